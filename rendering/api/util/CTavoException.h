@@ -5,9 +5,13 @@
 #include <map>
 #include <string>
 
+namespace pelor::sdk::rendering::json {
+class CJsonObject;
+}
+
 namespace pelor::sdk::rendering::util {
 
-// The SDK error codes and the reply message of each (CTavoErrorMessage.cpp).
+// The SDK error codes and the reply message of each.
 class CTavoErrorMessage {
 public:
     enum TAVOSDK_ERROR_CODE : int32_t {
@@ -47,6 +51,12 @@ public:
         TAVOSDK_DISK_FULL_ERROR = 2023,
         TAVOSDK_TERMINATE_ERROR = 2099,
     };
+
+    // Writes "code" and "message" for the code into a reply; the only source of reply
+    // messages. "result" is the caller's.
+    static void SetErrorMessage(TAVOSDK_ERROR_CODE code, json::CJsonObject& reply);
+    // The reply message of a code ("Unknown error" for every code without one of its own).
+    static const char* ReplyMessage(TAVOSDK_ERROR_CODE code);
 };
 
 using TAVOSDK_ERROR_CODE = CTavoErrorMessage::TAVOSDK_ERROR_CODE;
