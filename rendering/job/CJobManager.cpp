@@ -1,0 +1,178 @@
+#include "job/CJobManager.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "CReply.h"
+#include "util/CFileUtil.h"
+
+namespace pelor::sdk::rendering::job {
+
+using json::CJsonObject;
+using K = json::CJsonKeyConstants;
+using JobKey = json::CJsonKeyConstants::CKeyOfJob;
+using util::CTavoErrorMessage;
+
+namespace {
+
+// A job id text read as a decimal number from its start, as the host writes it.
+std::optional<int> ParseJobId(CJsonObject& request) {
+    auto text = request.GetStringValue(JobKey::m_JobId);
+    if (!text) return std::nullopt;
+    try {
+        return std::stoi(text->GetValue().get<std::string>());
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::string JobFailure(const std::string& jobId, const std::string& lang,
+                       util::TAVOSDK_ERROR_CODE code) {
+    CJsonObject reply;
+    CPrintJob::SetErrorJsonObject(jobId, lang, reply);
+    CTavoErrorMessage::SetErrorMessage(code, reply);
+    return reply.ToJsonString();
+}
+
+}  // namespace
+
+CJobManager::CJobManager() = default;
+CJobManager::~CJobManager() = default;
+
+int CJobManager::AssignJobId() { return ++m_LastJobId; }
+
+CPrintJob* CJobManager::FindJob(int jobId) {
+    for (const auto& job : m_Jobs)
+        if (job->GetJobId() == jobId) return job.get();
+    return nullptr;
+}
+
+bool CJobManager::RemovePrintJob(int jobId) {
+    std::lock_guard<std::mutex> lock(m_JobsMutex);
+    auto it = std::find_if(m_Jobs.begin(), m_Jobs.end(),
+                           [jobId](const auto& job) { return job->GetJobId() == jobId; });
+    if (it == m_Jobs.end()) return false;
+    m_Jobs.erase(it);
+    return true;
+}
+
+std::string CJobManager::CreateJob(const printer::CPrinterDevice* printer,
+                                   const std::vector<std::string>& paths, bool image) {
+    const bool pathsOk =
+        !paths.empty() && std::all_of(paths.begin(), paths.end(), [](const std::string& p) {
+            return util::CFileUtil::Exists(p);
+        });
+    if (!printer || !pathsOk) {
+        CJsonObject reply = FailureObject(CTavoErrorMessage::TAVOSDK_ARGUMENT_ERROR);
+        reply.SetStringValue(JobKey::m_JobId, "");
+        return reply.ToJsonString();
+    }
+    auto job = std::make_unique<CPrintJob>(AssignJobId());
+    job->printerId = printer->printerId;
+    job->printerNameOfDriver = printer->printerNameOfDriver;
+    job->connectType = printer->connectType;
+    job->printSettings = image ? printer->imgSettings : printer->docSettings;
+    job->pageImages = paths;
+    job->ipAddress = printer->ipAddress;
+    const int id = job->GetJobId();
+    {
+        std::lock_guard<std::mutex> lock(m_JobsMutex);
+        m_Jobs.push_back(std::move(job));
+    }
+    CJsonObject reply = SuccessReply();
+    reply.SetStringValue(JobKey::m_JobId, std::to_string(id));
+    return reply.ToJsonString();
+}
+
+std::string CJobManager::CreateImgJob(const printer::CPrinterDevice* printer,
+                                      const std::vector<std::string>& paths) {
+    return CreateJob(printer, paths, true);
+}
+
+std::string CJobManager::CreateDocJob(const printer::CPrinterDevice* printer,
+                                      const std::vector<std::string>& paths) {
+    return CreateJob(printer, paths, false);
+}
+
+std::string CJobManager::ExecutePrint(const std::string& requestText, const std::string& lang) {
+    CJsonObject request(requestText);
+    auto jobId = ParseJobId(request);
+    if (!jobId) return JobFailure("", lang, CTavoErrorMessage::TAVOSDK_ARGUMENT_ERROR);
+    const std::string idText = std::to_string(*jobId);
+
+    // The job list stays locked for the whole page: a concurrent setPrintSettings must not
+    // change the job while it prints.
+    std::lock_guard<std::mutex> lock(m_JobsMutex);
+    CPrintJob* job = FindJob(*jobId);
+    if (!job) return JobFailure(idText, lang, CTavoErrorMessage::TAVOSDK_START_PRINT_ERROR);
+
+    std::string jobName;
+    if (auto v = request.GetStringValue(JobKey::m_JobName)) jobName = v->GetValue();
+    auto copies = request.GetIntValue(K::CKeyOfPrinterSettings::m_Copies);
+    auto printImage = copies ? request.GetStringValue(JobKey::m_PrintImage) : nullptr;
+    auto isFirst = printImage ? request.GetBoolValue("isFirstJob") : nullptr;
+    auto isLast = isFirst ? request.GetBoolValue("isLastJob") : nullptr;
+    if (!isLast) return JobFailure(idText, lang, CTavoErrorMessage::TAVOSDK_ARGUMENT_ERROR);
+
+    job->pageImages = {printImage->GetValue().get<std::string>()};
+    std::string reply = job->StartPrint(lang, jobName, isFirst->GetValue().get<bool>(),
+                                        isLast->GetValue().get<bool>(),
+                                        copies->GetValue().get<int>());
+    m_Jobs.erase(std::find_if(m_Jobs.begin(), m_Jobs.end(),
+                              [job](const auto& owned) { return owned.get() == job; }));
+    return reply;
+}
+
+bool CJobManager::SetPrintSettings(const std::string& requestText, const std::string& lang) {
+    CJsonObject request(requestText);
+    auto jobId = ParseJobId(request);
+    std::lock_guard<std::mutex> lock(m_JobsMutex);
+    CPrintJob* job = jobId ? FindJob(*jobId) : nullptr;
+    if (!job) {
+        TAVO_LOG(LOG_LEVEL_ERROR, "Invalid arguments.(JobID)");
+        return false;
+    }
+    auto strings = request.GetObjectValue("localizedStrings");
+    if (!strings) {
+        TAVO_LOG(LOG_LEVEL_ERROR, "Invalid arguments.(localizedStrings)");
+        return false;
+    }
+    auto stringsObject = strings->GetObject();
+    auto forLang = stringsObject->GetObjectValue(lang);
+    if (!forLang) {
+        TAVO_LOG(LOG_LEVEL_ERROR, "Invalid arguments.(langage)");
+        return false;
+    }
+    auto totalPage = request.GetIntValue(JobKey::m_TotalPage);
+    if (!totalPage) {
+        TAVO_LOG(LOG_LEVEL_ERROR, "Invalid arguments.(totalPage)");
+        return false;
+    }
+    auto copies = request.GetIntArrayValue(K::CKeyOfPrinterSettings::m_Copies);
+    if (!copies) {
+        TAVO_LOG(LOG_LEVEL_ERROR, "Invalid arguments.(copies)");
+        return false;
+    }
+    job->SetPrintSettings(lang, forLang->GetObject()->ToJsonString(),
+                          totalPage->GetValue().get<int>(),
+                          copies->GetValue().get<std::vector<int32_t>>());
+    return true;
+}
+
+std::string CJobManager::GetPrintDialogSettings(const std::string& requestText,
+                                                const std::string& lang) {
+    CJsonObject request(requestText);
+    auto jobId = ParseJobId(request);
+    if (!jobId) return JobFailure("", lang, CTavoErrorMessage::TAVOSDK_ARGUMENT_ERROR);
+    bool isLumpCopies = false;
+    if (auto v = request.GetBoolValue("isLumpCopies")) isLumpCopies = v->GetValue();
+    std::lock_guard<std::mutex> lock(m_JobsMutex);
+    CPrintJob* job = FindJob(*jobId);
+    if (!job) {
+        return JobFailure(std::to_string(*jobId), lang,
+                          CTavoErrorMessage::TAVOSDK_START_PRINT_ERROR);
+    }
+    return job->GetPrintDialogSettings(lang, isLumpCopies);
+}
+
+}  // namespace pelor::sdk::rendering::job

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "job/CPrintJob.h"
+#include "printer/CPrinterDevice.h"
+
+namespace pelor::sdk::rendering::job {
+
+// Owns the print jobs and numbers them. setPrintSettings reaches it without the controller's
+// printer lock, so the job list has a lock of its own.
+class CJobManager {
+public:
+    CJobManager();
+    ~CJobManager();
+
+    std::string CreateImgJob(const printer::CPrinterDevice* printer,
+                             const std::vector<std::string>& paths);
+    std::string CreateDocJob(const printer::CPrinterDevice* printer,
+                             const std::vector<std::string>& paths);
+    int AssignJobId();
+    bool RemovePrintJob(int jobId);
+    std::string ExecutePrint(const std::string& request, const std::string& lang);
+    bool SetPrintSettings(const std::string& request, const std::string& lang);
+    std::string GetPrintDialogSettings(const std::string& request, const std::string& lang);
+
+private:
+    std::string CreateJob(const printer::CPrinterDevice* printer,
+                          const std::vector<std::string>& paths, bool image);
+    // Finds a job by id; the caller holds m_JobsMutex.
+    CPrintJob* FindJob(int jobId);
+
+    std::atomic<int> m_LastJobId{0};
+    std::mutex m_JobsMutex;
+    std::vector<std::unique_ptr<CPrintJob>> m_Jobs;
+};
+
+}  // namespace pelor::sdk::rendering::job
