@@ -2,7 +2,9 @@
 
 #include <spdlog/spdlog.h>
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "util/CTavoException.h"
@@ -35,22 +37,22 @@ public:
     static spdlog::level::level_enum ConvertSpdLogLevel(int level);
 
 private:
-    CLogger() = default;
+    CLogger();
     ~CLogger();
     CLogger(const CLogger&) = delete;
     CLogger& operator=(const CLogger&) = delete;
 
-    struct Impl;
     std::shared_ptr<spdlog::logger> Current() const;
 
-    std::shared_ptr<spdlog::logger> m_Logger;  // read and swapped atomically
-    int m_Channels = 0;
+    // Published whole: a concurrent Log sees either no logger or a complete one.
+    std::atomic<std::shared_ptr<spdlog::logger>> m_Logger;
+    std::atomic<int> m_Channels{0};
+    std::mutex m_CreateMutex;  // serialises Create and Rotate
 };
 
 }  // namespace pelor::sdk::rendering::util
 
 // Logs with the caller's source file name and line.
-#define TAVO_LOG(level, ...)                                                       \
-    ::pelor::sdk::rendering::util::CLogger::GetInstance().Log(                     \
-        __FILE_NAME__, __LINE__, ::pelor::sdk::rendering::util::CLogger::level, \
-        __VA_ARGS__)
+#define TAVO_LOG(level, ...)                                   \
+    ::pelor::sdk::rendering::util::CLogger::GetInstance().Log( \
+        __FILE_NAME__, __LINE__, ::pelor::sdk::rendering::util::CLogger::level, __VA_ARGS__)
