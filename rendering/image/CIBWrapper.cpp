@@ -16,6 +16,8 @@ CIBWrapper::~CIBWrapper() = default;
 
 void CIBWrapper::freeIBAllMemory() {}
 
+std::vector<std::string> CIBWrapper::RegisteredImageIds() { return {}; }
+
 std::string CIBWrapper::execNormalToIB(const std::string& requestText) {
     std::lock_guard<std::mutex> lock(g_imgProcessMutex);
     CJsonObject request(requestText);

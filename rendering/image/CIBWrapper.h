@@ -2,6 +2,7 @@
 
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace pelor::sdk::rendering::imageprocessing {
 
@@ -25,6 +26,8 @@ public:
 
     // Releases every photo's correction data; the caller holds g_imgProcessMutex.
     static void freeIBAllMemory();
+    // The ids of the photos registered with the engine; the caller holds g_imgProcessMutex.
+    static std::vector<std::string> RegisteredImageIds();
 
 private:
     std::string SetParam(const std::string& request, const char* name);

@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+namespace pelor::sdk::rendering::json {
+class CJsonObject;
+}
+
 namespace pelor::sdk::rendering::util {
 
 // Text files, listings, copies, folders and deletions. Holds no state and takes no lock.
@@ -56,6 +60,21 @@ public:
                            std::ios_base::openmode mode);
     static void StreamOpen(std::ofstream& stream, const std::string& path,
                            std::ios_base::openmode mode);
+
+    // Whole JSON files and single text members of them. The raising forms raise
+    // CTavoException (2011 for files, 1 for malformed JSON); the others log and answer false.
+    static bool ReadJsonFile(const std::string& path, json::CJsonObject& object);
+    static void ReadJsonFileThrowException(const std::string& path, json::CJsonObject& object);
+    static bool GetKeyValueFromReadJsonFile(const std::string& path, const std::string& key,
+                                            std::string& value);
+    static std::string GetKeyValueFromReadJsonFileThrowException(const std::string& path,
+                                                                 const std::string& key);
+    static void WriteJsonFile(const std::string& path, const json::CJsonObject& object);
+    static void WriteJsonFileThrowException(const std::string& path, const std::string& key,
+                                            const std::string& value);
+    static bool WriteJsonFile(const std::string& path, const std::string& key,
+                              const std::string& value);
+    static bool RemoveKey(const std::string& path, const std::string& key);
 };
 
 }  // namespace pelor::sdk::rendering::util
