@@ -11,7 +11,8 @@
 class TempFolder {
 public:
     TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "plsdk-test-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "plsdk-test-XXXXXX").string();
         if (mkdtemp(pattern.data()) != nullptr) {
             m_Path = pattern;
         }

@@ -1,3 +1,5 @@
+// The context is a process-wide singleton; under ctest every test runs in a process of its own,
+// so the tests of the unset base path see a context that was never set.
 #include <gtest/gtest.h>
 #include <unistd.h>
 

@@ -76,9 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
         DirectoryCase{"/b", "/b/../etc", "/b//b/../etc"},
         // Climbing out of the base folder is refused.
         DirectoryCase{"/b", "..", kRefused}, DirectoryCase{"/b", "../etc", kRefused},
-        DirectoryCase{"/b", "image/../../etc", kRefused},
-        DirectoryCase{"/b", "./../b/x", kRefused}, DirectoryCase{"/b", "/../etc", kRefused},
-        DirectoryCase{"/b", "/bx/../../etc", kRefused}));
+        DirectoryCase{"/b", "image/../../etc", kRefused}, DirectoryCase{"/b", "./../b/x", kRefused},
+        DirectoryCase{"/b", "/../etc", kRefused}, DirectoryCase{"/b", "/bx/../../etc", kRefused}));
 
 TEST(Url, GetFilePathJoinsFolderNameAndExtension) {
     CApplicationContext::GetInstance().setApplicationBasePath("/b");
@@ -273,15 +272,16 @@ TEST_F(FileUtilTest, DeleteFileRemovesTheItemUnderTheBaseFolder) {
 }
 
 TEST_F(FileUtilTest, DeleteFileRefusesPathsOutsideTheBaseFolder) {
+    // <temp>/base is the base folder; the victim lies in a sibling of <temp>.
     TempFolder outside;
     WriteBytes(outside / "victim", "x");
     const std::string base = m_Temp / "base";
     std::filesystem::create_directories(base + "/image");
     CApplicationContext::GetInstance().setApplicationBasePath(base);
-    const std::string climb = "../../" + std::filesystem::path(outside.Path()).filename().string();
+    const std::string outsideName = std::filesystem::path(outside.Path()).filename().string();
 
-    EXPECT_FALSE(CFileUtil::DeleteFile("image", climb + "/victim", ""));
-    EXPECT_FALSE(CFileUtil::DeleteFile("../" + climb, "victim", ""));
+    EXPECT_FALSE(CFileUtil::DeleteFile("image", "../../../" + outsideName + "/victim", ""));
+    EXPECT_FALSE(CFileUtil::DeleteFile("../../" + outsideName, "victim", ""));
     EXPECT_TRUE(std::filesystem::exists(outside / "victim"));
 }
 

@@ -31,14 +31,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConvertToArray,
                                            SplitCase{"a,,b", ',', {"a", "", "b"}},
                                            SplitCase{"a,", ',', {"a", ""}},
                                            SplitCase{",a", ',', {"", "a"}},
-                                           SplitCase{",", ',', {"", ""}},
-                                           SplitCase{"", ',', {}},
+                                           SplitCase{",", ',', {"", ""}}, SplitCase{"", ',', {}},
                                            SplitCase{"abc", ',', {"abc"}},
                                            SplitCase{"id1\nid2\n", '\n', {"id1", "id2", ""}},
                                            SplitCase{"a, b", ',', {"a", " b"}}));
 
 TEST(CreateUUID, HasTheVersion4LayoutInLowerCase) {
-    const std::regex layout("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$");
+    const std::regex layout(
+        "^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$");
     for (int i = 0; i < 200; ++i) {
         const std::string id = Util::CreateUUID();
         ASSERT_EQ(id.size(), 36u);
