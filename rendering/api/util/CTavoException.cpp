@@ -49,9 +49,7 @@ const std::map<TAVOSDK_ERROR_CODE, std::string>& CTavoException::MessageCodeMap(
     return map;
 }
 
-void CTavoException::InitMessageCodeMap() {
-    (void)MessageCodeMap();
-}
+void CTavoException::InitMessageCodeMap() { (void)MessageCodeMap(); }
 
 std::string CTavoException::GetResultMessage() const {
     const auto& map = MessageCodeMap();
