@@ -98,6 +98,8 @@ spdlog::level::level_enum CLogger::ConvertSpdLogLevel(int level) {
 bool CLogger::Create(const std::string& name, LOG_LEVEL level, int channels, const char* fileName) {
     std::lock_guard<std::mutex> lock(m_CreateMutex);
     m_Channels.store(channels);
+    // Whatever happens next, a logger of an earlier configuration no longer applies.
+    m_Logger.store(nullptr);
     if (channels == 0) {
         return true;
     }
