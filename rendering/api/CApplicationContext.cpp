@@ -7,8 +7,9 @@
 namespace pelor::sdk::rendering {
 
 CApplicationContext& CApplicationContext::GetInstance() {
-    static CApplicationContext instance;
-    return instance;
+    // Never destroyed: a detached clean-up pass may still be running while the process exits.
+    static CApplicationContext* const instance = new CApplicationContext();
+    return *instance;
 }
 
 void CApplicationContext::setApplicationBasePath(const std::string& basePath) {

@@ -92,6 +92,9 @@ std::string CSettingsManager::GetLanguage() {
     std::lock_guard<std::recursive_mutex> lock(m_Mutex);
     if (!m_LangCode.empty()) return m_LangCode;
     std::string code;
+    // The settings folder may not exist yet (a call before initSdk); the missing file is then
+    // made empty in it rather than failing the call.
+    CFileUtil::CreateDirectory(Url::GetDirectory(m_SettingsDir));
     CFileUtil::GetKeyValueFromReadJsonFile(SettingsFilePath(), K::m_Lang, code);
     if (code.empty()) {
         // A locale outside the supported list would reach printing texts and the settings

@@ -13,6 +13,12 @@ namespace {
 
 std::string SimpleSuccess() { return SuccessReply().ToJsonString(); }
 
+// Calls that change nothing yet still refuse a request that is not JSON text.
+std::string CheckedSuccess(const std::string& request) {
+    CJsonObject{request};
+    return SimpleSuccess();
+}
+
 // The printer id of a request, or nothing when it is absent or not a text.
 bool ReadPrinterId(const std::string& request, std::string& id) {
     CJsonObject object(request);
@@ -44,16 +50,26 @@ void CPrinterManager::StartDiscovery(unsigned int /*discoveryTime*/,
 }
 
 std::string CPrinterManager::StopDiscovery() { return SimpleSuccess(); }
-std::string CPrinterManager::SETDefaultPrinter(const std::string&) { return SimpleSuccess(); }
-std::string CPrinterManager::SetPrinterName(const std::string&) { return SimpleSuccess(); }
-std::string CPrinterManager::ADDPrinter(const std::string&) { return SimpleSuccess(); }
-std::string CPrinterManager::RemovePrinter(const std::string&) { return SimpleSuccess(); }
-std::string CPrinterManager::GetPrinterStatus(const std::string&) { return SimpleSuccess(); }
-std::string CPrinterManager::SetCurrentImgSettings2Default(const std::string&) {
-    return SimpleSuccess();
+std::string CPrinterManager::SETDefaultPrinter(const std::string& request) {
+    return CheckedSuccess(request);
 }
-std::string CPrinterManager::SetCurrentDocSettings2Default(const std::string&) {
-    return SimpleSuccess();
+std::string CPrinterManager::SetPrinterName(const std::string& request) {
+    return CheckedSuccess(request);
+}
+std::string CPrinterManager::ADDPrinter(const std::string& request) {
+    return CheckedSuccess(request);
+}
+std::string CPrinterManager::RemovePrinter(const std::string& request) {
+    return CheckedSuccess(request);
+}
+std::string CPrinterManager::GetPrinterStatus(const std::string& request) {
+    return CheckedSuccess(request);
+}
+std::string CPrinterManager::SetCurrentImgSettings2Default(const std::string& request) {
+    return CheckedSuccess(request);
+}
+std::string CPrinterManager::SetCurrentDocSettings2Default(const std::string& request) {
+    return CheckedSuccess(request);
 }
 
 std::string CPrinterManager::GETDefaultPrinter() {
@@ -63,19 +79,22 @@ std::string CPrinterManager::GETDefaultPrinter() {
     return reply.ToJsonString();
 }
 
-std::string CPrinterManager::GetPrinterName(const std::string&) {
+std::string CPrinterManager::GetPrinterName(const std::string& request) {
+    CJsonObject{request};  // a request that is not JSON text is refused
     CJsonObject reply = SuccessReply();
     reply.SetStringValue(Dev::m_NickName, "Dummy");
     return reply.ToJsonString();
 }
 
-std::string CPrinterManager::GetIpAddress(const std::string&) {
+std::string CPrinterManager::GetIpAddress(const std::string& request) {
+    CJsonObject{request};  // a request that is not JSON text is refused
     CJsonObject reply = FailureObject(CTavoErrorMessage::TAVOSDK_NOT_SUPPORTED);
     reply.SetStringValue(Dev::m_IPAddress, "");
     return reply.ToJsonString();
 }
 
-std::string CPrinterManager::GetMacAddress(const std::string&) {
+std::string CPrinterManager::GetMacAddress(const std::string& request) {
+    CJsonObject{request};  // a request that is not JSON text is refused
     CJsonObject reply = FailureObject(CTavoErrorMessage::TAVOSDK_NOT_SUPPORTED);
     reply.SetStringValue(Dev::m_MacAddress, "");
     return reply.ToJsonString();

@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <thread>
+
+#include "capi/CApiLibrary.h"
+
+using nlohmann::json;
+using plsdk_test::CApiLibrary;
+using plsdk_test::TempBase;
+
+namespace {
+
+// The text exports that the controller guards with the initialised test, with the members
+// their not-initialised reply carries besides "result", "code" and "message".
+struct GuardedCall {
+    const char* name;
+    int arity;  // 0: no argument, 1: one request
+    json extras;
+};
+
+const GuardedCall kGuarded[] = {
+    {"cleanUpGarbage", 1, json::object()},
+    {"getVersion", 0, {{"version", ""}}},
+    {"setLanguage", 1, json::object()},
+    {"stopDiscovery", 0, json::object()},
+    {"setDefaultPrinter", 1, json::object()},
+    {"getDefaultPrinter", 0, {{"printerId", ""}, {"printerModelName", ""}}},
+    {"setPrinterName", 1, json::object()},
+    {"getPrinterName", 1, json::object()},
+    {"getIpAddress", 1, {{"ipAddress", ""}}},
+    {"getMacAddress", 1, {{"macAddress", ""}}},
+    {"getCapability", 1,
+     {{"sizeList", ""}, {"mediaList", ""}, {"colorModeList", ""}, {"duplexList", ""},
+      {"borderlessList", ""}, {"printQualityList", ""}, {"inputbinidList", ""},
+      {"papergapList", ""}, {"loadmediaList", ""}, {"printableArea", ""}, {"lang", "de_DE"}}},
+    {"setCurrentImgSettings", 1, json::object()},
+    {"getCurrentImgSettings", 1,
+     {{"size", ""}, {"media", ""}, {"colorMode", ""}, {"duplex", ""}, {"borderless", ""},
+      {"printQuality", ""}, {"inputbinid", ""}, {"papergap", ""}, {"loadmedia", ""},
+      {"copies", ""}, {"customPapertype", ""}, {"printPurpose", ""},
+      {"printcolormodeIntent", ""}, {"paperOrient", ""}, {"rollfit", ""}, {"paperSave", ""},
+      {"grayscaleThroughMode", ""}, {"rotate", ""}, {"fitPage", ""},
+      {"renderingResolution", ""}, {"papersizeCustomWidth", ""},
+      {"papersizeCustomHeight", ""}}},
+    {"setCurrentImgSettings2Default", 1, json::object()},
+    {"setCurrentDocSettings", 1, json::object()},
+    {"setCurrentDocSettings2Default", 1, json::object()},
+    {"getAvailableSettingsList", 1, json::object()},
+    {"getPrinterStatus", 1, json::object()},
+    {"getPrintableAreaForRollFit", 1, json::object()},
+    {"getRollWidthList", 1, json::object()},
+    {"executePrint", 1,
+     {{"jobId", ""}, {"totalPage", ""}, {"printingPage", ""}, {"isFinished", ""},
+      {"jobStatusId", ""}, {"jobStatus", ""}, {"printerStatusId", ""}, {"printerStatus", ""},
+      {"supportCode", ""}, {"jobProgress", ""}, {"lang", "de_DE"}}},
+    {"checkJobStatus", 1, json::object()},
+    {"cancelPrint", 1, json::object()},
+    {"addPrinter", 1, json::object()},
+    {"removePrinter", 1, json::object()},
+    {"getRegisteredPrinterList", 0, {{"printers", json::array()}}},
+    {"getRegisteredPrinterNumber", 0, {{"number", 0}}},
+    {"createImgJob", 1, {{"jobId", ""}}},
+    {"createDocJob", 1, {{"jobId", ""}}},
+    {"getPrintDialogSettings", 1,
+     {{"jobId", ""}, {"totalPage", ""}, {"printingPage", ""}, {"isFinished", ""},
+      {"jobStatusId", ""}, {"jobStatus", ""}, {"printerStatusId", ""}, {"printerStatus", ""},
+      {"supportCode", ""}, {"jobProgress", ""}, {"lang", "de_DE"}}},
+    {"getShrinkImages", 1, json::object()},
+    {"createImage", 1, json::object()},
+    {"imageProcessingExecNormal", 1, json::object()},
+    {"imageProcessingExecFinal", 1, json::object()},
+    {"setAutoImageFixParam", 1, json::object()},
+    {"setAutoRedeyeRemovalParam", 1, json::object()},
+    {"setSepiaTransParam", 1, json::object()},
+    {"setArtFilterParam", 1, json::object()},
+};
+
+json Reply(const CApiLibrary& lib, const GuardedCall& call, const char* request) {
+    const std::string text =
+        call.arity == 0 ? lib.Call0(call.name) : lib.Call1(call.name, request);
+    return json::parse(text);
+}
+
+json FailureWith(int code, const char* message, const json& extras) {
+    json want = extras;
+    want["result"] = "false";
+    want["code"] = code;
+    want["message"] = message;
+    return want;
+}
+
+TEST(CApi, ExportsExactlyTheInterface) {
+    std::unique_ptr<FILE, int (*)(FILE*)> nm(
+        popen("nm -D --defined-only " PLSDK_RENDERING_SO, "r"), pclose);
+    ASSERT_TRUE(nm);
+    std::set<std::string> functions;
+    int data = 0, other = 0;
+    char line[4096];
+    while (std::fgets(line, sizeof line, nm.get())) {
+        char type = 0;
+        char name[4000] = {};
+        if (std::sscanf(line, "%*s %c %3999s", &type, name) != 2) continue;
+        const std::string symbol = name;
+        if (type == 'T' && symbol.find("_Z") != 0)
+            functions.insert(symbol);
+        else if (symbol.find("CJsonKeyConstants") != std::string::npos)
+            ++data;
+        else if (symbol.find("getRetrun") == std::string::npos && type != 'A')
+            ++other;
+    }
+    EXPECT_EQ(functions.size(), 52u);
+    for (const char* fn : {"initSdk", "termSDK", "freeReturnValue", "startDiscovery",
+                           "imageProcessingExecFinal", "launchApplication", "setPrintSettings"})
+        EXPECT_TRUE(functions.count(fn)) << fn;
+    EXPECT_EQ(data, 185);  // the key constants and the capability key list
+    EXPECT_EQ(other, 0) << "nothing else leaves the library";
+}
+
+TEST(CApi, GuardedCallsBeforeInitAnswerInitError) {
+    TempBase base;
+    std::filesystem::create_directories(base.Path("settings"));
+    {
+        std::FILE* f = std::fopen(base.Path("settings/settings.json").c_str(), "w");
+        std::fputs("{\"lang\":\"de_DE\"}", f);
+        std::fclose(f);
+    }
+    CApiLibrary lib;
+    for (const auto& call : kGuarded) {
+        EXPECT_EQ(Reply(lib, call, "{}"), FailureWith(2001, "Init error", call.extras))
+            << call.name;
+    }
+    // Members appear in byte order of their keys.
+    EXPECT_EQ(lib.Call0("getVersion"),
+              "{\"code\":2001,\"message\":\"Init error\",\"result\":\"false\",\"version\":\"\"}");
+
+    int count = -1;
+    char** list = lib.Get<plsdk_test::ListFn>("startDiscovery")("{\"time\":5}", &count);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(json::parse(list[0]), FailureWith(2020, "Start discovery error", json::object()));
+    lib.Get<plsdk_test::FreeFn>("freeReturnValue")(list);
+
+    json rendering = json::parse(lib.Take(lib.Get<plsdk_test::TextFn3>("rendering")("a", "b", "c")));
+    EXPECT_EQ(rendering, FailureWith(2001, "Init error", {{"path", ""}, {"thumbnailData", ""}}));
+
+    // getLanguage is not guarded.
+    EXPECT_EQ(json::parse(lib.Call0("getLanguage")), (json{{"result", "true"}, {"lang", "de_DE"}}));
+}
+
+TEST(CApi, FixedAnswersBeforeAndAfterInit) {
+    TempBase base;
+    CApiLibrary lib;
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(lib.Call1("saveSVG", "{}"), "0");
+        EXPECT_EQ(lib.Call1("loadSVG", "not json"), "svg doesn't exist");
+        EXPECT_EQ(lib.Call1("deleteSavedSVG", "{}"), "svg doesn't exist");
+        EXPECT_EQ(json::parse(lib.Call1("getSavedSVGList", "{}")),
+                  FailureWith(2022, "Unknown error",
+                              {{"offset", 0}, {"count", 0}, {"totalCount", 0},
+                               {"items", json::array()}}));
+        EXPECT_EQ(json::parse(lib.Call1("destroyJob", "{}")),
+                  FailureWith(2022, "Unknown error", json::object()));
+        if (round == 0) {
+            ASSERT_EQ(lib.Get<plsdk_test::IntFn1>("initSdk")(base.Config().c_str()), 1);
+        }
+    }
+    for (const char* name : {"getAvailableSettingsList", "getPrintableAreaForRollFit",
+                             "getRollWidthList", "checkJobStatus", "cancelPrint"}) {
+        EXPECT_EQ(json::parse(lib.Call1(name, "{}")),
+                  FailureWith(2022, "Unknown error", json::object()))
+            << name;
+    }
+    EXPECT_EQ(json::parse(lib.Take(lib.Get<plsdk_test::TextFn3>("rendering")("", "", ""))),
+              FailureWith(2021, "System error", {{"path", ""}, {"thumbnailData", ""}}));
+    EXPECT_EQ(json::parse(lib.Call0("getVersion")),
+              (json{{"result", "true"}, {"version", "4.0.6"}}));
+}
+
+TEST(CApi, ResultBlocksHoldTheTextAndItsNul) {
+    TempBase base;
+    CApiLibrary lib;
+    ASSERT_EQ(lib.Get<plsdk_test::IntFn1>("initSdk")(base.Config().c_str()), 1);
+    lib.Get<plsdk_test::FreeFn>("freeReturnValue")(nullptr);  // ignored
+
+    int count = 0;
+    char** list = lib.Get<plsdk_test::ListFn>("startDiscovery")("{\"time\":0}", &count);
+    ASSERT_GE(count, 1);
+    // The texts follow the pointer table, one after another.
+    char* expected = reinterpret_cast<char*>(list + count);
+    for (int i = 0; i < count; ++i) {
+        EXPECT_EQ(list[i], expected);
+        expected += std::strlen(list[i]) + 1;
+    }
+    EXPECT_EQ(json::parse(list[count - 1])["isComplete"], "true");
+    lib.Get<plsdk_test::FreeFn>("freeReturnValue")(list);
+
+    for (const char* request : {"{\"time\":-1}", "{}"}) {
+        list = lib.Get<plsdk_test::ListFn>("startDiscovery")(request, &count);
+        ASSERT_EQ(count, 1);
+        EXPECT_EQ(json::parse(list[0])["code"], 2002);
+        lib.Get<plsdk_test::FreeFn>("freeReturnValue")(list);
+    }
+}
+
+TEST(CApi, RequestsThatAreNotJsonAnswerArgumentError) {
+    TempBase base;
+    CApiLibrary lib;
+    ASSERT_EQ(lib.Get<plsdk_test::IntFn1>("initSdk")(base.Config().c_str()), 1);
+    // Let the first clean-up pass finish so the image calls get past the ready gate.
+    for (int i = 0; i < 200; ++i) {
+        if (json::parse(lib.Call1("createImage", "{}"))["code"] != 2001) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    for (const auto& call : kGuarded) {
+        if (call.arity == 0) continue;
+        const std::string name = call.name;
+        const json reply = Reply(lib, call, "{not json");
+        EXPECT_EQ(reply["result"], "false") << name;
+        // Calls that never read their request answer their own failure.
+        if (name == "imageProcessingExecFinal" || name == "getAvailableSettingsList" ||
+            name == "getPrintableAreaForRollFit" || name == "getRollWidthList" ||
+            name == "checkJobStatus" || name == "cancelPrint")
+            continue;
+        EXPECT_EQ(reply["code"], 2002) << name;
+    }
+    int count = 0;
+    char** list = lib.Get<plsdk_test::ListFn>("startDiscovery")("nope", &count);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(json::parse(list[0])["code"], 2002);
+    lib.Get<plsdk_test::FreeFn>("freeReturnValue")(list);
+    EXPECT_EQ(lib.Get<plsdk_test::IntFn1>("setPrintSettings")("nope"), 0);
+    EXPECT_EQ(lib.Get<plsdk_test::IntFn3>("launchApplication")("", "nope", "/nonexistent"), 0);
+}
+
+TEST(CApi, InitSdkLaysOutTheBaseFolder) {
+    TempBase base;
+    CApiLibrary lib;
+    ASSERT_EQ(lib.Get<plsdk_test::IntFn1>("initSdk")(base.Config("{\"Version\":3}").c_str()), 1);
+    for (const char* sub : {"base/image", "base/svgs", "base/settings", "base/log"})
+        EXPECT_TRUE(std::filesystem::is_directory(base.Path(sub))) << sub;
+    std::ifstream settings(base.Path("base/settings/settings.json"));
+    json stored = json::parse(settings);
+    EXPECT_EQ(stored["version"], 3);
+
+    // A second start-up with a base folder that cannot be made fails but stays initialised.
+    EXPECT_EQ(lib.Get<plsdk_test::IntFn1>("initSdk")(
+                  "{\"basePath\":\"/proc/no/such/place\"}"),
+              0);
+    EXPECT_EQ(json::parse(lib.Call0("getVersion"))["result"], "true");
+}
+
+TEST(CApi, TermSdkFirstMakesTheLibraryCountAsInitialised) {
+    TempBase base;
+    CApiLibrary lib;
+    lib.Get<plsdk_test::VoidFn>("termSDK")();
+    EXPECT_EQ(json::parse(lib.Call0("getVersion"))["result"], "true");
+}
+
+}  // namespace
