@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
+#include <type_traits>
 
 #include "Image/CIBColorConvert.h"
 #include "Image/CIBException.h"
@@ -19,6 +21,30 @@ inline int32_t Rescale(int32_t v) {
         return v * (1 << (Fd - Fs));
     } else {
         return (v + (1 << (Fs - Fd - 1))) >> (Fs - Fd);
+    }
+}
+
+// One sample rescaled and clamped to the destination's full scale, in the narrowest arithmetic
+// that gives the same result as the 32-bit shift and clamp: an unsigned 8.0 source shifted up
+// never passes full scale, and an unsigned 8.8 sample at or above 65152 already rounds to 255,
+// so those paths stay in 16-bit lanes and vectorise twice as wide.
+template <class Src, class Dst>
+inline typename Dst::sample_type ScaleSample(typename Src::sample_type v) {
+    using ST = typename Src::sample_type;
+    using DT = typename Dst::sample_type;
+    constexpr int Fs = Src::kFracBits;
+    constexpr int Fd = Dst::kFracBits;
+    constexpr int32_t full = Dst::kFullScale;
+    constexpr int up = Fd >= Fs ? Fd - Fs : 0;
+    constexpr bool exactUp = std::is_unsigned_v<ST> && Fd >= Fs &&
+                             (int64_t{std::numeric_limits<ST>::max()} << up) <= full;
+    if constexpr (exactUp) {
+        return static_cast<DT>(static_cast<uint32_t>(v) << up);
+    } else if constexpr (std::is_same_v<ST, uint16_t> && Fs == 8 && Fd == 0) {
+        const uint16_t m = v < 65152 ? v : uint16_t{65152};
+        return static_cast<DT>(static_cast<uint16_t>(m + 128) >> 8);
+    } else {
+        return static_cast<DT>(IBColor::Clamp<full>(Rescale<Fs, Fd>(v)));
     }
 }
 
@@ -45,7 +71,6 @@ template <class Src, class Dst>
 inline void CopyRowsEqualSpace(Src* src, Dst* dst, int width, int height) {
     using ST = typename Src::sample_type;
     using DT = typename Dst::sample_type;
-    constexpr int32_t full = Dst::kFullScale;
     if constexpr (Src::kChannels == 3 && Dst::kChannels == 3 && Src::kPosR == Dst::kPosR &&
                   Src::kPosB == Dst::kPosB) {
         // Same sample order and no fourth byte: the row is one flat run of samples.
@@ -56,21 +81,17 @@ inline void CopyRowsEqualSpace(Src* src, Dst* dst, int width, int height) {
             src->SetCursor(const_cast<ST*>(s));
             dst->SetCursor(d);
             for (int64_t i = 0; i < n; ++i) {
-                d[i] = static_cast<DT>(
-                    IBColor::Clamp<full>(Rescale<Src::kFracBits, Dst::kFracBits>(s[i])));
+                d[i] = ScaleSample<Src, Dst>(s[i]);
             }
         }
     } else {
         ForEachPixel(src, dst, width, height, [](const ST* __restrict s, DT* __restrict d) {
-            const int32_t r =
-                IBColor::Clamp<full>(Rescale<Src::kFracBits, Dst::kFracBits>(s[Src::kPosR]));
-            const int32_t g =
-                IBColor::Clamp<full>(Rescale<Src::kFracBits, Dst::kFracBits>(s[Src::kPosG]));
-            const int32_t b =
-                IBColor::Clamp<full>(Rescale<Src::kFracBits, Dst::kFracBits>(s[Src::kPosB]));
-            d[Dst::kPosR] = static_cast<DT>(r);
-            d[Dst::kPosG] = static_cast<DT>(g);
-            d[Dst::kPosB] = static_cast<DT>(b);
+            const DT r = ScaleSample<Src, Dst>(s[Src::kPosR]);
+            const DT g = ScaleSample<Src, Dst>(s[Src::kPosG]);
+            const DT b = ScaleSample<Src, Dst>(s[Src::kPosB]);
+            d[Dst::kPosR] = r;
+            d[Dst::kPosG] = g;
+            d[Dst::kPosB] = b;
         });
     }
 }
@@ -152,94 +173,93 @@ void CIB_CopyTo(Src* src, Dst* dst) {
 }
 
 // The pairs for which the engine provides the conversion (instantiated in CIBCopyTo.cpp).
-#define IB_COPYTO_INSTANCES(X)                                                                        \
-    X(CIBImageRAW8_8, CIBImagesRAW8_0)                                                                \
-    X(CIBImageRAW8_8, CIBImageRAW8_0) X(CIBImageRAW8_8, CIBImageDIB8_0) X(                            \
-        CIBImageRAW8_8,                                                                               \
-        CIBImageRGBA8_0) X(CIBImageRAW8_8,                                                            \
-                           CIBImageBGRA8_0) X(CIBImageRAW8_8,                                         \
-                                              CIBImageBGR8_0) X(CIBImageRAW8_8,                       \
-                                                                CIBImageXRGB8_0) X(CIBImageRAW8_8,    \
-                                                                                   CIBImageRAW8_8)    \
-        X(CIBImagesRAW8_8, CIBImagesRAW8_0) X(CIBImagesRAW8_8, CIBImagesDIB8_0) X(                    \
-            CIBImagesRAW8_8,                                                                          \
-            CIBImagesRGBA8_0) X(CIBImagesRAW8_8,                                                      \
-                                CIBImagesBGRA8_0) X(CIBImagesRAW8_8,                                  \
-                                                    CIBImagesRAW8_8) X(CIBImageaRAW8_8,               \
-                                                                       CIBImageEXSRGB48)              \
-            X(CIBImageaRAW8_8, CIBImagesRAW8_0) X(CIBImageaRAW8_8, CIBImagesRAW8_8) X(                \
-                CIBImageaRAW8_8,                                                                      \
-                CIBImageaRAW8_8) X(CIBImageRAW8_0,                                                    \
-                                   CIBImagesRAW8_0) X(CIBImageRAW8_0,                                 \
-                                                      CIBImageRAW8_8) X(CIBImageRAW8_0,               \
-                                                                        CIBImageDIB8_0)               \
-                X(CIBImageRAW8_0, CIBImageRGBA8_0) X(CIBImageRAW8_0, CIBImageBGRA8_0) X(              \
-                    CIBImageRAW8_0,                                                                   \
-                    CIBImageRAW8_0) X(CIBImagesRAW8_0,                                                \
-                                      CIBImageEXSRGB48) X(CIBImagesRAW8_0,                            \
-                                                          CIBImagesRAW8_8) X(CIBImagesRAW8_0,         \
-                                                                             CIBImagesDIB8_0)         \
-                    X(CIBImagesRAW8_0, CIBImagesRAW8_0) X(CIBImageDIB8_0, CIBImagesRAW8_0) X(         \
-                        CIBImageDIB8_0,                                                               \
-                        CIBImageRAW8_8) X(CIBImageDIB8_0,                                             \
-                                          CIBImageRAW8_0) X(CIBImageDIB8_0,                           \
-                                                            CIBImageRGBA8_0) X(CIBImageDIB8_0,        \
-                                                                               CIBImageBGRA8_0)       \
-                        X(CIBImageDIB8_0, CIBImageDIB8_0) X(CIBImagesDIB8_0, CIBImageEXSRGB48) X(     \
-                            CIBImagesDIB8_0,                                                          \
-                            CIBImagesRAW8_0) X(CIBImagesDIB8_0,                                       \
-                                               CIBImagesRAW8_8) X(CIBImagesDIB8_0,                    \
-                                                                  CIBImagesDIB8_0)                    \
-                            X(CIBImageRGBA8_0, CIBImagesRAW8_0) X(CIBImageRGBA8_0, CIBImageRAW8_8) X( \
-                                CIBImageRGBA8_0,                                                      \
-                                CIBImageRAW8_0) X(CIBImageRGBA8_0,                                    \
-                                                  CIBImageDIB8_0) X(CIBImageRGBA8_0,                  \
-                                                                    CIBImageBGRA8_0)                  \
-                                X(CIBImageRGBA8_0, CIBImageRGBA8_0) X(                                \
-                                    CIBImagesRGBA8_0,                                                 \
-                                    CIBImageEXSRGB48) X(CIBImagesRGBA8_0,                             \
-                                                        CIBImagesRAW8_0) X(CIBImagesRGBA8_0,          \
-                                                                           CIBImagesRAW8_8)           \
-                                    X(CIBImagesRGBA8_0, CIBImagesRGBA8_0) X(                          \
-                                        CIBImageBGRA8_0,                                              \
-                                        CIBImagesRAW8_0) X(CIBImageBGRA8_0,                           \
-                                                           CIBImageRAW8_8) X(CIBImageBGRA8_0,         \
-                                                                             CIBImageRAW8_0)          \
-                                        X(CIBImageBGRA8_0, CIBImageDIB8_0) X(                         \
-                                            CIBImageBGRA8_0,                                          \
-                                            CIBImageRGBA8_0) X(CIBImageBGRA8_0,                       \
-                                                               CIBImageBGRA8_0) X(CIBImagesBGRA8_0,   \
-                                                                                  CIBImageEXSRGB48)   \
-                                            X(CIBImagesBGRA8_0, CIBImagesRAW8_0) X(                   \
-                                                CIBImagesBGRA8_0,                                     \
-                                                CIBImagesRAW8_8) X(CIBImagesBGRA8_0,                  \
-                                                                   CIBImagesBGRA8_0)                  \
-                                                X(CIBImageBGR8_0, CIBImagesRAW8_0) X(                 \
-                                                    CIBImageBGR8_0,                                   \
-                                                    CIBImageRAW8_8) X(CIBImageBGR8_0,                 \
-                                                                      CIBImageBGR8_0)                 \
-                                                    X(CIBImageXRGB8_0, CIBImagesRAW8_0) X(            \
-                                                        CIBImageXRGB8_0,                              \
-                                                        CIBImageRAW8_8) X(CIBImageXRGB8_0,            \
-                                                                          CIBImageXRGB8_0)            \
-                                                        X(CIBImageSRGB48, CIBImagesRAW8_0) X(         \
-                                                            CIBImageSRGB48,                           \
-                                                            CIBImageSRGB48) X(CIBImageEXSRGB48,       \
-                                                                              CIBImagesRAW8_0)        \
-                                                            X(CIBImageEXSRGB48,                       \
-                                                              CIBImagesDIB8_0) X(CIBImageEXSRGB48,    \
-                                                                                 CIBImagesRGBA8_0)    \
-                                                                X(CIBImageEXSRGB48,                   \
-                                                                  CIBImagesBGRA8_0)                   \
-                                                                    X(CIBImageEXSRGB48,               \
-                                                                      CIBImagesRAW8_8)                \
-                                                                        X(CIBImageEXSRGB48,           \
-                                                                          CIBImageEXSRGB48)           \
-                                                                            X(CIBImageYCC24,          \
-                                                                              CIBImageYCC24)          \
-                                                                                X(CIBImageY8,         \
-                                                                                  CIBImageY8)         \
-                                                                                    X(CIBImageY32,    \
+#define IB_COPYTO_INSTANCES(X)                                                                     \
+    X(CIBImageRAW8_8, CIBImagesRAW8_0)                                                             \
+    X(CIBImageRAW8_8, CIBImageRAW8_0)                                                              \
+    X(CIBImageRAW8_8, CIBImageDIB8_0)                                                              \
+    X(CIBImageRAW8_8, CIBImageRGBA8_0) X(CIBImageRAW8_8, CIBImageBGRA8_0) X(                       \
+        CIBImageRAW8_8,                                                                            \
+        CIBImageBGR8_0) X(CIBImageRAW8_8,                                                          \
+                          CIBImageXRGB8_0) X(CIBImageRAW8_8,                                       \
+                                             CIBImageRAW8_8) X(CIBImagesRAW8_8,                    \
+                                                               CIBImagesRAW8_0) X(CIBImagesRAW8_8, \
+                                                                                  CIBImagesDIB8_0) \
+        X(CIBImagesRAW8_8, CIBImagesRGBA8_0) X(CIBImagesRAW8_8, CIBImagesBGRA8_0) X(               \
+            CIBImagesRAW8_8,                                                                       \
+            CIBImagesRAW8_8) X(CIBImageaRAW8_8,                                                    \
+                               CIBImageEXSRGB48) X(CIBImageaRAW8_8,                                \
+                                                   CIBImagesRAW8_0) X(CIBImageaRAW8_8,             \
+                                                                      CIBImagesRAW8_8)             \
+            X(CIBImageaRAW8_8, CIBImageaRAW8_8) X(CIBImageRAW8_0, CIBImagesRAW8_0) X(              \
+                CIBImageRAW8_0,                                                                    \
+                CIBImageRAW8_8) X(CIBImageRAW8_0,                                                  \
+                                  CIBImageDIB8_0) X(CIBImageRAW8_0,                                \
+                                                    CIBImageRGBA8_0) X(CIBImageRAW8_0,             \
+                                                                       CIBImageBGRA8_0)            \
+                X(CIBImageRAW8_0, CIBImageRAW8_0) X(CIBImagesRAW8_0, CIBImageEXSRGB48) X(          \
+                    CIBImagesRAW8_0,                                                               \
+                    CIBImagesRAW8_8) X(CIBImagesRAW8_0,                                            \
+                                       CIBImagesDIB8_0) X(CIBImagesRAW8_0,                         \
+                                                          CIBImagesRAW8_0) X(CIBImageDIB8_0,       \
+                                                                             CIBImagesRAW8_0)      \
+                    X(CIBImageDIB8_0, CIBImageRAW8_8) X(CIBImageDIB8_0, CIBImageRAW8_0) X(         \
+                        CIBImageDIB8_0,                                                            \
+                        CIBImageRGBA8_0) X(CIBImageDIB8_0,                                         \
+                                           CIBImageBGRA8_0) X(CIBImageDIB8_0,                      \
+                                                              CIBImageDIB8_0) X(CIBImagesDIB8_0,   \
+                                                                                CIBImageEXSRGB48)  \
+                        X(CIBImagesDIB8_0, CIBImagesRAW8_0) X(CIBImagesDIB8_0, CIBImagesRAW8_8) X( \
+                            CIBImagesDIB8_0,                                                       \
+                            CIBImagesDIB8_0) X(CIBImageRGBA8_0,                                    \
+                                               CIBImagesRAW8_0) X(CIBImageRGBA8_0, CIBImageRAW8_8) \
+                            X(CIBImageRGBA8_0, CIBImageRAW8_0) X(                                  \
+                                CIBImageRGBA8_0,                                                   \
+                                CIBImageDIB8_0) X(CIBImageRGBA8_0,                                 \
+                                                  CIBImageBGRA8_0) X(CIBImageRGBA8_0,              \
+                                                                     CIBImageRGBA8_0)              \
+                                X(CIBImagesRGBA8_0, CIBImageEXSRGB48) X(                           \
+                                    CIBImagesRGBA8_0,                                              \
+                                    CIBImagesRAW8_0) X(CIBImagesRGBA8_0,                           \
+                                                       CIBImagesRAW8_8) X(CIBImagesRGBA8_0,        \
+                                                                          CIBImagesRGBA8_0)        \
+                                    X(CIBImageBGRA8_0, CIBImagesRAW8_0) X(                         \
+                                        CIBImageBGRA8_0,                                           \
+                                        CIBImageRAW8_8) X(CIBImageBGRA8_0,                         \
+                                                          CIBImageRAW8_0) X(CIBImageBGRA8_0,       \
+                                                                            CIBImageDIB8_0)        \
+                                        X(CIBImageBGRA8_0, CIBImageRGBA8_0) X(                     \
+                                            CIBImageBGRA8_0, CIBImageBGRA8_0) X(CIBImagesBGRA8_0,  \
+                                                                                CIBImageEXSRGB48)  \
+                                            X(CIBImagesBGRA8_0, CIBImagesRAW8_0) X(                \
+                                                CIBImagesBGRA8_0,                                  \
+                                                CIBImagesRAW8_8) X(CIBImagesBGRA8_0,               \
+                                                                   CIBImagesBGRA8_0)               \
+                                                X(CIBImageBGR8_0, CIBImagesRAW8_0) X(              \
+                                                    CIBImageBGR8_0,                                \
+                                                    CIBImageRAW8_8) X(CIBImageBGR8_0,              \
+                                                                      CIBImageBGR8_0)              \
+                                                    X(CIBImageXRGB8_0, CIBImagesRAW8_0) X(         \
+                                                        CIBImageXRGB8_0,                           \
+                                                        CIBImageRAW8_8) X(CIBImageXRGB8_0,         \
+                                                                          CIBImageXRGB8_0)         \
+                                                        X(CIBImageSRGB48, CIBImagesRAW8_0) X(      \
+                                                            CIBImageSRGB48,                        \
+                                                            CIBImageSRGB48) X(CIBImageEXSRGB48,    \
+                                                                              CIBImagesRAW8_0)     \
+                                                            X(CIBImageEXSRGB48,                    \
+                                                              CIBImagesDIB8_0) X(CIBImageEXSRGB48, \
+                                                                                 CIBImagesRGBA8_0) \
+                                                                X(CIBImageEXSRGB48,                \
+                                                                  CIBImagesBGRA8_0)                \
+                                                                    X(CIBImageEXSRGB48,            \
+                                                                      CIBImagesRAW8_8)             \
+                                                                        X(CIBImageEXSRGB48,        \
+                                                                          CIBImageEXSRGB48)        \
+                                                                            X(CIBImageYCC24,       \
+                                                                              CIBImageYCC24)       \
+                                                                                X(CIBImageY8,      \
+                                                                                  CIBImageY8)      \
+                                                                                    X(CIBImageY32, \
                                                                                       CIBImageY32)
 
 #define IB_DECLARE_COPYTO(S, D) extern template void CIB_CopyTo<S, D>(S*, D*);

@@ -166,3 +166,43 @@ TEST(CIB_CopyTo, FailedCreateLeavesBeforeAnyPixel) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every 8.8 sample into 8.0, and every byte into 8.8 and 10.6, against the plain rule.
+TEST(CIB_CopyTo, ScaleRulesHoldForEverySample) {
+    CIBImageRAW8_8 wide(kS);
+    wide.Create(65536 / 4, 4);  // 65536 pixels, each sample v in R
+    for (int v = 0; v < 65536; ++v) {
+        uint16_t* p = wide.GetImagePtr() + 3 * v;
+        p[0] = static_cast<uint16_t>(v);
+        p[1] = static_cast<uint16_t>(65535 - v);
+        p[2] = static_cast<uint16_t>(v ^ 0x5555);
+    }
+    CIBImageRAW8_0 narrow(kS);
+    wide.CopyTo(&narrow);
+    CIBImageBGR8_0 bgr(kS);
+    wide.CopyTo(&bgr);
+    auto rule = [](int v) { return std::min(255, (v + 128) >> 8); };
+    for (int v = 0; v < 65536; ++v) {
+        const uint8_t* p = narrow.GetImagePtr() + 3 * v;
+        ASSERT_EQ(p[0], rule(v)) << v;
+        ASSERT_EQ(p[1], rule(65535 - v)) << v;
+        ASSERT_EQ(p[2], rule(v ^ 0x5555)) << v;
+        ASSERT_EQ(bgr.GetImagePtr()[3 * v + 2], rule(v)) << v;
+    }
+
+    CIBImagesRAW8_0 bytes;
+    bytes.Create(256, 1);
+    for (int v = 0; v < 256; ++v) std::fill_n(bytes.GetImagePtr() + 3 * v, 3, v);
+    CIBImagesRAW8_8 s88;
+    CIBImageEXSRGB48 s106;
+    bytes.CopyTo(&s88);
+    bytes.CopyTo(&s106);
+    for (int v = 0; v < 256; ++v) {
+        ASSERT_EQ(s88.GetImagePtr()[3 * v], v << 8);
+        ASSERT_EQ(s106.GetImagePtr()[3 * v + 2], v << 6);
+    }
+}
+
+}  // namespace
