@@ -1,0 +1,7 @@
+#pragma once
+
+// A debug record without data; the engine hands it around and never reads it.
+class CIBDebug {
+public:
+    virtual ~CIBDebug() {}
+};

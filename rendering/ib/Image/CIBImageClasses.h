@@ -1,0 +1,258 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Image/CIBImage.h"
+#include "Image/CIBImageDbl.h"
+
+// The template instances, one per pixel layout.
+using CIBImageDIB8_0_t = CIBImage<uint8_t, 3, 8, 0, 1, -1, 4, 0>;
+using CIBImageRGBA8_0_t = CIBImage<uint8_t, 4, 8, 0, 0, 1, 1, 0>;
+using CIBImageRAW8_8_t = CIBImage<uint16_t, 3, 8, 8, 0, 1, 1, 0>;
+using CIBImageRAW8_0_t = CIBImage<uint8_t, 3, 8, 0, 0, 1, 1, 0>;
+using CIBImageBGRA8_0_t = CIBImage<uint8_t, 4, 8, 0, 1, 1, 1, 0>;
+using CIBImageBGR8_0_t = CIBImage<uint8_t, 3, 8, 0, 1, 1, 1, 0>;
+using CIBImageXRGB8_0_t = CIBImage<uint8_t, 4, 8, 0, 0, 1, 1, 1>;
+using CIBImageY8_t = CIBImage<uint8_t, 1, 8, 0, 2, 1, 1, 0>;
+using CIBImageY32_t = CIBImage<uint32_t, 1, 32, 0, 2, 1, 1, 0>;
+using CIBImageSRGB48_t = CIBImage<uint16_t, 3, 10, 6, 0, 1, 1, 0>;
+using CIBImageEXSRGB48_t = CIBImage<int16_t, 3, 10, 6, 0, 1, 1, 0>;
+
+class CIBImageDIB8_0;
+class CIBImagesDIB8_0;
+class CIBImageRGBA8_0;
+class CIBImagesRGBA8_0;
+class CIBImageRAW8_8;
+class CIBImagesRAW8_8;
+class CIBImageaRAW8_8;
+class CIBImageRAW8_0;
+class CIBImagesRAW8_0;
+class CIBImageYCC24;
+class CIBImageBGRA8_0;
+class CIBImagesBGRA8_0;
+class CIBImageBGR8_0;
+class CIBImageXRGB8_0;
+class CIBImageY8;
+class CIBImageY32;
+class CIBMatrixY32;
+class CIBImageSRGB48;
+class CIBImageEXSRGB48;
+
+// Classes that take their colour space at construction (unset when none is given).
+#define IB_IMAGE_CTORS_ANY_SPACE(Class, Base, Format)  \
+    Class() : Base() {                                 \
+        SetColorFormat(Format);                        \
+    }                                                  \
+    explicit Class(colorSpace_t space) : Base(space) { \
+        SetColorFormat(Format);                        \
+    }                                                  \
+    ~Class() override {}
+
+// Classes whose colour space is fixed by construction.
+#define IB_IMAGE_CTORS_FIXED_SPACE(Class, Base, Format, Space) \
+    Class() : Base(Space) {                                    \
+        SetColorFormat(Format);                                \
+    }                                                          \
+    ~Class() override {}
+
+// Thin members that hand the image to the conversion routine of the pair (CIBImageOps.cpp).
+#define IB_COPYTO(Dst) void CopyTo(Dst* dst)
+#define IB_COPY_BASE                \
+    void CopyTo(CIBImageBase* dst); \
+    void CopyFrom(CIBImageBase* src)
+
+class CIBImageDIB8_0 : public CIBImageDIB8_0_t {
+public:
+    IB_IMAGE_CTORS_ANY_SPACE(CIBImageDIB8_0, CIBImageDIB8_0_t, CF_DIB8_0)
+    IB_COPYTO(CIBImagesRAW8_0);
+    IB_COPYTO(CIBImageRAW8_8);
+    IB_COPYTO(CIBImageRAW8_0);
+    IB_COPYTO(CIBImageDIB8_0);
+    IB_COPYTO(CIBImageRGBA8_0);
+    IB_COPYTO(CIBImageBGRA8_0);
+    IB_COPY_BASE;
+};
+
+class CIBImagesDIB8_0 : public CIBImageDIB8_0_t {
+public:
+    IB_IMAGE_CTORS_FIXED_SPACE(CIBImagesDIB8_0, CIBImageDIB8_0_t, CF_DIB8_0, CS_SRGB)
+    IB_COPYTO(CIBImagesDIB8_0);
+    IB_COPYTO(CIBImageY8);
+    IB_COPYTO(CIBImageYCC24);
+    IB_COPYTO(CIBImageEXSRGB48);
+    IB_COPYTO(CIBImagesRAW8_0);
+    IB_COPYTO(CIBImagesRAW8_8);
+};
+
+class CIBImageRGBA8_0 : public CIBImageRGBA8_0_t {
+public:
+    IB_IMAGE_CTORS_ANY_SPACE(CIBImageRGBA8_0, CIBImageRGBA8_0_t, CF_RGBA8_0)
+    IB_COPYTO(CIBImagesRAW8_0);
+    IB_COPYTO(CIBImageRAW8_8);
+    IB_COPYTO(CIBImageRAW8_0);
+    IB_COPYTO(CIBImageDIB8_0);
+    IB_COPYTO(CIBImageRGBA8_0);
+    IB_COPYTO(CIBImageBGRA8_0);
+    IB_COPY_BASE;
+};
+
+class CIBImagesRGBA8_0 : public CIBImageRGBA8_0_t {
+public:
+    IB_IMAGE_CTORS_FIXED_SPACE(CIBImagesRGBA8_0, CIBImageRGBA8_0_t, CF_RGBA8_0, CS_SRGB)
+    IB_COPYTO(CIBImagesRGBA8_0);
+    IB_COPYTO(CIBImageY8);
+    IB_COPYTO(CIBImageYCC24);
+    IB_COPYTO(CIBImageEXSRGB48);
+    IB_COPYTO(CIBImagesRAW8_0);
+    IB_COPYTO(CIBImagesRAW8_8);
+};
+
+// The working image of every correction. (Its own 3D table member arrives with the lookup
+// tables.)
+class CIBImageRAW8_8 : public CIBImageRAW8_8_t {
+public:
+    IB_IMAGE_CTORS_ANY_SPACE(CIBImageRAW8_8, CIBImageRAW8_8_t, CF_RAW8_8)
+    IB_COPYTO(CIBImagesRAW8_0);
+    IB_COPYTO(CIBImageRAW8_8);
+    IB_COPYTO(CIBImageRAW8_0);
+    IB_COPYTO(CIBImageDIB8_0);
+    IB_COPYTO(CIBImageRGBA8_0);
+    IB_COPYTO(CIBImageBGRA8_0);
+    IB_COPYTO(CIBImageBGR8_0);
+    IB_COPYTO(CIBImageXRGB8_0);
+    IB_COPY_BASE;
+};
+
+class CIBImagesRAW8_8 : public CIBImageRAW8_8_t {
+public:
+    IB_IMAGE_CTORS_FIXED_SPACE(CIBImagesRAW8_8, CIBImageRAW8_8_t, CF_RAW8_8, CS_SRGB)
+    IB_COPYTO(CIBImagesRAW8_8);
+    IB_COPYTO(CIBImagesRAW8_0);
+    IB_COPYTO(CIBImagesDIB8_0);
+    IB_COPYTO(CIBImagesRGBA8_0);
+    IB_COPYTO(CIBImagesBGRA8_0);
+};
+
+class CIBImageaRAW8_8 : public CIBImageRAW8_8_t {
+public:
+    IB_IMAGE_CTORS_FIXED_SPACE(CIBImageaRAW8_8, CIBImageRAW8_8_t, CF_RAW8_8, CS_ADOBE_RGB)
+    IB_COPYTO(CIBImageaRAW8_8);
+    IB_COPYTO(CIBImageY8);
+    IB_COPYTO(CIBImageYCC24);
+    IB_COPYTO(CIBImageEXSRGB48);
+    IB_COPYTO(CIBImagesRAW8_0);
+    IB_COPYTO(CIBImagesRAW8_8);
+};
+
+class CIBImageRAW8_0 : public CIBImageRAW8_0_t {
+public:
+    IB_IMAGE_CTORS_ANY_SPACE(CIBImageRAW8_0, CIBImageRAW8_0_t, CF_RAW8_0)
+    IB_COPYTO(CIBImagesRAW8_0);
+    IB_COPYTO(CIBImageRAW8_8);
+    IB_COPYTO(CIBImageRAW8_0);
+    IB_COPYTO(CIBImageDIB8_0);
+    IB_COPYTO(CIBImageRGBA8_0);
+    IB_COPYTO(CIBImageBGRA8_0);
+    IB_COPY_BASE;
+};
+
+class CIBImagesRAW8_0 : public CIBImageRAW8_0_t {
+public:
+    IB_IMAGE_CTORS_FIXED_SPACE(CIBImagesRAW8_0, CIBImageRAW8_0_t, CF_RAW8_0, CS_SRGB)
+    IB_COPYTO(CIBImagesRAW8_0);
+    IB_COPYTO(CIBImageY8);
+    IB_COPYTO(CIBImageYCC24);
+    IB_COPYTO(CIBImageEXSRGB48);
+    IB_COPYTO(CIBImagesRAW8_8);
+    IB_COPYTO(CIBImagesDIB8_0);
+};
+
+// Y, Cb + 128, Cr + 128 bytes in the places of R, G, B.
+class CIBImageYCC24 : public CIBImageRAW8_0_t {
+public:
+    IB_IMAGE_CTORS_FIXED_SPACE(CIBImageYCC24, CIBImageRAW8_0_t, CF_NONE, CS_SRGB)
+    IB_COPYTO(CIBImageYCC24);
+    IB_COPYTO(CIBImagesRAW8_0);
+};
+
+class CIBImageBGRA8_0 : public CIBImageBGRA8_0_t {
+public:
+    IB_IMAGE_CTORS_ANY_SPACE(CIBImageBGRA8_0, CIBImageBGRA8_0_t, CF_BGRA8_0)
+    IB_COPYTO(CIBImagesRAW8_0);
+    IB_COPYTO(CIBImageRAW8_8);
+    IB_COPYTO(CIBImageRAW8_0);
+    IB_COPYTO(CIBImageDIB8_0);
+    IB_COPYTO(CIBImageRGBA8_0);
+    IB_COPYTO(CIBImageBGRA8_0);
+    IB_COPY_BASE;
+};
+
+class CIBImagesBGRA8_0 : public CIBImageBGRA8_0_t {
+public:
+    IB_IMAGE_CTORS_FIXED_SPACE(CIBImagesBGRA8_0, CIBImageBGRA8_0_t, CF_BGRA8_0, CS_SRGB)
+    IB_COPYTO(CIBImagesBGRA8_0);
+    IB_COPYTO(CIBImageY8);
+    IB_COPYTO(CIBImageYCC24);
+    IB_COPYTO(CIBImageEXSRGB48);
+    IB_COPYTO(CIBImagesRAW8_0);
+    IB_COPYTO(CIBImagesRAW8_8);
+};
+
+class CIBImageBGR8_0 : public CIBImageBGR8_0_t {
+public:
+    IB_IMAGE_CTORS_ANY_SPACE(CIBImageBGR8_0, CIBImageBGR8_0_t, CF_BGR8_0)
+    IB_COPYTO(CIBImagesRAW8_0);
+    IB_COPYTO(CIBImageRAW8_8);
+    IB_COPYTO(CIBImageBGR8_0);
+    IB_COPY_BASE;
+};
+
+class CIBImageXRGB8_0 : public CIBImageXRGB8_0_t {
+public:
+    IB_IMAGE_CTORS_ANY_SPACE(CIBImageXRGB8_0, CIBImageXRGB8_0_t, CF_XRGB8_0)
+    IB_COPYTO(CIBImagesRAW8_0);
+    IB_COPYTO(CIBImageRAW8_8);
+    IB_COPYTO(CIBImageXRGB8_0);
+    IB_COPY_BASE;
+};
+
+class CIBImageY8 : public CIBImageY8_t {
+public:
+    IB_IMAGE_CTORS_FIXED_SPACE(CIBImageY8, CIBImageY8_t, CF_NONE, CS_MONO)
+    IB_COPYTO(CIBImageY8);
+};
+
+class CIBImageY32 : public CIBImageY32_t {
+public:
+    IB_IMAGE_CTORS_FIXED_SPACE(CIBImageY32, CIBImageY32_t, CF_NONE, CS_MONO)
+    IB_COPYTO(CIBImageY32);
+};
+
+// Summed-area table: the 32-bit single-channel layout with the template's defaults.
+class CIBMatrixY32 : public CIBImageY32_t {
+public:
+    ~CIBMatrixY32() override {}
+};
+
+class CIBImageSRGB48 : public CIBImageSRGB48_t {
+public:
+    IB_IMAGE_CTORS_FIXED_SPACE(CIBImageSRGB48, CIBImageSRGB48_t, CF_NONE, CS_SRGB)
+    IB_COPYTO(CIBImageSRGB48);
+    IB_COPYTO(CIBImagesRAW8_0);
+};
+
+class CIBImageEXSRGB48 : public CIBImageEXSRGB48_t {
+public:
+    IB_IMAGE_CTORS_FIXED_SPACE(CIBImageEXSRGB48, CIBImageEXSRGB48_t, CF_NONE, CS_SRGB)
+    IB_COPYTO(CIBImageEXSRGB48);
+    IB_COPYTO(CIBImagesRAW8_0);
+    IB_COPYTO(CIBImagesDIB8_0);
+    IB_COPYTO(CIBImagesRGBA8_0);
+    IB_COPYTO(CIBImagesBGRA8_0);
+    IB_COPYTO(CIBImagesRAW8_8);
+};
+
+#undef IB_IMAGE_CTORS_ANY_SPACE
+#undef IB_IMAGE_CTORS_FIXED_SPACE
+#undef IB_COPYTO
+#undef IB_COPY_BASE
