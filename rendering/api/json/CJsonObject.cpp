@@ -256,71 +256,71 @@ CJsonObject::ValuePtr CJsonObject::GetObjectArrayValue(const std::string& key) {
     return GetStringArrayValue(key);
 }
 
-CJsonObject::ValuePtr CJsonObject::GetIntArrayValue(const std::string& key) {
-    PLSDK_MEMBER_OR_RETURN(key);
-    if (!member.is_array()) {
-        LogInvalidType(key);
-        return nullptr;
-    }
+namespace {
+
+// The number arrays: an array of numbers is answered as stored; once any element is a text,
+// every element is converted by the element rule, and one that does not convert fails the whole.
+template <typename Convert>
+std::optional<Json> NumberArray(const Json& member, Convert convert) {
+    if (!member.is_array()) return std::nullopt;
     bool hasText = false;
     for (const auto& e : member) {
         if (e.is_string()) {
             hasText = true;
         } else if (!e.is_number()) {
-            LogInvalidType(key);
-            return nullptr;
+            return std::nullopt;
         }
     }
-    if (!hasText) return std::make_unique<CJsonValue>(member, key, this);
+    if (!hasText) return member;
     Json out = Json::array();
     for (const auto& e : member) {
-        std::optional<int32_t> v;
-        if (e.is_string()) {
-            v = TextToInt32(e.get<std::string>());
-        } else if (IsInteger(e)) {
-            v = e.is_number_unsigned() ? static_cast<int32_t>(e.get<uint64_t>())
-                                       : static_cast<int32_t>(e.get<int64_t>());
-        }
-        if (!v) {
-            LogInvalidType(key);
-            return nullptr;
-        }
-        out.push_back(*v);
+        std::optional<Json> v = convert(e);
+        if (!v) return std::nullopt;
+        out.push_back(std::move(*v));
     }
-    return std::make_unique<CJsonValue>(out, key, this);
+    return out;
+}
+
+std::optional<Json> IntElement(const Json& e) {
+    std::optional<int32_t> v;
+    if (e.is_string()) {
+        v = TextToInt32(e.get<std::string>());
+    } else if (e.is_number_unsigned()) {
+        v = static_cast<int32_t>(e.get<uint64_t>());
+    } else if (e.is_number_integer()) {
+        v = static_cast<int32_t>(e.get<int64_t>());
+    }
+    if (!v) return std::nullopt;
+    return Json(static_cast<int64_t>(*v));
+}
+
+std::optional<Json> FloatElement(const Json& e) {
+    std::optional<float> v;
+    if (e.is_string()) {
+        v = TextToFloat(e.get<std::string>());
+    } else if (e.is_number_float()) {
+        v = static_cast<float>(e.get<double>());
+    }
+    if (!v) return std::nullopt;
+    return Json(static_cast<double>(*v));
+}
+
+}  // namespace
+
+CJsonObject::ValuePtr CJsonObject::GetIntArrayValue(const std::string& key) {
+    PLSDK_MEMBER_OR_RETURN(key);
+    if (auto array = NumberArray(member, IntElement))
+        return std::make_unique<CJsonValue>(*array, key, this);
+    LogInvalidType(key);
+    return nullptr;
 }
 
 CJsonObject::ValuePtr CJsonObject::GetFloatArrayValue(const std::string& key) {
     PLSDK_MEMBER_OR_RETURN(key);
-    if (!member.is_array()) {
-        LogInvalidType(key);
-        return nullptr;
-    }
-    bool hasText = false;
-    for (const auto& e : member) {
-        if (e.is_string()) {
-            hasText = true;
-        } else if (!e.is_number()) {
-            LogInvalidType(key);
-            return nullptr;
-        }
-    }
-    if (!hasText) return std::make_unique<CJsonValue>(member, key, this);
-    Json out = Json::array();
-    for (const auto& e : member) {
-        std::optional<float> v;
-        if (e.is_string()) {
-            v = TextToFloat(e.get<std::string>());
-        } else if (e.is_number_float()) {
-            v = static_cast<float>(e.get<double>());
-        }
-        if (!v) {
-            LogInvalidType(key);
-            return nullptr;
-        }
-        out.push_back(static_cast<double>(*v));
-    }
-    return std::make_unique<CJsonValue>(out, key, this);
+    if (auto array = NumberArray(member, FloatElement))
+        return std::make_unique<CJsonValue>(*array, key, this);
+    LogInvalidType(key);
+    return nullptr;
 }
 
 #undef PLSDK_MEMBER_OR_RETURN
