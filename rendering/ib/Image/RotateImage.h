@@ -150,13 +150,23 @@ void CIB_RotateImageMain(T* src, T* dst, double angle) {
     }
 }
 
-#define IB_ROTATE_INSTANCES(X)                                                                    \
-    X(CIBImageRAW8_8)                                                                             \
-    X(CIBImagesRAW8_8)                                                                            \
-    X(CIBImageaRAW8_8) X(CIBImageSRGB48) X(CIBImageEXSRGB48) X(CIBImageRAW8_0) X(CIBImagesRAW8_0) \
-        X(CIBImageYCC24) X(CIBImageDIB8_0) X(CIBImagesDIB8_0) X(CIBImageRGBA8_0)                  \
-            X(CIBImagesRGBA8_0) X(CIBImageBGRA8_0) X(CIBImagesBGRA8_0)
-
+// clang-format off
+#define IB_ROTATE_INSTANCES(X) \
+    X(CIBImageRAW8_8) \
+    X(CIBImagesRAW8_8) \
+    X(CIBImageaRAW8_8) \
+    X(CIBImageSRGB48) \
+    X(CIBImageEXSRGB48) \
+    X(CIBImageRAW8_0) \
+    X(CIBImagesRAW8_0) \
+    X(CIBImageYCC24) \
+    X(CIBImageDIB8_0) \
+    X(CIBImagesDIB8_0) \
+    X(CIBImageRGBA8_0) \
+    X(CIBImagesRGBA8_0) \
+    X(CIBImageBGRA8_0) \
+    X(CIBImagesBGRA8_0)
+// clang-format on
 #define IB_DECLARE_ROTATE(T) extern template void CIB_RotateImageMain<T>(T*, T*, double);
 IB_ROTATE_INSTANCES(IB_DECLARE_ROTATE)
 #undef IB_DECLARE_ROTATE
