@@ -67,7 +67,7 @@ TEST(CIB_RotateImage, ExactTurns) {
     }
 }
 
-TEST(CIB_RotateImage, ExactTurnsOfABottomUpImageKeepRowPadding) {
+TEST(CIB_RotateImage, ExactTurnsOfABottomUpImage) {
     CIBImageDIB8_0 src(CIBImageBase::CS_SRGB), dst(CIBImageBase::CS_SRGB);
     Fill(src, 3, 2);
     src.Rotation(&dst, 90);
