@@ -80,6 +80,10 @@ void CIB_RotateImageMain(T* src, T* dst, double angle) {
         CIB_CopyToSame<T>(src, dst);
         return;
     }
+    // Every other path writes pixels that are still to be read when both share one buffer.
+    if (src->GetImagePtr() != nullptr && src->GetImagePtr() == dst->GetImagePtr()) {
+        throw CIBException(CIBException::IBEX_INVALID_ARGUMENT);
+    }
     if (std::fabs(angle - 90.0) < tol) {
         dst->Create(H, W);  // source (x, y) -> destination (H - 1 - y, x)
         IBRotate::MoveAll(src, dst, [H](int j, int i, int& x, int& y) {
