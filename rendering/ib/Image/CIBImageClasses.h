@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "Image/CIB3DLUT.h"
 #include "Image/CIBImage.h"
 #include "Image/CIBImageDbl.h"
 
@@ -107,9 +108,8 @@ public:
     IB_COPYTO(CIBImagesRAW8_8);
 };
 
-// The working image of every correction. (Its own 3D table member arrives with the lookup
-// tables.)
-class CIBImageRAW8_8 : public CIBImageRAW8_8_t {
+// The working image of every correction.
+class CIBImageRAW8_8 : public CIBImageRAW8_8_t, public CIB3DexsRGBHolder {
 public:
     IB_IMAGE_CTORS_ANY_SPACE(CIBImageRAW8_8, CIBImageRAW8_8_t, CF_RAW8_8)
     IB_COPYTO(CIBImagesRAW8_0);
@@ -123,7 +123,7 @@ public:
     IB_COPY_BASE;
 };
 
-class CIBImagesRAW8_8 : public CIBImageRAW8_8_t {
+class CIBImagesRAW8_8 : public CIBImageRAW8_8_t, public CIB3DexsRGBHolder {
 public:
     IB_IMAGE_CTORS_FIXED_SPACE(CIBImagesRAW8_8, CIBImageRAW8_8_t, CF_RAW8_8, CS_SRGB)
     IB_COPYTO(CIBImagesRAW8_8);
@@ -234,14 +234,14 @@ public:
     ~CIBMatrixY32() override {}
 };
 
-class CIBImageSRGB48 : public CIBImageSRGB48_t {
+class CIBImageSRGB48 : public CIBImageSRGB48_t, public CIB3DexsRGBHolder {
 public:
     IB_IMAGE_CTORS_FIXED_SPACE(CIBImageSRGB48, CIBImageSRGB48_t, CF_NONE, CS_SRGB)
     IB_COPYTO(CIBImageSRGB48);
     IB_COPYTO(CIBImagesRAW8_0);
 };
 
-class CIBImageEXSRGB48 : public CIBImageEXSRGB48_t {
+class CIBImageEXSRGB48 : public CIBImageEXSRGB48_t, public CIB3DexsRGBHolder {
 public:
     IB_IMAGE_CTORS_FIXED_SPACE(CIBImageEXSRGB48, CIBImageEXSRGB48_t, CF_NONE, CS_SRGB)
     IB_COPYTO(CIBImageEXSRGB48);
