@@ -30,6 +30,7 @@ class CIBImageaRAW8_8;
 class CIBImageRAW8_0;
 class CIBImagesRAW8_0;
 class CIBImageYCC24;
+struct CIBRect;
 class CIBImageBGRA8_0;
 class CIBImagesBGRA8_0;
 class CIBImageBGR8_0;
@@ -149,6 +150,10 @@ public:
 class CIBImageRAW8_8 : public CIBImageRAW8_8_t, public CIB3DexsRGBHolder {
 public:
     IB_IMAGE_CTORS_ANY_SPACE(CIBImageRAW8_8, CIBImageRAW8_8_t, CF_RAW8_8)
+    void Apply3DLUT(CIBImageRAW8_8* dst, CIB3DRGB* table);
+    void Apply3DLUT(CIBImageRAW8_8* dst, CIB3DRGB* table, CIBRect* area);
+    void Apply3DLUT(CIBImageRAW8_8* dst, CIB3DexsRGB* table);
+    void Apply3DLUT(CIBImageRAW8_8* dst, CIB3DexsRGB* table, CIBRect* area);
     void ResizeNN(CIBImagesRAW8_0* dst, int width, int height);
     void ResizeNN(CIBImageRAW8_8* dst, int width, int height);
     void ResizeNN(CIBImageRAW8_0* dst, int width, int height);
@@ -174,6 +179,10 @@ public:
 class CIBImagesRAW8_8 : public CIBImageRAW8_8_t, public CIB3DexsRGBHolder {
 public:
     IB_IMAGE_CTORS_FIXED_SPACE(CIBImagesRAW8_8, CIBImageRAW8_8_t, CF_RAW8_8, CS_SRGB)
+    void Apply3DLUT(CIBImagesRAW8_8* dst, CIB3DRGB* table);
+    void Apply3DLUT(CIBImagesRAW8_8* dst, CIB3DRGB* table, CIBRect* area);
+    void Apply3DLUT(CIBImagesRAW8_8* dst, CIB3DexsRGB* table);
+    void Apply3DLUT(CIBImagesRAW8_8* dst, CIB3DexsRGB* table, CIBRect* area);
     void ResizeNN(CIBImagesRAW8_8* dst, int width, int height);
     void ResizeNN(CIBImagesRAW8_0* dst, int width, int height);
     void ResizeAve(CIBImagesRAW8_8* dst, int width, int height);
@@ -250,6 +259,7 @@ public:
 class CIBImageYCC24 : public CIBImageRAW8_0_t {
 public:
     IB_IMAGE_CTORS_FIXED_SPACE(CIBImageYCC24, CIBImageRAW8_0_t, CF_NONE, CS_SRGB)
+    void Apply3DLUT(CIBImageYCC24* dst, CIB3DRGB* table, CIBRect* area);
     void ResizeNN(CIBImageYCC24* dst, int width, int height);
     void Rotation(CIBImageYCC24* dst, double angle);
     IB_COPYTO(CIBImageYCC24);
@@ -366,6 +376,10 @@ public:
 class CIBImageEXSRGB48 : public CIBImageEXSRGB48_t, public CIB3DexsRGBHolder {
 public:
     IB_IMAGE_CTORS_FIXED_SPACE(CIBImageEXSRGB48, CIBImageEXSRGB48_t, CF_NONE, CS_SRGB)
+    void Apply3DLUT(CIBImageEXSRGB48* dst, CIB3DRGB* table);
+    void Apply3DLUT(CIBImageEXSRGB48* dst, CIB3DRGB* table, CIBRect* area);
+    void Apply3DLUT(CIBImageEXSRGB48* dst, CIB3DexsRGB* table);
+    void Apply3DLUT(CIBImageEXSRGB48* dst, CIB3DexsRGB* table, CIBRect* area);
     void ResizeNN(CIBImageEXSRGB48* dst, int width, int height);
     void ResizeNN(CIBImagesRAW8_0* dst, int width, int height);
     void ResizeNNShortFix(CIBImageEXSRGB48* dst, int n);
