@@ -15,6 +15,7 @@ using CIBImageBGR8_0_t = CIBImage<uint8_t, 3, 8, 0, 1, 1, 1, 0>;
 using CIBImageXRGB8_0_t = CIBImage<uint8_t, 4, 8, 0, 0, 1, 1, 1>;
 using CIBImageY8_t = CIBImage<uint8_t, 1, 8, 0, 2, 1, 1, 0>;
 using CIBImageY32_t = CIBImage<uint32_t, 1, 32, 0, 2, 1, 1, 0>;
+using CIBMatrixY64_t = CIBImage<uint64_t, 1, 64, 0, 2, 1, 1, 0>;
 using CIBImageSRGB48_t = CIBImage<uint16_t, 3, 10, 6, 0, 1, 1, 0>;
 using CIBImageEXSRGB48_t = CIBImage<int16_t, 3, 10, 6, 0, 1, 1, 0>;
 
@@ -35,6 +36,7 @@ class CIBImageXRGB8_0;
 class CIBImageY8;
 class CIBImageY32;
 class CIBMatrixY32;
+class CIBMatrixY64;
 class CIBImageSRGB48;
 class CIBImageEXSRGB48;
 
@@ -64,6 +66,17 @@ class CIBImageEXSRGB48;
 class CIBImageDIB8_0 : public CIBImageDIB8_0_t {
 public:
     IB_IMAGE_CTORS_ANY_SPACE(CIBImageDIB8_0, CIBImageDIB8_0_t, CF_DIB8_0)
+    void ResizeNN(CIBImagesRAW8_0* dst, int width, int height);
+    void ResizeNN(CIBImageRAW8_8* dst, int width, int height);
+    void ResizeNN(CIBImageRAW8_0* dst, int width, int height);
+    void ResizeNN(CIBImageDIB8_0* dst, int width, int height);
+    void ResizeNN(CIBImageRGBA8_0* dst, int width, int height);
+    void ResizeNN(CIBImageBGRA8_0* dst, int width, int height);
+    void ResizeAve(CIBImageDIB8_0* dst, int width, int height);
+    void ResizeNNShortFix(CIBImageDIB8_0* dst, int n);
+    void ResizeAveShortFix(CIBImageDIB8_0* dst, int n);
+    void ResizeNNFrom(CIBImageBase* src, int width, int height);
+    void Rotation(CIBImageDIB8_0* dst, double angle);
     IB_COPYTO(CIBImagesRAW8_0);
     IB_COPYTO(CIBImageRAW8_8);
     IB_COPYTO(CIBImageRAW8_0);
@@ -76,6 +89,14 @@ public:
 class CIBImagesDIB8_0 : public CIBImageDIB8_0_t {
 public:
     IB_IMAGE_CTORS_FIXED_SPACE(CIBImagesDIB8_0, CIBImageDIB8_0_t, CF_DIB8_0, CS_SRGB)
+    void ResizeNN(CIBImagesDIB8_0* dst, int width, int height);
+    void ResizeNN(CIBImagesRAW8_0* dst, int width, int height);
+    void ResizeNN(CIBImagesRAW8_8* dst, int width, int height);
+    void ResizeAve(CIBImagesRAW8_8* dst, int width, int height);
+    void ResizeNNShortFix(CIBImageEXSRGB48* dst, int n);
+    void ResizeNNShortFix(CIBImagesRAW8_0* dst, int n);
+    void ResizeAveShortFix(CIBImagesRAW8_0* dst, int n);
+    void Rotation(CIBImagesDIB8_0* dst, double angle);
     IB_COPYTO(CIBImagesDIB8_0);
     IB_COPYTO(CIBImageY8);
     IB_COPYTO(CIBImageYCC24);
@@ -87,6 +108,14 @@ public:
 class CIBImageRGBA8_0 : public CIBImageRGBA8_0_t {
 public:
     IB_IMAGE_CTORS_ANY_SPACE(CIBImageRGBA8_0, CIBImageRGBA8_0_t, CF_RGBA8_0)
+    void ResizeNN(CIBImagesRAW8_0* dst, int width, int height);
+    void ResizeNN(CIBImageRAW8_8* dst, int width, int height);
+    void ResizeNN(CIBImageRAW8_0* dst, int width, int height);
+    void ResizeNN(CIBImageDIB8_0* dst, int width, int height);
+    void ResizeNN(CIBImageRGBA8_0* dst, int width, int height);
+    void ResizeNN(CIBImageBGRA8_0* dst, int width, int height);
+    void ResizeNNFrom(CIBImageBase* src, int width, int height);
+    void Rotation(CIBImageRGBA8_0* dst, double angle);
     IB_COPYTO(CIBImagesRAW8_0);
     IB_COPYTO(CIBImageRAW8_8);
     IB_COPYTO(CIBImageRAW8_0);
@@ -99,6 +128,14 @@ public:
 class CIBImagesRGBA8_0 : public CIBImageRGBA8_0_t {
 public:
     IB_IMAGE_CTORS_FIXED_SPACE(CIBImagesRGBA8_0, CIBImageRGBA8_0_t, CF_RGBA8_0, CS_SRGB)
+    void ResizeNN(CIBImagesRGBA8_0* dst, int width, int height);
+    void ResizeNN(CIBImagesRAW8_0* dst, int width, int height);
+    void ResizeNN(CIBImagesRAW8_8* dst, int width, int height);
+    void ResizeAve(CIBImagesRAW8_8* dst, int width, int height);
+    void ResizeNNShortFix(CIBImageEXSRGB48* dst, int n);
+    void ResizeNNShortFix(CIBImagesRAW8_0* dst, int n);
+    void ResizeAveShortFix(CIBImagesRAW8_0* dst, int n);
+    void Rotation(CIBImagesRGBA8_0* dst, double angle);
     IB_COPYTO(CIBImagesRGBA8_0);
     IB_COPYTO(CIBImageY8);
     IB_COPYTO(CIBImageYCC24);
@@ -112,6 +149,17 @@ public:
 class CIBImageRAW8_8 : public CIBImageRAW8_8_t {
 public:
     IB_IMAGE_CTORS_ANY_SPACE(CIBImageRAW8_8, CIBImageRAW8_8_t, CF_RAW8_8)
+    void ResizeNN(CIBImagesRAW8_0* dst, int width, int height);
+    void ResizeNN(CIBImageRAW8_8* dst, int width, int height);
+    void ResizeNN(CIBImageRAW8_0* dst, int width, int height);
+    void ResizeNN(CIBImageDIB8_0* dst, int width, int height);
+    void ResizeNN(CIBImageRGBA8_0* dst, int width, int height);
+    void ResizeNN(CIBImageBGRA8_0* dst, int width, int height);
+    void ResizeAve(CIBImageRAW8_8* dst, int width, int height);
+    void ResizeNNShortFix(CIBImageRAW8_8* dst, int n);
+    void ResizeAveShortFix(CIBImageRAW8_8* dst, int n);
+    void ResizeNNFrom(CIBImageBase* src, int width, int height);
+    void Rotation(CIBImageRAW8_8* dst, double angle);
     IB_COPYTO(CIBImagesRAW8_0);
     IB_COPYTO(CIBImageRAW8_8);
     IB_COPYTO(CIBImageRAW8_0);
@@ -126,6 +174,13 @@ public:
 class CIBImagesRAW8_8 : public CIBImageRAW8_8_t {
 public:
     IB_IMAGE_CTORS_FIXED_SPACE(CIBImagesRAW8_8, CIBImageRAW8_8_t, CF_RAW8_8, CS_SRGB)
+    void ResizeNN(CIBImagesRAW8_8* dst, int width, int height);
+    void ResizeNN(CIBImagesRAW8_0* dst, int width, int height);
+    void ResizeAve(CIBImagesRAW8_8* dst, int width, int height);
+    void ResizeNNShortFix(CIBImagesRAW8_8* dst, int n);
+    void ResizeNNShortFix(CIBImagesRAW8_0* dst, int n);
+    void ResizeAveShortFix(CIBImagesRAW8_0* dst, int n);
+    void Rotation(CIBImagesRAW8_8* dst, double angle);
     IB_COPYTO(CIBImagesRAW8_8);
     IB_COPYTO(CIBImagesRAW8_0);
     IB_COPYTO(CIBImagesDIB8_0);
@@ -136,6 +191,14 @@ public:
 class CIBImageaRAW8_8 : public CIBImageRAW8_8_t {
 public:
     IB_IMAGE_CTORS_FIXED_SPACE(CIBImageaRAW8_8, CIBImageRAW8_8_t, CF_RAW8_8, CS_ADOBE_RGB)
+    void ResizeNN(CIBImageaRAW8_8* dst, int width, int height);
+    void ResizeNN(CIBImagesRAW8_0* dst, int width, int height);
+    void ResizeNN(CIBImagesRAW8_8* dst, int width, int height);
+    void ResizeAve(CIBImagesRAW8_8* dst, int width, int height);
+    void ResizeNNShortFix(CIBImageEXSRGB48* dst, int n);
+    void ResizeNNShortFix(CIBImagesRAW8_0* dst, int n);
+    void ResizeAveShortFix(CIBImagesRAW8_0* dst, int n);
+    void Rotation(CIBImageaRAW8_8* dst, double angle);
     IB_COPYTO(CIBImageaRAW8_8);
     IB_COPYTO(CIBImageY8);
     IB_COPYTO(CIBImageYCC24);
@@ -147,6 +210,14 @@ public:
 class CIBImageRAW8_0 : public CIBImageRAW8_0_t {
 public:
     IB_IMAGE_CTORS_ANY_SPACE(CIBImageRAW8_0, CIBImageRAW8_0_t, CF_RAW8_0)
+    void ResizeNN(CIBImagesRAW8_0* dst, int width, int height);
+    void ResizeNN(CIBImageRAW8_8* dst, int width, int height);
+    void ResizeNN(CIBImageRAW8_0* dst, int width, int height);
+    void ResizeNN(CIBImageDIB8_0* dst, int width, int height);
+    void ResizeNN(CIBImageRGBA8_0* dst, int width, int height);
+    void ResizeNN(CIBImageBGRA8_0* dst, int width, int height);
+    void ResizeNNFrom(CIBImageBase* src, int width, int height);
+    void Rotation(CIBImageRAW8_0* dst, double angle);
     IB_COPYTO(CIBImagesRAW8_0);
     IB_COPYTO(CIBImageRAW8_8);
     IB_COPYTO(CIBImageRAW8_0);
@@ -159,6 +230,14 @@ public:
 class CIBImagesRAW8_0 : public CIBImageRAW8_0_t {
 public:
     IB_IMAGE_CTORS_FIXED_SPACE(CIBImagesRAW8_0, CIBImageRAW8_0_t, CF_RAW8_0, CS_SRGB)
+    void ResizeNN(CIBImagesRAW8_0* dst, int width, int height);
+    void ResizeNN(CIBImagesRAW8_8* dst, int width, int height);
+    void ResizeAve(CIBImagesRAW8_8* dst, int width, int height);
+    void ResizeNNShortFix(CIBImageEXSRGB48* dst, int n);
+    void ResizeNNShortFix(CIBImagesRAW8_0* dst, int n);
+    void ResizeAveShortFix(CIBImagesRAW8_0* dst, int n);
+    void ResizeNNFrom(CIBImageBase* src, int width, int height);
+    void Rotation(CIBImagesRAW8_0* dst, double angle);
     IB_COPYTO(CIBImagesRAW8_0);
     IB_COPYTO(CIBImageY8);
     IB_COPYTO(CIBImageYCC24);
@@ -171,6 +250,8 @@ public:
 class CIBImageYCC24 : public CIBImageRAW8_0_t {
 public:
     IB_IMAGE_CTORS_FIXED_SPACE(CIBImageYCC24, CIBImageRAW8_0_t, CF_NONE, CS_SRGB)
+    void ResizeNN(CIBImageYCC24* dst, int width, int height);
+    void Rotation(CIBImageYCC24* dst, double angle);
     IB_COPYTO(CIBImageYCC24);
     IB_COPYTO(CIBImagesRAW8_0);
 };
@@ -178,6 +259,17 @@ public:
 class CIBImageBGRA8_0 : public CIBImageBGRA8_0_t {
 public:
     IB_IMAGE_CTORS_ANY_SPACE(CIBImageBGRA8_0, CIBImageBGRA8_0_t, CF_BGRA8_0)
+    void ResizeNN(CIBImagesRAW8_0* dst, int width, int height);
+    void ResizeNN(CIBImageRAW8_8* dst, int width, int height);
+    void ResizeNN(CIBImageRAW8_0* dst, int width, int height);
+    void ResizeNN(CIBImageDIB8_0* dst, int width, int height);
+    void ResizeNN(CIBImageRGBA8_0* dst, int width, int height);
+    void ResizeNN(CIBImageBGRA8_0* dst, int width, int height);
+    void ResizeAve(CIBImageBGRA8_0* dst, int width, int height);
+    void ResizeNNShortFix(CIBImageBGRA8_0* dst, int n);
+    void ResizeAveShortFix(CIBImageBGRA8_0* dst, int n);
+    void ResizeNNFrom(CIBImageBase* src, int width, int height);
+    void Rotation(CIBImageBGRA8_0* dst, double angle);
     IB_COPYTO(CIBImagesRAW8_0);
     IB_COPYTO(CIBImageRAW8_8);
     IB_COPYTO(CIBImageRAW8_0);
@@ -190,6 +282,14 @@ public:
 class CIBImagesBGRA8_0 : public CIBImageBGRA8_0_t {
 public:
     IB_IMAGE_CTORS_FIXED_SPACE(CIBImagesBGRA8_0, CIBImageBGRA8_0_t, CF_BGRA8_0, CS_SRGB)
+    void ResizeNN(CIBImagesBGRA8_0* dst, int width, int height);
+    void ResizeNN(CIBImagesRAW8_0* dst, int width, int height);
+    void ResizeNN(CIBImagesRAW8_8* dst, int width, int height);
+    void ResizeAve(CIBImagesRAW8_8* dst, int width, int height);
+    void ResizeNNShortFix(CIBImageEXSRGB48* dst, int n);
+    void ResizeNNShortFix(CIBImagesRAW8_0* dst, int n);
+    void ResizeAveShortFix(CIBImagesRAW8_0* dst, int n);
+    void Rotation(CIBImagesBGRA8_0* dst, double angle);
     IB_COPYTO(CIBImagesBGRA8_0);
     IB_COPYTO(CIBImageY8);
     IB_COPYTO(CIBImageYCC24);
@@ -201,6 +301,10 @@ public:
 class CIBImageBGR8_0 : public CIBImageBGR8_0_t {
 public:
     IB_IMAGE_CTORS_ANY_SPACE(CIBImageBGR8_0, CIBImageBGR8_0_t, CF_BGR8_0)
+    void ResizeNN(CIBImagesRAW8_0* dst, int width, int height);
+    void ResizeNN(CIBImageRAW8_8* dst, int width, int height);
+    void ResizeNN(CIBImageBGR8_0* dst, int width, int height);
+    void ResizeNNFrom(CIBImageBase* src, int width, int height);
     IB_COPYTO(CIBImagesRAW8_0);
     IB_COPYTO(CIBImageRAW8_8);
     IB_COPYTO(CIBImageBGR8_0);
@@ -210,6 +314,10 @@ public:
 class CIBImageXRGB8_0 : public CIBImageXRGB8_0_t {
 public:
     IB_IMAGE_CTORS_ANY_SPACE(CIBImageXRGB8_0, CIBImageXRGB8_0_t, CF_XRGB8_0)
+    void ResizeNN(CIBImagesRAW8_0* dst, int width, int height);
+    void ResizeNN(CIBImageRAW8_8* dst, int width, int height);
+    void ResizeNN(CIBImageXRGB8_0* dst, int width, int height);
+    void ResizeNNFrom(CIBImageBase* src, int width, int height);
     IB_COPYTO(CIBImagesRAW8_0);
     IB_COPYTO(CIBImageRAW8_8);
     IB_COPYTO(CIBImageXRGB8_0);
@@ -219,6 +327,9 @@ public:
 class CIBImageY8 : public CIBImageY8_t {
 public:
     IB_IMAGE_CTORS_FIXED_SPACE(CIBImageY8, CIBImageY8_t, CF_NONE, CS_MONO)
+    void ResizeNN(CIBImageY8* dst, int width, int height);
+    void MakeIntegralImage(CIBMatrixY32* sums);
+    void MakeIntegralImage(CIBMatrixY32* sums, CIBMatrixY64* squares);
     IB_COPYTO(CIBImageY8);
 };
 
@@ -234,9 +345,20 @@ public:
     ~CIBMatrixY32() override {}
 };
 
+// Table of squares of an 8-bit image's summed-area table: 64-bit entries, since 65025 per pixel
+// would wrap 32 bits past 66051 pixels.
+class CIBMatrixY64 : public CIBMatrixY64_t {
+public:
+    ~CIBMatrixY64() override {}
+};
+
 class CIBImageSRGB48 : public CIBImageSRGB48_t {
 public:
     IB_IMAGE_CTORS_FIXED_SPACE(CIBImageSRGB48, CIBImageSRGB48_t, CF_NONE, CS_SRGB)
+    void ResizeNN(CIBImageSRGB48* dst, int width, int height);
+    void ResizeNN(CIBImagesRAW8_0* dst, int width, int height);
+    void ResizeAve(CIBImagesRAW8_8* dst, int width, int height);
+    void Rotation(CIBImageSRGB48* dst, double angle);
     IB_COPYTO(CIBImageSRGB48);
     IB_COPYTO(CIBImagesRAW8_0);
 };
@@ -244,6 +366,11 @@ public:
 class CIBImageEXSRGB48 : public CIBImageEXSRGB48_t {
 public:
     IB_IMAGE_CTORS_FIXED_SPACE(CIBImageEXSRGB48, CIBImageEXSRGB48_t, CF_NONE, CS_SRGB)
+    void ResizeNN(CIBImageEXSRGB48* dst, int width, int height);
+    void ResizeNN(CIBImagesRAW8_0* dst, int width, int height);
+    void ResizeNNShortFix(CIBImageEXSRGB48* dst, int n);
+    void ResizeNNShortFix(CIBImagesRAW8_0* dst, int n);
+    void Rotation(CIBImageEXSRGB48* dst, double angle);
     IB_COPYTO(CIBImageEXSRGB48);
     IB_COPYTO(CIBImagesRAW8_0);
     IB_COPYTO(CIBImagesDIB8_0);

@@ -115,14 +115,6 @@ protected:
     tagIBRESULT m_errorCode;
 };
 
-class CIBImageFloat : public CIBImageDbl<float, 1, 0, 0, 2, 1, 1> {
-public:
-    ~CIBImageFloat() override {}
-};
-class CIBImageDouble : public CIBImageDbl<double, 1, 0, 0, 2, 1, 1> {
-public:
-    ~CIBImageDouble() override {}
-};
 // Summed-area results of the floating-point images, of the same layout.
 class CIBMatrixFloat : public CIBImageDbl<float, 1, 0, 0, 2, 1, 1> {
 public:
@@ -131,4 +123,17 @@ public:
 class CIBMatrixDouble : public CIBImageDbl<double, 1, 0, 0, 2, 1, 1> {
 public:
     ~CIBMatrixDouble() override {}
+};
+
+class CIBImageFloat : public CIBImageDbl<float, 1, 0, 0, 2, 1, 1> {
+public:
+    ~CIBImageFloat() override {}
+    void MakeIntegralImage(CIBMatrixFloat* sums);
+    void MakeIntegralImage(CIBMatrixFloat* sums, CIBMatrixFloat* squares);
+};
+class CIBImageDouble : public CIBImageDbl<double, 1, 0, 0, 2, 1, 1> {
+public:
+    ~CIBImageDouble() override {}
+    void MakeIntegralImage(CIBMatrixDouble* sums);
+    void MakeIntegralImage(CIBMatrixDouble* sums, CIBMatrixDouble* squares);
 };

@@ -1,0 +1,4 @@
+#include "Image/RotateImage.h"
+
+#define IB_INSTANTIATE_ROTATE(T) template void CIB_RotateImageMain<T>(T*, T*, double);
+IB_ROTATE_INSTANCES(IB_INSTANTIATE_ROTATE)
