@@ -12,6 +12,9 @@
 // program can print "ratio <case>: <ours / reference>" lines after the table.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    // Without colours, so that no escape sequence precedes the first ratio line.
+    RatioReporter() : benchmark::ConsoleReporter(OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration && run.error_occurred == false) {

@@ -98,93 +98,142 @@ void CIB_CopyTo(Src* src, Dst* dst) {
 }
 
 // The pairs for which the engine provides the conversion (instantiated in CIBCopyTo.cpp).
-#define IB_COPYTO_INSTANCES(X)                                                                     \
-    X(CIBImageRAW8_8, CIBImagesRAW8_0)                                                             \
-    X(CIBImageRAW8_8, CIBImageRAW8_0)                                                              \
-    X(CIBImageRAW8_8, CIBImageDIB8_0)                                                              \
-    X(CIBImageRAW8_8, CIBImageRGBA8_0)                                                             \
-    X(CIBImageRAW8_8, CIBImageBGRA8_0)                                                             \
-    X(CIBImageRAW8_8, CIBImageBGR8_0) X(CIBImageRAW8_8, CIBImageXRGB8_0) X(                        \
-        CIBImageRAW8_8, CIBImageRAW8_8) X(CIBImagesRAW8_8, CIBImagesRAW8_0) X(CIBImagesRAW8_8,     \
-                                                                              CIBImagesDIB8_0)     \
-        X(CIBImagesRAW8_8, CIBImagesRGBA8_0) X(CIBImagesRAW8_8, CIBImagesBGRA8_0) X(               \
+// clang-format off
+#define IB_COPYTO_INSTANCES(X) \
+    X(CIBImageRAW8_8, CIBImagesRAW8_0) \
+    X(CIBImageRAW8_8, CIBImageRAW8_0) \
+    X(CIBImageRAW8_8, CIBImageDIB8_0) \
+    X(CIBImageRAW8_8, CIBImageRGBA8_0) \
+    X(CIBImageRAW8_8, CIBImageBGRA8_0) \
+    X(CIBImageRAW8_8, CIBImageBGR8_0) \
+    X(CIBImageRAW8_8, CIBImageXRGB8_0) \
+    X(\
+        CIBImageRAW8_8, CIBImageRAW8_8) \
+    X(CIBImagesRAW8_8, CIBImagesRAW8_0) \
+    X(CIBImagesRAW8_8,     \
+                                                                              CIBImagesDIB8_0) \
+    X(CIBImagesRAW8_8, CIBImagesRGBA8_0) \
+    X(CIBImagesRAW8_8, CIBImagesBGRA8_0) \
+    X(\
             CIBImagesRAW8_8,                                                                       \
-            CIBImagesRAW8_8) X(CIBImageaRAW8_8,                                                    \
-                               CIBImageEXSRGB48) X(CIBImageaRAW8_8,                                \
-                                                   CIBImagesRAW8_0) X(CIBImageaRAW8_8,             \
-                                                                      CIBImagesRAW8_8)             \
-            X(CIBImageaRAW8_8, CIBImageaRAW8_8) X(CIBImageRAW8_0, CIBImagesRAW8_0) X(              \
+            CIBImagesRAW8_8) \
+    X(CIBImageaRAW8_8,                                                    \
+                               CIBImageEXSRGB48) \
+    X(CIBImageaRAW8_8,                                \
+                                                   CIBImagesRAW8_0) \
+    X(CIBImageaRAW8_8,             \
+                                                                      CIBImagesRAW8_8) \
+    X(CIBImageaRAW8_8, CIBImageaRAW8_8) \
+    X(CIBImageRAW8_0, CIBImagesRAW8_0) \
+    X(\
                 CIBImageRAW8_0,                                                                    \
-                CIBImageRAW8_8) X(CIBImageRAW8_0,                                                  \
-                                  CIBImageDIB8_0) X(CIBImageRAW8_0,                                \
-                                                    CIBImageRGBA8_0) X(CIBImageRAW8_0,             \
-                                                                       CIBImageBGRA8_0)            \
-                X(CIBImageRAW8_0, CIBImageRAW8_0) X(CIBImagesRAW8_0, CIBImageEXSRGB48) X(          \
+                CIBImageRAW8_8) \
+    X(CIBImageRAW8_0,                                                  \
+                                  CIBImageDIB8_0) \
+    X(CIBImageRAW8_0,                                \
+                                                    CIBImageRGBA8_0) \
+    X(CIBImageRAW8_0,             \
+                                                                       CIBImageBGRA8_0) \
+    X(CIBImageRAW8_0, CIBImageRAW8_0) \
+    X(CIBImagesRAW8_0, CIBImageEXSRGB48) \
+    X(\
                     CIBImagesRAW8_0,                                                               \
-                    CIBImagesRAW8_8) X(CIBImagesRAW8_0,                                            \
-                                       CIBImagesDIB8_0) X(CIBImagesRAW8_0,                         \
-                                                          CIBImagesRAW8_0) X(CIBImageDIB8_0,       \
-                                                                             CIBImagesRAW8_0)      \
-                    X(CIBImageDIB8_0, CIBImageRAW8_8) X(CIBImageDIB8_0, CIBImageRAW8_0) X(         \
+                    CIBImagesRAW8_8) \
+    X(CIBImagesRAW8_0,                                            \
+                                       CIBImagesDIB8_0) \
+    X(CIBImagesRAW8_0,                         \
+                                                          CIBImagesRAW8_0) \
+    X(CIBImageDIB8_0,       \
+                                                                             CIBImagesRAW8_0) \
+    X(CIBImageDIB8_0, CIBImageRAW8_8) \
+    X(CIBImageDIB8_0, CIBImageRAW8_0) \
+    X(\
                         CIBImageDIB8_0,                                                            \
-                        CIBImageRGBA8_0) X(CIBImageDIB8_0,                                         \
-                                           CIBImageBGRA8_0) X(CIBImageDIB8_0,                      \
-                                                              CIBImageDIB8_0) X(CIBImagesDIB8_0,   \
-                                                                                CIBImageEXSRGB48)  \
-                        X(CIBImagesDIB8_0, CIBImagesRAW8_0) X(CIBImagesDIB8_0, CIBImagesRAW8_8) X( \
+                        CIBImageRGBA8_0) \
+    X(CIBImageDIB8_0,                                         \
+                                           CIBImageBGRA8_0) \
+    X(CIBImageDIB8_0,                      \
+                                                              CIBImageDIB8_0) \
+    X(CIBImagesDIB8_0,   \
+                                                                                CIBImageEXSRGB48) \
+    X(CIBImagesDIB8_0, CIBImagesRAW8_0) \
+    X(CIBImagesDIB8_0, CIBImagesRAW8_8) \
+    X(\
                             CIBImagesDIB8_0,                                                       \
-                            CIBImagesDIB8_0) X(CIBImageRGBA8_0,                                    \
-                                               CIBImagesRAW8_0) X(CIBImageRGBA8_0, CIBImageRAW8_8) \
-                            X(CIBImageRGBA8_0, CIBImageRAW8_0) X(                                  \
+                            CIBImagesDIB8_0) \
+    X(CIBImageRGBA8_0,                                    \
+                                               CIBImagesRAW8_0) \
+    X(CIBImageRGBA8_0, CIBImageRAW8_8) \
+    X(CIBImageRGBA8_0, CIBImageRAW8_0) \
+    X(\
                                 CIBImageRGBA8_0,                                                   \
-                                CIBImageDIB8_0) X(CIBImageRGBA8_0,                                 \
-                                                  CIBImageBGRA8_0) X(CIBImageRGBA8_0,              \
-                                                                     CIBImageRGBA8_0)              \
-                                X(CIBImagesRGBA8_0, CIBImageEXSRGB48) X(                           \
+                                CIBImageDIB8_0) \
+    X(CIBImageRGBA8_0,                                 \
+                                                  CIBImageBGRA8_0) \
+    X(CIBImageRGBA8_0,              \
+                                                                     CIBImageRGBA8_0) \
+    X(CIBImagesRGBA8_0, CIBImageEXSRGB48) \
+    X(\
                                     CIBImagesRGBA8_0,                                              \
-                                    CIBImagesRAW8_0) X(CIBImagesRGBA8_0,                           \
-                                                       CIBImagesRAW8_8) X(CIBImagesRGBA8_0,        \
-                                                                          CIBImagesRGBA8_0)        \
-                                    X(CIBImageBGRA8_0, CIBImagesRAW8_0) X(                         \
+                                    CIBImagesRAW8_0) \
+    X(CIBImagesRGBA8_0,                           \
+                                                       CIBImagesRAW8_8) \
+    X(CIBImagesRGBA8_0,        \
+                                                                          CIBImagesRGBA8_0) \
+    X(CIBImageBGRA8_0, CIBImagesRAW8_0) \
+    X(\
                                         CIBImageBGRA8_0,                                           \
-                                        CIBImageRAW8_8) X(CIBImageBGRA8_0,                         \
-                                                          CIBImageRAW8_0) X(CIBImageBGRA8_0,       \
-                                                                            CIBImageDIB8_0)        \
-                                        X(CIBImageBGRA8_0, CIBImageRGBA8_0) X(                     \
-                                            CIBImageBGRA8_0, CIBImageBGRA8_0) X(CIBImagesBGRA8_0,  \
-                                                                                CIBImageEXSRGB48)  \
-                                            X(CIBImagesBGRA8_0, CIBImagesRAW8_0) X(                \
+                                        CIBImageRAW8_8) \
+    X(CIBImageBGRA8_0,                         \
+                                                          CIBImageRAW8_0) \
+    X(CIBImageBGRA8_0,       \
+                                                                            CIBImageDIB8_0) \
+    X(CIBImageBGRA8_0, CIBImageRGBA8_0) \
+    X(\
+                                            CIBImageBGRA8_0, CIBImageBGRA8_0) \
+    X(CIBImagesBGRA8_0,  \
+                                                                                CIBImageEXSRGB48) \
+    X(CIBImagesBGRA8_0, CIBImagesRAW8_0) \
+    X(\
                                                 CIBImagesBGRA8_0,                                  \
-                                                CIBImagesRAW8_8) X(CIBImagesBGRA8_0,               \
-                                                                   CIBImagesBGRA8_0)               \
-                                                X(CIBImageBGR8_0, CIBImagesRAW8_0) X(              \
+                                                CIBImagesRAW8_8) \
+    X(CIBImagesBGRA8_0,               \
+                                                                   CIBImagesBGRA8_0) \
+    X(CIBImageBGR8_0, CIBImagesRAW8_0) \
+    X(\
                                                     CIBImageBGR8_0,                                \
-                                                    CIBImageRAW8_8) X(CIBImageBGR8_0,              \
-                                                                      CIBImageBGR8_0)              \
-                                                    X(CIBImageXRGB8_0, CIBImagesRAW8_0) X(         \
+                                                    CIBImageRAW8_8) \
+    X(CIBImageBGR8_0,              \
+                                                                      CIBImageBGR8_0) \
+    X(CIBImageXRGB8_0, CIBImagesRAW8_0) \
+    X(\
                                                         CIBImageXRGB8_0,                           \
-                                                        CIBImageRAW8_8) X(CIBImageXRGB8_0,         \
-                                                                          CIBImageXRGB8_0)         \
-                                                        X(CIBImageSRGB48, CIBImagesRAW8_0) X(      \
+                                                        CIBImageRAW8_8) \
+    X(CIBImageXRGB8_0,         \
+                                                                          CIBImageXRGB8_0) \
+    X(CIBImageSRGB48, CIBImagesRAW8_0) \
+    X(\
                                                             CIBImageSRGB48,                        \
-                                                            CIBImageSRGB48) X(CIBImageEXSRGB48,    \
-                                                                              CIBImagesRAW8_0)     \
-                                                            X(CIBImageEXSRGB48,                    \
-                                                              CIBImagesDIB8_0) X(CIBImageEXSRGB48, \
+                                                            CIBImageSRGB48) \
+    X(CIBImageEXSRGB48,    \
+                                                                              CIBImagesRAW8_0) \
+    X(CIBImageEXSRGB48,                    \
+                                                              CIBImagesDIB8_0) \
+    X(CIBImageEXSRGB48, \
                                                                                  CIBImagesRGBA8_0) \
-                                                                X(CIBImageEXSRGB48,                \
-                                                                  CIBImagesBGRA8_0)                \
-                                                                    X(CIBImageEXSRGB48,            \
-                                                                      CIBImagesRAW8_8)             \
-                                                                        X(CIBImageEXSRGB48,        \
-                                                                          CIBImageEXSRGB48)        \
-                                                                            X(CIBImageYCC24,       \
-                                                                              CIBImageYCC24)       \
-                                                                                X(CIBImageY8,      \
-                                                                                  CIBImageY8)      \
-                                                                                    X(CIBImageY32, \
+    X(CIBImageEXSRGB48,                \
+                                                                  CIBImagesBGRA8_0) \
+    X(CIBImageEXSRGB48,            \
+                                                                      CIBImagesRAW8_8) \
+    X(CIBImageEXSRGB48,        \
+                                                                          CIBImageEXSRGB48) \
+    X(CIBImageYCC24,       \
+                                                                              CIBImageYCC24) \
+    X(CIBImageY8,      \
+                                                                                  CIBImageY8) \
+    X(CIBImageY32, \
                                                                                       CIBImageY32)
-
+// clang-format on
 #define IB_DECLARE_COPYTO(S, D) extern template void CIB_CopyTo<S, D>(S*, D*);
 IB_COPYTO_INSTANCES(IB_DECLARE_COPYTO)
 #undef IB_DECLARE_COPYTO

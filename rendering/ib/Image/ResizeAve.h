@@ -128,24 +128,25 @@ void CIB_ResizeAveBitmap(S* src, D* dst, int width, int height) {
     }
 }
 
-#define IB_RESIZEAVE_INSTANCES(X)        \
-    X(CIBImageBGRA8_0, CIBImageBGRA8_0)  \
-    X(CIBImageDIB8_0, CIBImageDIB8_0)    \
-    X(CIBImageRAW8_8, CIBImageRAW8_8)    \
-    X(CIBImageSRGB48, CIBImagesRAW8_8)   \
-    X(CIBImageaRAW8_8, CIBImagesRAW8_0)  \
-    X(CIBImageaRAW8_8, CIBImagesRAW8_8)  \
+// clang-format off
+#define IB_RESIZEAVE_INSTANCES(X) \
+    X(CIBImageBGRA8_0, CIBImageBGRA8_0) \
+    X(CIBImageDIB8_0, CIBImageDIB8_0) \
+    X(CIBImageRAW8_8, CIBImageRAW8_8) \
+    X(CIBImageSRGB48, CIBImagesRAW8_8) \
+    X(CIBImageaRAW8_8, CIBImagesRAW8_0) \
+    X(CIBImageaRAW8_8, CIBImagesRAW8_8) \
     X(CIBImagesBGRA8_0, CIBImagesRAW8_0) \
     X(CIBImagesBGRA8_0, CIBImagesRAW8_8) \
-    X(CIBImagesDIB8_0, CIBImagesRAW8_0)  \
-    X(CIBImagesDIB8_0, CIBImagesRAW8_8)  \
-    X(CIBImagesRAW8_0, CIBImagesRAW8_0)  \
-    X(CIBImagesRAW8_0, CIBImagesRAW8_8)  \
-    X(CIBImagesRAW8_8, CIBImagesRAW8_0)  \
-    X(CIBImagesRAW8_8, CIBImagesRAW8_8)  \
+    X(CIBImagesDIB8_0, CIBImagesRAW8_0) \
+    X(CIBImagesDIB8_0, CIBImagesRAW8_8) \
+    X(CIBImagesRAW8_0, CIBImagesRAW8_0) \
+    X(CIBImagesRAW8_0, CIBImagesRAW8_8) \
+    X(CIBImagesRAW8_8, CIBImagesRAW8_0) \
+    X(CIBImagesRAW8_8, CIBImagesRAW8_8) \
     X(CIBImagesRGBA8_0, CIBImagesRAW8_0) \
     X(CIBImagesRGBA8_0, CIBImagesRAW8_8)
-
+// clang-format on
 #define IB_DECLARE_RESIZEAVE(S, D) extern template void CIB_ResizeAveBitmap<S, D>(S*, D*, int, int);
 IB_RESIZEAVE_INSTANCES(IB_DECLARE_RESIZEAVE)
 #undef IB_DECLARE_RESIZEAVE

@@ -203,99 +203,100 @@ void CIB_ResizeNNBitmapMainFastFromBase(CIBImageBase* src, D* dst, int width, in
 // Target size that makes the short side n, the other side by the aspect ratio, rounded.
 void CIB_ShortFixSize(int width, int height, int n, int* targetWidth, int* targetHeight);
 
-#define IB_RESIZENN_INSTANCES(X)          \
-    X(CIBImageBGR8_0, CIBImageBGR8_0)     \
-    X(CIBImageBGR8_0, CIBImageBGRA8_0)    \
-    X(CIBImageBGR8_0, CIBImageDIB8_0)     \
-    X(CIBImageBGR8_0, CIBImageRAW8_0)     \
-    X(CIBImageBGR8_0, CIBImageRAW8_8)     \
-    X(CIBImageBGR8_0, CIBImageRGBA8_0)    \
-    X(CIBImageBGR8_0, CIBImageXRGB8_0)    \
-    X(CIBImageBGR8_0, CIBImagesRAW8_0)    \
-    X(CIBImageBGRA8_0, CIBImageBGR8_0)    \
-    X(CIBImageBGRA8_0, CIBImageBGRA8_0)   \
-    X(CIBImageBGRA8_0, CIBImageDIB8_0)    \
-    X(CIBImageBGRA8_0, CIBImageRAW8_0)    \
-    X(CIBImageBGRA8_0, CIBImageRAW8_8)    \
-    X(CIBImageBGRA8_0, CIBImageRGBA8_0)   \
-    X(CIBImageBGRA8_0, CIBImageXRGB8_0)   \
-    X(CIBImageBGRA8_0, CIBImagesRAW8_0)   \
-    X(CIBImageDIB8_0, CIBImageBGR8_0)     \
-    X(CIBImageDIB8_0, CIBImageBGRA8_0)    \
-    X(CIBImageDIB8_0, CIBImageDIB8_0)     \
-    X(CIBImageDIB8_0, CIBImageRAW8_0)     \
-    X(CIBImageDIB8_0, CIBImageRAW8_8)     \
-    X(CIBImageDIB8_0, CIBImageRGBA8_0)    \
-    X(CIBImageDIB8_0, CIBImageXRGB8_0)    \
-    X(CIBImageDIB8_0, CIBImagesRAW8_0)    \
+// clang-format off
+#define IB_RESIZENN_INSTANCES(X) \
+    X(CIBImageBGR8_0, CIBImageBGR8_0) \
+    X(CIBImageBGR8_0, CIBImageBGRA8_0) \
+    X(CIBImageBGR8_0, CIBImageDIB8_0) \
+    X(CIBImageBGR8_0, CIBImageRAW8_0) \
+    X(CIBImageBGR8_0, CIBImageRAW8_8) \
+    X(CIBImageBGR8_0, CIBImageRGBA8_0) \
+    X(CIBImageBGR8_0, CIBImageXRGB8_0) \
+    X(CIBImageBGR8_0, CIBImagesRAW8_0) \
+    X(CIBImageBGRA8_0, CIBImageBGR8_0) \
+    X(CIBImageBGRA8_0, CIBImageBGRA8_0) \
+    X(CIBImageBGRA8_0, CIBImageDIB8_0) \
+    X(CIBImageBGRA8_0, CIBImageRAW8_0) \
+    X(CIBImageBGRA8_0, CIBImageRAW8_8) \
+    X(CIBImageBGRA8_0, CIBImageRGBA8_0) \
+    X(CIBImageBGRA8_0, CIBImageXRGB8_0) \
+    X(CIBImageBGRA8_0, CIBImagesRAW8_0) \
+    X(CIBImageDIB8_0, CIBImageBGR8_0) \
+    X(CIBImageDIB8_0, CIBImageBGRA8_0) \
+    X(CIBImageDIB8_0, CIBImageDIB8_0) \
+    X(CIBImageDIB8_0, CIBImageRAW8_0) \
+    X(CIBImageDIB8_0, CIBImageRAW8_8) \
+    X(CIBImageDIB8_0, CIBImageRGBA8_0) \
+    X(CIBImageDIB8_0, CIBImageXRGB8_0) \
+    X(CIBImageDIB8_0, CIBImagesRAW8_0) \
     X(CIBImageEXSRGB48, CIBImageEXSRGB48) \
-    X(CIBImageEXSRGB48, CIBImagesRAW8_0)  \
-    X(CIBImageRAW8_0, CIBImageBGR8_0)     \
-    X(CIBImageRAW8_0, CIBImageBGRA8_0)    \
-    X(CIBImageRAW8_0, CIBImageDIB8_0)     \
-    X(CIBImageRAW8_0, CIBImageRAW8_0)     \
-    X(CIBImageRAW8_0, CIBImageRAW8_8)     \
-    X(CIBImageRAW8_0, CIBImageRGBA8_0)    \
-    X(CIBImageRAW8_0, CIBImageXRGB8_0)    \
-    X(CIBImageRAW8_0, CIBImagesRAW8_0)    \
-    X(CIBImageRAW8_8, CIBImageBGR8_0)     \
-    X(CIBImageRAW8_8, CIBImageBGRA8_0)    \
-    X(CIBImageRAW8_8, CIBImageDIB8_0)     \
-    X(CIBImageRAW8_8, CIBImageRAW8_0)     \
-    X(CIBImageRAW8_8, CIBImageRAW8_8)     \
-    X(CIBImageRAW8_8, CIBImageRGBA8_0)    \
-    X(CIBImageRAW8_8, CIBImageXRGB8_0)    \
-    X(CIBImageRAW8_8, CIBImagesRAW8_0)    \
-    X(CIBImageRGBA8_0, CIBImageBGR8_0)    \
-    X(CIBImageRGBA8_0, CIBImageBGRA8_0)   \
-    X(CIBImageRGBA8_0, CIBImageDIB8_0)    \
-    X(CIBImageRGBA8_0, CIBImageRAW8_0)    \
-    X(CIBImageRGBA8_0, CIBImageRAW8_8)    \
-    X(CIBImageRGBA8_0, CIBImageRGBA8_0)   \
-    X(CIBImageRGBA8_0, CIBImageXRGB8_0)   \
-    X(CIBImageRGBA8_0, CIBImagesRAW8_0)   \
-    X(CIBImageSRGB48, CIBImageSRGB48)     \
-    X(CIBImageSRGB48, CIBImagesRAW8_0)    \
-    X(CIBImageXRGB8_0, CIBImageBGR8_0)    \
-    X(CIBImageXRGB8_0, CIBImageBGRA8_0)   \
-    X(CIBImageXRGB8_0, CIBImageDIB8_0)    \
-    X(CIBImageXRGB8_0, CIBImageRAW8_0)    \
-    X(CIBImageXRGB8_0, CIBImageRAW8_8)    \
-    X(CIBImageXRGB8_0, CIBImageRGBA8_0)   \
-    X(CIBImageXRGB8_0, CIBImageXRGB8_0)   \
-    X(CIBImageXRGB8_0, CIBImagesRAW8_0)   \
-    X(CIBImageYCC24, CIBImageYCC24)       \
-    X(CIBImageaRAW8_8, CIBImageEXSRGB48)  \
-    X(CIBImageaRAW8_8, CIBImageaRAW8_8)   \
-    X(CIBImageaRAW8_8, CIBImagesRAW8_0)   \
-    X(CIBImageaRAW8_8, CIBImagesRAW8_8)   \
+    X(CIBImageEXSRGB48, CIBImagesRAW8_0) \
+    X(CIBImageRAW8_0, CIBImageBGR8_0) \
+    X(CIBImageRAW8_0, CIBImageBGRA8_0) \
+    X(CIBImageRAW8_0, CIBImageDIB8_0) \
+    X(CIBImageRAW8_0, CIBImageRAW8_0) \
+    X(CIBImageRAW8_0, CIBImageRAW8_8) \
+    X(CIBImageRAW8_0, CIBImageRGBA8_0) \
+    X(CIBImageRAW8_0, CIBImageXRGB8_0) \
+    X(CIBImageRAW8_0, CIBImagesRAW8_0) \
+    X(CIBImageRAW8_8, CIBImageBGR8_0) \
+    X(CIBImageRAW8_8, CIBImageBGRA8_0) \
+    X(CIBImageRAW8_8, CIBImageDIB8_0) \
+    X(CIBImageRAW8_8, CIBImageRAW8_0) \
+    X(CIBImageRAW8_8, CIBImageRAW8_8) \
+    X(CIBImageRAW8_8, CIBImageRGBA8_0) \
+    X(CIBImageRAW8_8, CIBImageXRGB8_0) \
+    X(CIBImageRAW8_8, CIBImagesRAW8_0) \
+    X(CIBImageRGBA8_0, CIBImageBGR8_0) \
+    X(CIBImageRGBA8_0, CIBImageBGRA8_0) \
+    X(CIBImageRGBA8_0, CIBImageDIB8_0) \
+    X(CIBImageRGBA8_0, CIBImageRAW8_0) \
+    X(CIBImageRGBA8_0, CIBImageRAW8_8) \
+    X(CIBImageRGBA8_0, CIBImageRGBA8_0) \
+    X(CIBImageRGBA8_0, CIBImageXRGB8_0) \
+    X(CIBImageRGBA8_0, CIBImagesRAW8_0) \
+    X(CIBImageSRGB48, CIBImageSRGB48) \
+    X(CIBImageSRGB48, CIBImagesRAW8_0) \
+    X(CIBImageXRGB8_0, CIBImageBGR8_0) \
+    X(CIBImageXRGB8_0, CIBImageBGRA8_0) \
+    X(CIBImageXRGB8_0, CIBImageDIB8_0) \
+    X(CIBImageXRGB8_0, CIBImageRAW8_0) \
+    X(CIBImageXRGB8_0, CIBImageRAW8_8) \
+    X(CIBImageXRGB8_0, CIBImageRGBA8_0) \
+    X(CIBImageXRGB8_0, CIBImageXRGB8_0) \
+    X(CIBImageXRGB8_0, CIBImagesRAW8_0) \
+    X(CIBImageYCC24, CIBImageYCC24) \
+    X(CIBImageaRAW8_8, CIBImageEXSRGB48) \
+    X(CIBImageaRAW8_8, CIBImageaRAW8_8) \
+    X(CIBImageaRAW8_8, CIBImagesRAW8_0) \
+    X(CIBImageaRAW8_8, CIBImagesRAW8_8) \
     X(CIBImagesBGRA8_0, CIBImageEXSRGB48) \
     X(CIBImagesBGRA8_0, CIBImagesBGRA8_0) \
-    X(CIBImagesBGRA8_0, CIBImagesRAW8_0)  \
-    X(CIBImagesBGRA8_0, CIBImagesRAW8_8)  \
-    X(CIBImagesDIB8_0, CIBImageEXSRGB48)  \
-    X(CIBImagesDIB8_0, CIBImagesDIB8_0)   \
-    X(CIBImagesDIB8_0, CIBImagesRAW8_0)   \
-    X(CIBImagesDIB8_0, CIBImagesRAW8_8)   \
-    X(CIBImagesRAW8_0, CIBImageEXSRGB48)  \
-    X(CIBImagesRAW8_0, CIBImagesRAW8_0)   \
-    X(CIBImagesRAW8_0, CIBImagesRAW8_8)   \
-    X(CIBImagesRAW8_8, CIBImagesRAW8_0)   \
-    X(CIBImagesRAW8_8, CIBImagesRAW8_8)   \
+    X(CIBImagesBGRA8_0, CIBImagesRAW8_0) \
+    X(CIBImagesBGRA8_0, CIBImagesRAW8_8) \
+    X(CIBImagesDIB8_0, CIBImageEXSRGB48) \
+    X(CIBImagesDIB8_0, CIBImagesDIB8_0) \
+    X(CIBImagesDIB8_0, CIBImagesRAW8_0) \
+    X(CIBImagesDIB8_0, CIBImagesRAW8_8) \
+    X(CIBImagesRAW8_0, CIBImageEXSRGB48) \
+    X(CIBImagesRAW8_0, CIBImagesRAW8_0) \
+    X(CIBImagesRAW8_0, CIBImagesRAW8_8) \
+    X(CIBImagesRAW8_8, CIBImagesRAW8_0) \
+    X(CIBImagesRAW8_8, CIBImagesRAW8_8) \
     X(CIBImagesRGBA8_0, CIBImageEXSRGB48) \
-    X(CIBImagesRGBA8_0, CIBImagesRAW8_0)  \
-    X(CIBImagesRGBA8_0, CIBImagesRAW8_8)  \
+    X(CIBImagesRGBA8_0, CIBImagesRAW8_0) \
+    X(CIBImagesRGBA8_0, CIBImagesRAW8_8) \
     X(CIBImagesRGBA8_0, CIBImagesRGBA8_0)
 #define IB_RESIZENN_FROMBASE_INSTANCES(X) \
-    X(CIBImageBGR8_0)                     \
-    X(CIBImageBGRA8_0)                    \
-    X(CIBImageDIB8_0)                     \
-    X(CIBImageRAW8_0)                     \
-    X(CIBImageRAW8_8)                     \
-    X(CIBImageRGBA8_0)                    \
-    X(CIBImageXRGB8_0)                    \
+    X(CIBImageBGR8_0) \
+    X(CIBImageBGRA8_0) \
+    X(CIBImageDIB8_0) \
+    X(CIBImageRAW8_0) \
+    X(CIBImageRAW8_8) \
+    X(CIBImageRGBA8_0) \
+    X(CIBImageXRGB8_0) \
     X(CIBImagesRAW8_0)
-
+// clang-format on
 #define IB_DECLARE_RESIZENN(S, D) \
     extern template void CIB_ResizeNNBitmapMainFast<S, D>(S*, D*, int, int);
 #define IB_DECLARE_RESIZENN_FROMBASE(D) \

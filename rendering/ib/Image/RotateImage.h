@@ -80,6 +80,10 @@ void CIB_RotateImageMain(T* src, T* dst, double angle) {
         CIB_CopyToSame<T>(src, dst);
         return;
     }
+    // Every other path writes pixels that are still to be read when both share one buffer.
+    if (src->GetImagePtr() != nullptr && src->GetImagePtr() == dst->GetImagePtr()) {
+        throw CIBException(CIBException::IBEX_INVALID_ARGUMENT);
+    }
     if (std::fabs(angle - 90.0) < tol) {
         dst->Create(H, W);  // source (x, y) -> destination (H - 1 - y, x)
         IBRotate::MoveAll(src, dst, [H](int j, int i, int& x, int& y) {
@@ -150,13 +154,23 @@ void CIB_RotateImageMain(T* src, T* dst, double angle) {
     }
 }
 
-#define IB_ROTATE_INSTANCES(X)                                                                    \
-    X(CIBImageRAW8_8)                                                                             \
-    X(CIBImagesRAW8_8)                                                                            \
-    X(CIBImageaRAW8_8) X(CIBImageSRGB48) X(CIBImageEXSRGB48) X(CIBImageRAW8_0) X(CIBImagesRAW8_0) \
-        X(CIBImageYCC24) X(CIBImageDIB8_0) X(CIBImagesDIB8_0) X(CIBImageRGBA8_0)                  \
-            X(CIBImagesRGBA8_0) X(CIBImageBGRA8_0) X(CIBImagesBGRA8_0)
-
+// clang-format off
+#define IB_ROTATE_INSTANCES(X) \
+    X(CIBImageRAW8_8) \
+    X(CIBImagesRAW8_8) \
+    X(CIBImageaRAW8_8) \
+    X(CIBImageSRGB48) \
+    X(CIBImageEXSRGB48) \
+    X(CIBImageRAW8_0) \
+    X(CIBImagesRAW8_0) \
+    X(CIBImageYCC24) \
+    X(CIBImageDIB8_0) \
+    X(CIBImagesDIB8_0) \
+    X(CIBImageRGBA8_0) \
+    X(CIBImagesRGBA8_0) \
+    X(CIBImageBGRA8_0) \
+    X(CIBImagesBGRA8_0)
+// clang-format on
 #define IB_DECLARE_ROTATE(T) extern template void CIB_RotateImageMain<T>(T*, T*, double);
 IB_ROTATE_INSTANCES(IB_DECLARE_ROTATE)
 #undef IB_DECLARE_ROTATE

@@ -67,7 +67,7 @@ TEST(CIB_RotateImage, ExactTurns) {
     }
 }
 
-TEST(CIB_RotateImage, ExactTurnsOfABottomUpImageKeepRowPadding) {
+TEST(CIB_RotateImage, ExactTurnsOfABottomUpImage) {
     CIBImageDIB8_0 src(CIBImageBase::CS_SRGB), dst(CIBImageBase::CS_SRGB);
     Fill(src, 3, 2);
     src.Rotation(&dst, 90);
@@ -124,6 +124,10 @@ TEST(CIB_RotateImage, FourthByteUntouchedAndBadAnglesRefused) {
         ExpectIBThrow([&] { src.Rotation(&dst, bad); }, 3);
     }
     ExpectIBThrow([&] { src.Rotation(&src, 30); }, 3);
+    CIBImageRGBA8_0 alias(CIBImageBase::CS_SRGB);  // another image on the source's memory
+    alias.SetBufferWithoutCopy(src.GetImagePtr(), 4, 4, 16);
+    ExpectIBThrow([&] { src.Rotation(&alias, 180); }, 3);
+    src.Rotation(&alias, 0);  // the copy onto the same memory changes nothing
 }
 
 }  // namespace
