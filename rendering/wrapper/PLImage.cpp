@@ -244,6 +244,7 @@ bool PLImage::resizeToPNG(const std::string& source, const std::string& target, 
         const bool alpha = PLPixelLayoutHasAlpha(impl.header.layout);
         std::vector<uint8_t> native(w * PLPixelLayoutChannels(impl.header.layout));
         std::vector<uint8_t> rgba(w * 4);
+        std::vector<float> premultiplied(w * 4);
         // Horizontally scaled source rows, premultiplied, for the source rows [window, ...).
         std::vector<std::vector<float>> held;
         uint64_t window = 0;
@@ -254,11 +255,18 @@ bool PLImage::resizeToPNG(const std::string& source, const std::string& target, 
                 return false;
             }
             impl.converter->ToRGBA(native.data(), rgba.data(), w);
-            Premultiply(rgba.data(), w);
+            // Premultiplied in floating point, so that faint pixels keep their colour.
+            for (uint64_t x = 0; x < w; ++x) {
+                const float a = rgba[x * 4 + 3];
+                for (int c = 0; c < 3; ++c) {
+                    premultiplied[x * 4 + c] = rgba[x * 4 + c] * a / 255.0f;
+                }
+                premultiplied[x * 4 + 3] = a;
+            }
             out.assign(outWidth * 4, 0.0f);
             for (uint64_t j = 0; j < outWidth; ++j) {
                 const float* weight = columns.weights.data() + columns.offset[j];
-                const uint8_t* in = rgba.data() + columns.first[j] * 4;
+                const float* in = premultiplied.data() + columns.first[j] * 4;
                 float* o = out.data() + j * 4;
                 for (uint32_t k = 0; k < columns.count[j]; ++k, in += 4) {
                     for (int c = 0; c < 4; ++c) {
