@@ -24,6 +24,10 @@ struct SamplingCase {
     int h, v;
 };
 
+void PrintTo(const SamplingCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class LibjpegRoad : public ::testing::TestWithParam<SamplingCase> {};
 
 // Every streamed shrink reproduces the whole-image reference byte for byte: the window moves

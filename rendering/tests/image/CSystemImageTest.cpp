@@ -139,6 +139,34 @@ TEST(CSystemImage, RectanglesInAnyOrderAndAtTheEdge) {
     EXPECT_EQ(image.GetImageRect(folder / "p.png", 0, 40, 1, 1, rows), 1);
 }
 
+TEST(CSystemImage, AQuarterTurnedPhotoReportsItsStoredSize) {
+    TempFolder folder;
+    fx::WriteJpeg(folder / "plain.jpg", fx::Pattern(40, 30));
+    // An Exif block after the start marker whose orientation 6 asks for a quarter turn.
+    const std::string exif(
+        "\xFF\xE1\x00\x22"
+        "Exif\x00\x00"
+        "MM\x00\x2A\x00\x00\x00\x08"
+        "\x00\x01"
+        "\x01\x12\x00\x03\x00\x00\x00\x01\x00\x06\x00\x00"
+        "\x00\x00\x00\x00",
+        36);
+    std::string jpeg = ReadBytes(folder / "plain.jpg");
+    jpeg.insert(2, exif);
+    WriteBytes(folder / "turned.jpg", jpeg);
+    CSystemImage image;
+    uint64_t w = 0, h = 0;
+    ASSERT_EQ(image.GetImageSize(folder / "turned.jpg", w, h), 0);
+    EXPECT_EQ(w, 40u);
+    EXPECT_EQ(h, 30u);
+    uint64_t size = 0;
+    ASSERT_EQ(CPrintImage().GetImageSize(folder / "turned.jpg", w, h, size), 0);
+    EXPECT_EQ(w, 40u);
+    EXPECT_EQ(h, 30u);
+    EXPECT_EQ(Rect(image, folder / "turned.jpg", 0, 0, 40, 30).data,
+              fx::DecodeJpeg(folder / "plain.jpg").data);
+}
+
 TEST(CSystemImage, AbsurdHeadersAreRefusedBeforeAnyPixel) {
     TempFolder folder;
     // A PNG header claiming 100000 x 100000 pixels, and a BMP claiming 70000 columns.
