@@ -9,8 +9,8 @@
 #include <new>
 #include <vector>
 
+#include "image/CJpegErrorManager.h"
 #include "image/CLineRing.h"
-#include "image/CPrintImageJpeg.h"
 #include "image/CSystemImage.h"
 #include "util/CAtomicFile.h"
 #include "util/CFileUtil.h"

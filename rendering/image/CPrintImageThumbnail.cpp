@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
+#include "image/CJpegErrorManager.h"
 #include "image/CLineRing.h"
 #include "image/CPrintImage.h"
-#include "image/CPrintImageJpeg.h"
 #include "util/CAtomicFile.h"
 #include "util/CFileUtil.h"
 #include "util/CLogger.h"
