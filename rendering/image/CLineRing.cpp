@@ -1,0 +1,43 @@
+#include "image/CLineRing.h"
+
+#include <cmath>
+
+namespace pelor::sdk::rendering::image {
+
+CLineRing::CLineRing(uint64_t rowBytes)
+    : m_RowBytes(rowBytes), m_Memory(kRows * rowBytes), m_Rows(kRows) {
+    for (uint64_t i = 0; i < kRows; ++i) {
+        m_Rows[i] = m_Memory.data() + i * rowBytes;
+    }
+}
+
+void CLineRing::MapCoordinate(uint64_t index, uint64_t outSize, uint64_t srcSize, uint64_t& low,
+                              double& position) {
+    double y =
+        static_cast<double>(index) / (static_cast<double>(outSize) / static_cast<double>(srcSize));
+    if (std::floor(y) >= static_cast<double>(srcSize - 1)) {
+        y -= 1.0;
+        if (y < 0.0) {
+            y = 0.0;
+        }
+    }
+    low = static_cast<uint64_t>(y);
+    position = y;
+}
+
+CBilinearColumns::CBilinearColumns(uint64_t outWidth, uint64_t srcWidth, int bytesPerPixel)
+    : left(outWidth), right(outWidth), fx(outWidth), wx0(outWidth) {
+    const uint64_t bpp = static_cast<uint64_t>(bytesPerPixel);
+    for (uint64_t j = 0; j < outWidth; ++j) {
+        uint64_t u = 0;
+        double x = 0;
+        CLineRing::MapCoordinate(j, outWidth, srcWidth, u, x);
+        left[j] = u * bpp;
+        // A source one pixel wide is its own right neighbour.
+        right[j] = (srcWidth > 1 ? u + 1 : u) * bpp;
+        fx[j] = x - static_cast<double>(u);
+        wx0[j] = static_cast<double>(u + 1) - x;
+    }
+}
+
+}  // namespace pelor::sdk::rendering::image
