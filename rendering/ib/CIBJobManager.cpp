@@ -26,19 +26,25 @@ CIBJobManager::CIBJobManager() {
 
 void CIBJobManager::Init() {
     m_JobFlg.clearFlg();
+    ClearJobs();
+}
+
+void CIBJobManager::Reset() {
+    const int sensing = m_JobFlg.getFlg(F::JobFlgSensing);
+    m_JobFlg.clearFlg();
+    m_JobFlg.setFlg(F::JobFlgSensing, sensing);
+    ClearJobs();
+}
+
+void CIBJobManager::ClearJobs() {
     for (int j = 0; j < kJobCount; ++j) {
         m_JobHistory[j].RemoveAll();
         m_JobOn[j] = false;
     }
     m_NewJobCount = 0;
     m_NewJobFlg.clearFlg();
+    // Last, so that running out of memory here still leaves every job cleared.
     m_NewJobList.Create(kPendingSlots);
-}
-
-void CIBJobManager::Reset() {
-    const int sensing = m_JobFlg.getFlg(F::JobFlgSensing);
-    Init();
-    m_JobFlg.setFlg(F::JobFlgSensing, sensing);
 }
 
 CIBJobManager::History& CIBJobManager::history(int jobId) {
@@ -195,14 +201,7 @@ void CIBJobManager::appendCopy(JobList& out, const CIBParamJobInfo& entry) {
 }
 
 void CIBJobManager::getJobList(int jobId, JobList& out) {
-    History& h = history(jobId);
-    for (int i = m_NewJobCount - 1; i >= 0; --i) {
-        const CIBParamJobInfo& entry = m_NewJobList.ElementAt(i);
-        if (entry.jobId == jobId) appendCopy(out, entry);
-    }
-    for (h.setCursor(h.current()); h.cursor() != nullptr; h.setCursor(h.cursor()->older())) {
-        if (!isFixed(h.cursor()->data())) appendCopy(out, h.cursor()->data());
-    }
+    forEachApplicable(jobId, [&](const CIBParamJobInfo& entry) { appendCopy(out, entry); });
 }
 
 CIBParamJobInfo* CIBJobManager::getJobStatus(int jobId) {
