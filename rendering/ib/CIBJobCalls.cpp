@@ -121,10 +121,6 @@ bool OnIfOff(CIBParam* p, int id) {
     });
 }
 
-void OffOnly(CIBParam* p, int id) {
-    IB_GuardedCall(p, [&] { p->GetHandle()->JobDisable(id); });
-}
-
 bool OnState(CIBParam* p, int id) {
     return IB_GuardedCall(p, false, [&] { return p->GetHandle()->JobIsEnable(id); });
 }
@@ -285,7 +281,7 @@ void StatusEffectPoint(CIBParam* p, int id, int& level, int& first, int& second,
         return OnIfOff(p, id);                \
     }                                         \
     void CIB_##word##Off(CIBParam* p) {       \
-        OffOnly(p, id);                       \
+        Off(p, id);                           \
     }                                         \
     bool CIB_##word##Status(CIBParam* p) {    \
         return OnState(p, id);                \

@@ -69,7 +69,8 @@ struct stFuncCurrentInfo {
     CIB_EXPORT bool CIB_##word##On(CIBParam* p, CIBCircle* circle); \
     CIB_EXPORT void CIB_##word##Status(CIBParam* p, stFuncCurrentInfo& info);
 
-// On queues an entry only while the job is off; Status answers whether it is on.
+// On queues an entry only while the job is off (and answers true while it is on, as there is
+// nothing to queue); Status answers whether it is on.
 #define IB_JOB_DECLARE_OnState(word, undo)        \
     CIB_EXPORT bool CIB_##word##On(CIBParam* p);  \
     CIB_EXPORT void CIB_##word##Off(CIBParam* p); \
