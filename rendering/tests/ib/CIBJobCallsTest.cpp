@@ -6,6 +6,7 @@
 
 #include "CIBJobCalls.h"
 #include "IBHandleFixture.h"
+#include "IBTestUtil.h"
 
 // Found by the test macros through the record's own (global) namespace.
 bool operator==(const stFuncCurrentInfo& a, const stFuncCurrentInfo& b) {
@@ -41,6 +42,10 @@ struct JobCase {
     std::vector<int> defaults;
     std::function<std::vector<int>(int)> expected;
 };
+
+void PrintTo(const JobCase& job, std::ostream* os) {
+    *os << "job " << job.id << " " << job.name;
+}
 
 // Status out-parameters start at a value no call writes, so that an untouched one shows.
 constexpr int kUntouched = -12345;
@@ -529,6 +534,17 @@ TEST_F(JobEntryTest, NullPointersGiveCode3) {
     // The word is sticky: a successful call afterwards leaves it.
     EXPECT_TRUE(CIB_AutoRedeyeRemovalOn(h.get(), 2));
     EXPECT_EQ(h.param.result, 3);
+}
+
+TEST_F(JobEntryTest, OutOfMemoryWhileQueueingIsCode2AndQueuesNothing) {
+    {
+        IBAllocHookGuard guard;
+        IBAllocTestHook::FailAfter(0);
+        EXPECT_FALSE(CIB_AutoRedeyeRemovalOn(h.get(), 2));
+    }
+    EXPECT_EQ(h.param.result, 2);
+    EXPECT_EQ(h.jobs().getNewJobCount(), 0);
+    EXPECT_EQ(h.prv()->JobGetData(2), nullptr);
 }
 
 // Jobs 16 and 27 are asked for once: On queues only while the job is off.
