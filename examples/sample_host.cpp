@@ -48,8 +48,8 @@ int main(int argc, char** argv) {
     }
 
     std::error_code ec;
-    std::filesystem::path base = std::filesystem::temp_directory_path(ec) /
-                                 ("plsdk-sample-" + std::to_string(getpid()));
+    std::filesystem::path base =
+        std::filesystem::temp_directory_path(ec) / ("plsdk-sample-" + std::to_string(getpid()));
     std::string config = "{\"basePath\":" + JsonQuote(base.string()) +
                          ",\"tavoLogger\":{\"logLevel\":3,\"logChannels\":2}}";
     int ok = initSdk(config.c_str());

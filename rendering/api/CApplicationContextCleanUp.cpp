@@ -184,7 +184,8 @@ void CApplicationContext::cleanDirectories(CLEANUP_MODE mode) {
             try {
                 const std::string list = Url::CombinePathAddExtension(
                     Url::CombinePath(svgsDir, layout), ImageIdList, CFileUtil::CExtenstions::m_txt);
-                for (auto& id : ParseKeepList(ReadKeepListFile(list))) keep.push_back(std::move(id));
+                for (auto& id : ParseKeepList(ReadKeepListFile(list)))
+                    keep.push_back(std::move(id));
             } catch (const CTavoException&) {
                 // An unreadable keep list adds nothing; the other layouts still count.
             }
@@ -204,9 +205,8 @@ void CApplicationContext::cleanDirectories(CLEANUP_MODE mode) {
     };
     for (const auto& name : imageFiles) {
         if (kept(imageDir, name)) continue;
-        if (mode == CLEANUP_KEEP_WORKING_FILES &&
-            (name.find("_orig.tmp") != std::string::npos ||
-             name.find("asis_") != std::string::npos))
+        if (mode == CLEANUP_KEEP_WORKING_FILES && (name.find("_orig.tmp") != std::string::npos ||
+                                                   name.find("asis_") != std::string::npos))
             continue;
         try {
             CFileUtil::DeleteFile(imageDir, name, "");

@@ -59,15 +59,32 @@ void SetEmpty(CJsonObject& reply, std::initializer_list<const char*> keys) {
     for (const char* key : keys) reply.SetStringValue(key, "");
 }
 
-void DeviceMembers(CJsonObject& r) { SetEmpty(r, {Dev::m_PrinterId, Dev::m_PrinterModelName}); }
+void DeviceMembers(CJsonObject& r) {
+    SetEmpty(r, {Dev::m_PrinterId, Dev::m_PrinterModelName});
+}
 
 void SettingsMembers(CJsonObject& r) {
-    SetEmpty(r, {Set::m_Size, Set::m_Media, Set::m_ColorMode, Set::m_Duplex, Set::m_Borderless,
-                 Set::m_PrintQuality, Set::m_Inputbinid, Set::m_Papergap, Set::m_Loadmedia,
-                 Set::m_Copies, Set::m_CustomPapertype, Set::m_PrintPurpose,
-                 Set::m_PrintcolormodeIntent, Set::m_PaperOrient, Set::m_Rollfit,
-                 Set::m_PaperSave, Set::m_GrayscaleThroughMode, Set::m_Rotate, Set::m_FitPage,
-                 Set::m_RenderingResolution, Set::m_PapersizeCustomWidth,
+    SetEmpty(r, {Set::m_Size,
+                 Set::m_Media,
+                 Set::m_ColorMode,
+                 Set::m_Duplex,
+                 Set::m_Borderless,
+                 Set::m_PrintQuality,
+                 Set::m_Inputbinid,
+                 Set::m_Papergap,
+                 Set::m_Loadmedia,
+                 Set::m_Copies,
+                 Set::m_CustomPapertype,
+                 Set::m_PrintPurpose,
+                 Set::m_PrintcolormodeIntent,
+                 Set::m_PaperOrient,
+                 Set::m_Rollfit,
+                 Set::m_PaperSave,
+                 Set::m_GrayscaleThroughMode,
+                 Set::m_Rotate,
+                 Set::m_FitPage,
+                 Set::m_RenderingResolution,
+                 Set::m_PapersizeCustomWidth,
                  Set::m_PapersizeCustomHeight});
 }
 
@@ -125,7 +142,9 @@ bool CTavoController::InitSdk(const std::string& configText) {
     return true;
 }
 
-void CTavoController::TermSDK() { m_Initialized = true; }
+void CTavoController::TermSDK() {
+    m_Initialized = true;
+}
 
 std::string CTavoController::CleanUpGarbage(const std::string& requestText) {
     if (!m_Initialized) return InitError("CleanUpGarbage");
@@ -167,8 +186,8 @@ std::string CTavoController::GetLanguage() {
 
 // ---- printers, settings, jobs and printing ----
 
-#define PLSDK_PRINTER_CALL(Name, ...)                              \
-    std::lock_guard<std::mutex> lock(g_printerManagerMutex);       \
+#define PLSDK_PRINTER_CALL(Name, ...)                        \
+    std::lock_guard<std::mutex> lock(g_printerManagerMutex); \
     if (!m_Initialized) return InitError(Name __VA_OPT__(, ) __VA_ARGS__)
 
 std::vector<std::string> CTavoController::StartDiscovery(const std::string& requestText) {
@@ -229,10 +248,9 @@ std::string CTavoController::GetCapability(const std::string& r) {
     const std::string lang = m_SettingsManager.GetLanguage();
     if (!m_Initialized) {
         return InitError("GetCapability", [&lang](CJsonObject& o) {
-            SetEmpty(o, {Cap::m_SizeList, Cap::m_MediaList, Cap::m_ColorModeList,
-                         Cap::m_DuplexList, Cap::m_BorderlessList, Cap::m_PrintQualityList,
-                         Cap::m_InputbinidList, Cap::m_PapergapList, Cap::m_LoadmediaList,
-                         Cap::m_PrintableArea});
+            SetEmpty(o, {Cap::m_SizeList, Cap::m_MediaList, Cap::m_ColorModeList, Cap::m_DuplexList,
+                         Cap::m_BorderlessList, Cap::m_PrintQualityList, Cap::m_InputbinidList,
+                         Cap::m_PapergapList, Cap::m_LoadmediaList, Cap::m_PrintableArea});
             o.SetStringValue(K::m_Lang, lang);
         });
     }
@@ -282,8 +300,9 @@ std::string CTavoController::ExecutePrint(const std::string& r) {
     std::lock_guard<std::mutex> lock(g_printerManagerMutex);
     const std::string lang = m_SettingsManager.GetLanguage();
     if (!m_Initialized) {
-        return InitError("ExecutePrint",
-                         [&lang](CJsonObject& o) { job::CPrintJob::SetErrorJsonObject("", lang, o); });
+        return InitError("ExecutePrint", [&lang](CJsonObject& o) {
+            job::CPrintJob::SetErrorJsonObject("", lang, o);
+        });
     }
     return m_JobManager.ExecutePrint(r, lang);
 }
@@ -318,9 +337,7 @@ std::string CTavoController::GetRegisteredPrinterNumber() {
 std::string CTavoController::JobCreate(const std::string& requestText, bool image,
                                        const char* name) {
     std::lock_guard<std::mutex> lock(g_printerManagerMutex);
-    auto jobIdMember = [](CJsonObject& o) {
-        o.SetStringValue(K::CKeyOfJob::m_JobId, "");
-    };
+    auto jobIdMember = [](CJsonObject& o) { o.SetStringValue(K::CKeyOfJob::m_JobId, ""); };
     if (!m_Initialized) return InitError(name, jobIdMember);
     TAVO_LOG(LOG_LEVEL_TRACE, "%s in_PrinterInfo=%s", name, requestText.c_str());
 
@@ -367,8 +384,9 @@ std::string CTavoController::GetPrintDialogSettings(const std::string& r) {
     std::lock_guard<std::mutex> lock(g_printerManagerMutex);
     const std::string lang = m_SettingsManager.GetLanguage();
     if (!m_Initialized) {
-        return InitError("GetPrintDialogSettings",
-                         [&lang](CJsonObject& o) { job::CPrintJob::SetErrorJsonObject("", lang, o); });
+        return InitError("GetPrintDialogSettings", [&lang](CJsonObject& o) {
+            job::CPrintJob::SetErrorJsonObject("", lang, o);
+        });
     }
     return m_JobManager.GetPrintDialogSettings(r, lang);
 }
@@ -377,8 +395,7 @@ std::string CTavoController::GetPrintDialogSettings(const std::string& r) {
 
 // ---- images, correction, saved layouts and launching ----
 
-std::string CTavoController::Rendering(const std::string&, const std::string&,
-                                       const std::string&) {
+std::string CTavoController::Rendering(const std::string&, const std::string&, const std::string&) {
     auto members = [](CJsonObject& o) {
         o.SetStringValue(K::CKeyOfPrinterImage::m_Path, "");
         o.SetStringValue(K::CKeyOfPrinterImage::m_ThumbnailData, "");
@@ -411,13 +428,12 @@ std::string CTavoController::SaveSVG(const std::string&) {
 std::string CTavoController::GetSavedSVGList(const std::string&) {
     std::lock_guard<std::mutex> lock(g_svgManagerMutex);
     TAVO_LOG(LOG_LEVEL_ERROR, "Not supported.");
-    return Fail("GetSavedSVGList", "Not supported.", E::TAVOSDK_NOT_SUPPORTED,
-                [](CJsonObject& o) {
-                    o.SetIntValue(K::CKeyOfSVG::m_offset, 0);
-                    o.SetIntValue(K::CKeyOfSVG::m_count, 0);
-                    o.SetIntValue(K::CKeyOfSVG::m_totalCount, 0);
-                    o.SetObjectArrayValue(K::CKeyOfSVG::m_items, {});
-                });
+    return Fail("GetSavedSVGList", "Not supported.", E::TAVOSDK_NOT_SUPPORTED, [](CJsonObject& o) {
+        o.SetIntValue(K::CKeyOfSVG::m_offset, 0);
+        o.SetIntValue(K::CKeyOfSVG::m_count, 0);
+        o.SetIntValue(K::CKeyOfSVG::m_totalCount, 0);
+        o.SetObjectArrayValue(K::CKeyOfSVG::m_items, {});
+    });
 }
 
 std::string CTavoController::LoadSVG(const std::string&) {
@@ -449,14 +465,14 @@ std::string CTavoController::CorrectionCall(const char* name, const char* traceN
 using imageprocessing::CIBWrapper;
 
 std::string CTavoController::ImageProcessingExecNormal(const std::string& r) {
-    return CorrectionCall("ImageProcessingExecNormal", "ImageProcessingExecNormal", r,
-                          [](const std::string& a) { return CIBWrapper().execNormalToIB(a); },
-                          false);
+    return CorrectionCall(
+        "ImageProcessingExecNormal", "ImageProcessingExecNormal", r,
+        [](const std::string& a) { return CIBWrapper().execNormalToIB(a); }, false);
 }
 std::string CTavoController::ImageProcessingExecFinal(const std::string& id) {
-    return CorrectionCall("ImageProcessingExecFinal", "ImageProcessingExecFinal", id,
-                          [](const std::string& a) { return CIBWrapper().execFinalToIB(a); },
-                          false);
+    return CorrectionCall(
+        "ImageProcessingExecFinal", "ImageProcessingExecFinal", id,
+        [](const std::string& a) { return CIBWrapper().execFinalToIB(a); }, false);
 }
 std::string CTavoController::SetAutoImageFixParam(const std::string& r) {
     return CorrectionCall(

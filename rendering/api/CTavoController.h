@@ -88,8 +88,7 @@ private:
     CTavoController& operator=(const CTavoController&) = delete;
 
     std::string JobCreate(const std::string& request, bool image, const char* name);
-    std::string CorrectionCall(const char* name, const char* traceName,
-                               const std::string& argument,
+    std::string CorrectionCall(const char* name, const char* traceName, const std::string& argument,
                                std::string (*call)(const std::string&), bool traceRequest);
 
     std::atomic<bool> m_Initialized{false};

@@ -1,7 +1,5 @@
 // The C shell of the library: each export copies its arguments, calls one controller operation
 // and hands the answer back as a malloc'ed block. No exception crosses this boundary.
-#include "PLSDKRendering.h"
-
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -10,6 +8,7 @@
 
 #include "CReply.h"
 #include "CTavoController.h"
+#include "PLSDKRendering.h"
 
 using pelor::sdk::rendering::CTavoController;
 using pelor::sdk::rendering::FailureReply;
@@ -41,7 +40,9 @@ PLSDK_EXPORT char** getRetrunList(const std::vector<std::string>& list) {
 
 namespace {
 
-std::string Arg(const char* text) { return text ? std::string(text) : std::string(); }
+std::string Arg(const char* text) {
+    return text ? std::string(text) : std::string();
+}
 
 // The reply for a failure raised beneath the controller: a request that is not JSON text is
 // an argument error; other SDK failures keep their code.
@@ -51,9 +52,10 @@ std::string ReplyForException() {
         throw;
     } catch (const CTavoException& e) {
         const int raised = e.GetMessageCode();
-        code = raised == CTavoErrorMessage::TAVOSDK_UNKNOWN_ERROR
-                   ? CTavoErrorMessage::TAVOSDK_ARGUMENT_ERROR
-                   : (raised >= 1000 ? e.GetMessageCode() : CTavoErrorMessage::TAVOSDK_SYSTEM_ERROR);
+        code =
+            raised == CTavoErrorMessage::TAVOSDK_UNKNOWN_ERROR
+                ? CTavoErrorMessage::TAVOSDK_ARGUMENT_ERROR
+                : (raised >= 1000 ? e.GetMessageCode() : CTavoErrorMessage::TAVOSDK_SYSTEM_ERROR);
     } catch (const std::bad_alloc&) {
         code = CTavoErrorMessage::TAVOSDK_MEMORY_ERROR;
     } catch (...) {
@@ -85,12 +87,14 @@ int IntCall(Call&& call) {
 
 }  // namespace
 
-#define PLSDK_TEXT_CALL_0(cname, Op) \
-    PLSDK_EXPORT char* cname(void) { return TextCall([](CTavoController& c) { return c.Op(); }); }
+#define PLSDK_TEXT_CALL_0(cname, Op)                                \
+    PLSDK_EXPORT char* cname(void) {                                \
+        return TextCall([](CTavoController& c) { return c.Op(); }); \
+    }
 
-#define PLSDK_TEXT_CALL_1(cname, Op)                                                   \
-    PLSDK_EXPORT char* cname(const char* request) {                                    \
-        return TextCall([&](CTavoController& c) { return c.Op(Arg(request)); });       \
+#define PLSDK_TEXT_CALL_1(cname, Op)                                             \
+    PLSDK_EXPORT char* cname(const char* request) {                              \
+        return TextCall([&](CTavoController& c) { return c.Op(Arg(request)); }); \
     }
 
 extern "C" {
@@ -182,6 +186,8 @@ PLSDK_EXPORT int setPrintSettings(const char* request) {
     return IntCall([&](CTavoController& c) { return c.SetPrintSettings(Arg(request)); });
 }
 
-PLSDK_EXPORT void freeReturnValue(void* value) { std::free(value); }
+PLSDK_EXPORT void freeReturnValue(void* value) {
+    std::free(value);
+}
 
 }  // extern "C"

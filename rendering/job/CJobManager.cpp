@@ -39,7 +39,9 @@ std::string JobFailure(const std::string& jobId, const std::string& lang,
 CJobManager::CJobManager() = default;
 CJobManager::~CJobManager() = default;
 
-int CJobManager::AssignJobId() { return ++m_LastJobId; }
+int CJobManager::AssignJobId() {
+    return ++m_LastJobId;
+}
 
 CPrintJob* CJobManager::FindJob(int jobId) {
     for (const auto& job : m_Jobs)
@@ -115,9 +117,9 @@ std::string CJobManager::ExecutePrint(const std::string& requestText, const std:
     if (!isLast) return JobFailure(idText, lang, CTavoErrorMessage::TAVOSDK_ARGUMENT_ERROR);
 
     job->pageImages = {printImage->GetValue().get<std::string>()};
-    std::string reply = job->StartPrint(lang, jobName, isFirst->GetValue().get<bool>(),
-                                        isLast->GetValue().get<bool>(),
-                                        copies->GetValue().get<int>());
+    std::string reply =
+        job->StartPrint(lang, jobName, isFirst->GetValue().get<bool>(),
+                        isLast->GetValue().get<bool>(), copies->GetValue().get<int>());
     m_Jobs.erase(std::find_if(m_Jobs.begin(), m_Jobs.end(),
                               [job](const auto& owned) { return owned.get() == job; }));
     return reply;

@@ -14,11 +14,10 @@ void CPrintJob::SetErrorJsonObject(const std::string& jobId, const std::string& 
                                    CJsonObject& object) {
     object.SetStringValue(json::CJsonKeyConstants::m_Result, false);
     object.SetStringValue(JobKey::m_JobId, jobId);
-    for (const char* key : {JobKey::m_TotalPage, JobKey::m_PrintedPage,
-                            json::CJsonKeyConstants::m_IsFinished, JobKey::m_JobStatusId,
-                            JobKey::m_JobStatus, JobKey::m_PrinterStatusId,
-                            JobKey::m_PrinterStatus, JobKey::m_SupportCode,
-                            JobKey::m_JobProgress}) {
+    for (const char* key :
+         {JobKey::m_TotalPage, JobKey::m_PrintedPage, json::CJsonKeyConstants::m_IsFinished,
+          JobKey::m_JobStatusId, JobKey::m_JobStatus, JobKey::m_PrinterStatusId,
+          JobKey::m_PrinterStatus, JobKey::m_SupportCode, JobKey::m_JobProgress}) {
         object.SetStringValue(key, "");
     }
     object.SetStringValue(json::CJsonKeyConstants::m_Lang, lang);
@@ -26,8 +25,7 @@ void CPrintJob::SetErrorJsonObject(const std::string& jobId, const std::string& 
 
 // The system print path is not reachable yet: a page cannot be handed over, and saying so is
 // the honest answer (never a "printed" status for a page that went nowhere).
-std::string CPrintJob::StartPrint(const std::string& lang, const std::string&, bool, bool,
-                                  int) {
+std::string CPrintJob::StartPrint(const std::string& lang, const std::string&, bool, bool, int) {
     TAVO_LOG(LOG_LEVEL_ERROR, "StartPrint : %s", "print path not available");
     CJsonObject reply;
     SetErrorJsonObject(std::to_string(m_JobId), lang, reply);

@@ -16,8 +16,8 @@ public:
 
     std::string StartPrint(const std::string& lang, const std::string& jobName, bool isFirstJob,
                            bool isLastJob, int copies);
-    void SetPrintSettings(const std::string& lang, const std::string& dialogStrings,
-                          int totalPage, const std::vector<int32_t>& copies);
+    void SetPrintSettings(const std::string& lang, const std::string& dialogStrings, int totalPage,
+                          const std::vector<int32_t>& copies);
     std::string GetPrintDialogSettings(const std::string& lang, bool isLumpCopies);
 
     // The error form of the job-status reply.

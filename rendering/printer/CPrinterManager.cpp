@@ -11,7 +11,9 @@ using util::CTavoErrorMessage;
 
 namespace {
 
-std::string SimpleSuccess() { return SuccessReply().ToJsonString(); }
+std::string SimpleSuccess() {
+    return SuccessReply().ToJsonString();
+}
 
 // Calls that change nothing yet still refuse a request that is not JSON text.
 std::string CheckedSuccess(const std::string& request) {
@@ -49,7 +51,9 @@ void CPrinterManager::StartDiscovery(unsigned int /*discoveryTime*/,
     out.push_back(closing.ToJsonString());
 }
 
-std::string CPrinterManager::StopDiscovery() { return SimpleSuccess(); }
+std::string CPrinterManager::StopDiscovery() {
+    return SimpleSuccess();
+}
 std::string CPrinterManager::SETDefaultPrinter(const std::string& request) {
     return CheckedSuccess(request);
 }
@@ -123,8 +127,7 @@ std::string CPrinterManager::AcquirePrinterCapability(const std::string& request
     return FailureReply(CTavoErrorMessage::TAVOSDK_COMMUNICATION_ERROR);
 }
 
-std::string CPrinterManager::SetSettings(const std::string& request, bool image,
-                                         const char* name) {
+std::string CPrinterManager::SetSettings(const std::string& request, bool image, const char* name) {
     std::string id;
     CPrinterDevice* printer = ReadPrinterId(request, id) ? GetPrinterObject(id) : nullptr;
     if (!printer) {
@@ -137,8 +140,7 @@ std::string CPrinterManager::SetSettings(const std::string& request, bool image,
     return SimpleSuccess();
 }
 
-std::string CPrinterManager::GetSettings(const std::string& request, bool image,
-                                         const char* name) {
+std::string CPrinterManager::GetSettings(const std::string& request, bool image, const char* name) {
     std::string id;
     CPrinterDevice* printer = ReadPrinterId(request, id) ? GetPrinterObject(id) : nullptr;
     if (!printer) {

@@ -43,8 +43,7 @@ public:
     }
     template <typename T>
     void GetCreateImageValue(const std::string& key, T& out) const {
-        static_assert(
-            IsOneOf<T, std::string, int, unsigned long, long, unsigned long long, bool>);
+        static_assert(IsOneOf<T, std::string, int, unsigned long, long, unsigned long long, bool>);
         ReadSection("createImage", key, out);
     }
 

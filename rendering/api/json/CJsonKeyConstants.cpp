@@ -38,7 +38,8 @@ const char* const K::CKeyOfPrinterDevice::m_MajorVersion = "majorVersion";
 const char* const K::CKeyOfPrinterCapability::m_SupportInfo = "SupportInfo";
 const char* const K::CKeyOfPrinterCapability::m_SizeList = "sizeList";
 const char* const K::CKeyOfPrinterCapability::m_MediaList = "mediaList";
-const char* const K::CKeyOfPrinterCapability::marginWideRecommendMediaList_ = "marginWideRecommendMediaList";
+const char* const K::CKeyOfPrinterCapability::marginWideRecommendMediaList_ =
+    "marginWideRecommendMediaList";
 const char* const K::CKeyOfPrinterCapability::m_ColorModeList = "colorModeList";
 const char* const K::CKeyOfPrinterCapability::m_DuplexList = "duplexList";
 const char* const K::CKeyOfPrinterCapability::m_BorderlessList = "borderlessList";
@@ -50,16 +51,20 @@ const char* const K::CKeyOfPrinterCapability::m_MultiTrayTypeList = "multiTrayTy
 const char* const K::CKeyOfPrinterCapability::m_MultiTrayObjPosList = "multiTrayObjPosList";
 const char* const K::CKeyOfPrinterCapability::m_CustomPapertypeList = "customPapertypeList";
 const char* const K::CKeyOfPrinterCapability::m_PrintPurposeList = "printPurposeList";
-const char* const K::CKeyOfPrinterCapability::m_PrintcolormodeIntentList = "printcolormodeIntentList";
+const char* const K::CKeyOfPrinterCapability::m_PrintcolormodeIntentList =
+    "printcolormodeIntentList";
 const char* const K::CKeyOfPrinterCapability::m_PaperOrientList = "paperOrientList";
 const char* const K::CKeyOfPrinterCapability::m_RollfitList = "rollfitList";
 const char* const K::CKeyOfPrinterCapability::m_PaperSaveList = "paperSaveList";
-const char* const K::CKeyOfPrinterCapability::m_GrayscaleThroughModeList = "grayscaleThroughModeList";
+const char* const K::CKeyOfPrinterCapability::m_GrayscaleThroughModeList =
+    "grayscaleThroughModeList";
 const char* const K::CKeyOfPrinterCapability::m_RotateList = "rotateList";
 const char* const K::CKeyOfPrinterCapability::m_FitPageList = "fitPageList";
 const char* const K::CKeyOfPrinterCapability::m_RenderingResolutionList = "renderingResolutionList";
-const char* const K::CKeyOfPrinterCapability::papersizeCustomWidthList_ = "papersizeCustomWidthList";
-const char* const K::CKeyOfPrinterCapability::papersizeCustomHeightRecommendedList_ = "papersizeCustomHeightRecommendedList";
+const char* const K::CKeyOfPrinterCapability::papersizeCustomWidthList_ =
+    "papersizeCustomWidthList";
+const char* const K::CKeyOfPrinterCapability::papersizeCustomHeightRecommendedList_ =
+    "papersizeCustomHeightRecommendedList";
 const char* const K::CKeyOfPrinterCapability::papersizeCustomMin_ = "min";
 const char* const K::CKeyOfPrinterCapability::papersizeCustomMax_ = "max";
 const char* const K::CKeyOfPrinterCapability::m_PrintableArea = "printableArea";
@@ -80,9 +85,11 @@ const char* const K::CKeyOfAvailableSettingsList::m_Borderlessprint = "borderles
 const char* const K::CKeyOfAvailableSettingsList::m_Printquality = "printquality";
 const char* const K::CKeyOfAvailableSettingsList::m_Inputbinid = "inputbinid";
 const char* const K::CKeyOfAvailableSettingsList::m_Attribute = "attribute";
-const char* const K::CKeyOfAvailableSettingsList::m_Availableprintcolormode = "availableprintcolormode";
+const char* const K::CKeyOfAvailableSettingsList::m_Availableprintcolormode =
+    "availableprintcolormode";
 const char* const K::CKeyOfAvailableSettingsList::m_Availableduplexprint = "availableduplexprint";
-const char* const K::CKeyOfAvailableSettingsList::m_Availableborderlessprint = "availableborderlessprint";
+const char* const K::CKeyOfAvailableSettingsList::m_Availableborderlessprint =
+    "availableborderlessprint";
 const char* const K::CKeyOfAvailableSettingsList::m_Availableprintquality = "availableprintquality";
 const char* const K::CKeyOfAvailableSettingsList::m_Availableinputbinid = "availableinputbinid";
 const char* const K::CKeyOfAvailableSettingsList::m_Papersize = "papersize";
@@ -114,7 +121,8 @@ const char* const K::CKeyOfPrinterSettings::m_PapersizeCustomWidth = "papersizeC
 const char* const K::CKeyOfPrinterSettings::m_PapersizeCustomHeight = "papersizeCustomHeight";
 
 const char* const K::CKeyOfPrinterManagerFile::m_PrinterManagerMaxID = "printer_manager_max_id";
-const char* const K::CKeyOfPrinterManagerFile::m_PrinterManagerSelectedID = "printer_manager_selected_id";
+const char* const K::CKeyOfPrinterManagerFile::m_PrinterManagerSelectedID =
+    "printer_manager_selected_id";
 const char* const K::CKeyOfPrinterManagerFile::m_RegisteredPrinterNumber = "number";
 
 const char* const K::CKeyOfJob::m_JobId = "jobId";

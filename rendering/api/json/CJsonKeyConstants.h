@@ -251,7 +251,6 @@ public:
     public:
         static const char* const m_Makernote;
     };
-
 };
 
 }  // namespace pelor::sdk::rendering::json

@@ -46,7 +46,9 @@ std::optional<float> TextToFloat(const std::string& text) {
     }
 }
 
-bool IsInteger(const Json& v) { return v.is_number_integer(); }  // signed or unsigned
+bool IsInteger(const Json& v) {
+    return v.is_number_integer();
+}  // signed or unsigned
 
 Json ParseOrThrow(const std::string& text) {
     // The text counts up to its first NUL, as the host's C text would.
@@ -54,9 +56,8 @@ Json ParseOrThrow(const std::string& text) {
     try {
         return Json::parse(cut);
     } catch (const Json::exception& e) {
-        TAVO_LOG(LOG_LEVEL_ERROR,
-                 "%s\n\t\t\t\t\t\t\t\t\t\t\t\t\t\t\tJSONString is \"%s\"", e.what(),
-                 cut.c_str());
+        TAVO_LOG(LOG_LEVEL_ERROR, "%s\n\t\t\t\t\t\t\t\t\t\t\t\t\t\t\tJSONString is \"%s\"",
+                 e.what(), cut.c_str());
         throw CTavoException(CTavoErrorMessage::TAVOSDK_UNKNOWN_ERROR, e.what());
     }
 }
@@ -71,8 +72,7 @@ void LogInvalidType(const std::string& key) {
 
 CJsonObject::CJsonValue::CJsonValue() : m_Parent(nullptr) {}
 
-CJsonObject::CJsonValue::CJsonValue(const Json& value, const std::string& key,
-                                    CJsonObject* parent)
+CJsonObject::CJsonValue::CJsonValue(const Json& value, const std::string& key, CJsonObject* parent)
     : m_Value(value), m_Key(key), m_Parent(parent) {}
 
 std::unique_ptr<CJsonObject> CJsonObject::CJsonValue::GetObject() const {
@@ -110,7 +110,9 @@ std::vector<CJsonObject> CJsonObject::CJsonValue::GetObjectArray() const {
 
 CJsonObject::CJsonObject() : m_Parent(nullptr), m_Index(kNoIndex) {}
 
-CJsonObject::CJsonObject(const std::string& text) : CJsonObject() { InitForSerialize(text); }
+CJsonObject::CJsonObject(const std::string& text) : CJsonObject() {
+    InitForSerialize(text);
+}
 
 void CJsonObject::InitForSerialize(const std::string& text) {
     m_Value = ParseOrThrow(text);
@@ -141,7 +143,9 @@ void CJsonObject::GetNames(std::vector<std::string>& names) const {
     for (auto it = m_Value.begin(); it != m_Value.end(); ++it) names.push_back(it.key());
 }
 
-size_t CJsonObject::RemoveValue(const std::string& key) { return m_Value.erase(key); }
+size_t CJsonObject::RemoveValue(const std::string& key) {
+    return m_Value.erase(key);
+}
 
 void CJsonObject::ToJsonString(std::string& out) const {
     try {
@@ -160,8 +164,8 @@ std::string CJsonObject::ToJsonString() const {
 
 // ---- getters ----
 
-#define PLSDK_MEMBER_OR_RETURN(key)                      \
-    if (!Exists(key)) return nullptr;                    \
+#define PLSDK_MEMBER_OR_RETURN(key)   \
+    if (!Exists(key)) return nullptr; \
     const Json& member = m_Value.at(key)
 
 CJsonObject::ValuePtr CJsonObject::GetBoolValue(const std::string& key) {
@@ -333,8 +337,8 @@ void CJsonObject::Store(const std::string& key, const Json& value) {
     WriteThrough(key, value, nullptr, nullptr, kNoIndex);
 }
 
-void CJsonObject::WriteThrough(const std::string& keyOrPath, const Json& value,
-                               CJsonObject* parent, const char* keyInParent, int32_t index) {
+void CJsonObject::WriteThrough(const std::string& keyOrPath, const Json& value, CJsonObject* parent,
+                               const char* keyInParent, int32_t index) {
     CJsonObject* p = parent ? parent : m_Parent;
     if (!p) return;
     const std::string key = keyInParent ? std::string(keyInParent) : m_Key;
@@ -343,8 +347,7 @@ void CJsonObject::WriteThrough(const std::string& keyOrPath, const Json& value,
     std::string path = "/" + key + "/";
     if (i != kNoIndex) path += std::to_string(i) + "/";
     path += keyOrPath;
-    for (size_t pos = path.find("//"); pos != std::string::npos;
-         pos = path.find("//", pos + 1)) {
+    for (size_t pos = path.find("//"); pos != std::string::npos; pos = path.find("//", pos + 1)) {
         path.replace(pos, 2, "/");
     }
 
@@ -352,7 +355,9 @@ void CJsonObject::WriteThrough(const std::string& keyOrPath, const Json& value,
     p->WriteThrough(path, value, nullptr, nullptr, kNoIndex);
 }
 
-void CJsonObject::SetBoolValue(const std::string& key, bool value) { Store(key, Json(value)); }
+void CJsonObject::SetBoolValue(const std::string& key, bool value) {
+    Store(key, Json(value));
+}
 
 void CJsonObject::SetIntValue(const std::string& key, int32_t value) {
     Store(key, Json(static_cast<int64_t>(value)));
@@ -376,8 +381,7 @@ void CJsonObject::SetIntArrayValue(const std::string& key, const std::vector<int
     Store(key, array);
 }
 
-void CJsonObject::SetULongArrayValue(const std::string& key,
-                                     const std::vector<uint64_t>& value) {
+void CJsonObject::SetULongArrayValue(const std::string& key, const std::vector<uint64_t>& value) {
     Store(key, Json(value));
 }
 

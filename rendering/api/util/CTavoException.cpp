@@ -49,7 +49,9 @@ const std::map<TAVOSDK_ERROR_CODE, std::string>& CTavoException::MessageCodeMap(
     return map;
 }
 
-void CTavoException::InitMessageCodeMap() { (void)MessageCodeMap(); }
+void CTavoException::InitMessageCodeMap() {
+    (void)MessageCodeMap();
+}
 
 std::string CTavoException::GetResultMessage() const {
     const auto& map = MessageCodeMap();

@@ -11,7 +11,8 @@ public:
     // The configured "cancelRenderingFilePath" under the base folder, fixed once formed;
     // empty while none is configured.
     static std::string cancelRenderingFilePath();
-    // True when the configured flag file exists as a file; with no flag configured nothing is cancelled.
+    // True when the configured flag file exists as a file; with no flag configured nothing is
+    // cancelled.
     static bool cancelRenderingCheck();
 };
 

@@ -68,8 +68,10 @@ TEST_F(CleanUpTest, KeepListsAndModes) {
         if (c.keepList) KeepList("layout1", c.keepList);
         CApplicationContext::GetInstance().cleanDirectories(
             static_cast<CApplicationContext::CLEANUP_MODE>(c.mode));
-        for (const char* f : c.kept) EXPECT_TRUE(Has(f)) << f << " list " << (c.keepList ? c.keepList : "-");
-        for (const char* f : c.deleted) EXPECT_FALSE(Has(f)) << f << " list " << (c.keepList ? c.keepList : "-");
+        for (const char* f : c.kept)
+            EXPECT_TRUE(Has(f)) << f << " list " << (c.keepList ? c.keepList : "-");
+        for (const char* f : c.deleted)
+            EXPECT_FALSE(Has(f)) << f << " list " << (c.keepList ? c.keepList : "-");
     }
 }
 

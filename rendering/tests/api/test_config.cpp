@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "CApplicationContext.h"
 #include "TempFolder.h"
 #include "config/CConfig.h"
 #include "job/CJobManager.h"
@@ -8,14 +9,13 @@
 #include "util/CFileUtil.h"
 #include "util/CTavoException.h"
 #include "util/CancelRendering.h"
-#include "CApplicationContext.h"
 
 using pelor::sdk::CConfig;
 using pelor::sdk::rendering::CApplicationContext;
 using pelor::sdk::rendering::json::CJsonObject;
+using pelor::sdk::rendering::util::CancelRendering;
 using pelor::sdk::rendering::util::CFileUtil;
 using pelor::sdk::rendering::util::CTavoException;
-using pelor::sdk::rendering::util::CancelRendering;
 
 namespace {
 

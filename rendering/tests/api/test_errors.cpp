@@ -53,7 +53,8 @@ TEST(ErrorMessages, FailureReplyReadsCodeMessageResult) {
     CJsonObject reply;
     reply.SetStringValue("result", false);
     CTavoErrorMessage::SetErrorMessage(CTavoErrorMessage::TAVOSDK_INIT_ERROR, reply);
-    EXPECT_EQ(reply.ToJsonString(), "{\"code\":2001,\"message\":\"Init error\",\"result\":\"false\"}");
+    EXPECT_EQ(reply.ToJsonString(),
+              "{\"code\":2001,\"message\":\"Init error\",\"result\":\"false\"}");
 }
 
 TEST(TavoException, CarriesCodeAndText) {

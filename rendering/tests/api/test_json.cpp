@@ -18,21 +18,30 @@ enum class Getter { Bool, Int, UInt, Long, UInt64, Float, String, IntArray, Floa
 
 CJsonObject::ValuePtr Call(CJsonObject& o, Getter g, const std::string& key) {
     switch (g) {
-        case Getter::Bool: return o.GetBoolValue(key);
-        case Getter::Int: return o.GetIntValue(key);
-        case Getter::UInt: return o.GetUINTValue(key);
-        case Getter::Long: return o.GetLongValue(key);
-        case Getter::UInt64: return o.GetUINT64Value(key);
-        case Getter::Float: return o.GetFloatValue(key);
-        case Getter::String: return o.GetStringValue(key);
-        case Getter::IntArray: return o.GetIntArrayValue(key);
-        case Getter::FloatArray: return o.GetFloatArrayValue(key);
+        case Getter::Bool:
+            return o.GetBoolValue(key);
+        case Getter::Int:
+            return o.GetIntValue(key);
+        case Getter::UInt:
+            return o.GetUINTValue(key);
+        case Getter::Long:
+            return o.GetLongValue(key);
+        case Getter::UInt64:
+            return o.GetUINT64Value(key);
+        case Getter::Float:
+            return o.GetFloatValue(key);
+        case Getter::String:
+            return o.GetStringValue(key);
+        case Getter::IntArray:
+            return o.GetIntArrayValue(key);
+        case Getter::FloatArray:
+            return o.GetFloatArrayValue(key);
     }
     return nullptr;
 }
 
 struct GetterCase {
-    const char* member;              // JSON text of the member "v"
+    const char* member;  // JSON text of the member "v"
     Getter getter;
     std::optional<const char*> want;  // JSON text of the answered value, nullopt for nothing
 };
@@ -73,14 +82,13 @@ INSTANTIATE_TEST_SUITE_P(
         GetterCase{"\"2147483648\"", Getter::Int, std::nullopt},
         GetterCase{"\"18446744073709551615\"", Getter::UInt64, "18446744073709551615"},
         GetterCase{"\"3000000000\"", Getter::Long, std::nullopt},
-        GetterCase{"3000000000", Getter::Long, "3000000000"},
-        GetterCase{"-7", Getter::Int, "-7"}, GetterCase{"\"true\"", Getter::Bool, "true"},
+        GetterCase{"3000000000", Getter::Long, "3000000000"}, GetterCase{"-7", Getter::Int, "-7"},
+        GetterCase{"\"true\"", Getter::Bool, "true"},
         GetterCase{"\"false\"", Getter::Bool, "false"},
         GetterCase{"\"TRUE\"", Getter::Bool, std::nullopt},
         GetterCase{"\" true\"", Getter::Bool, std::nullopt},
         GetterCase{"1", Getter::Bool, std::nullopt}, GetterCase{"true", Getter::Bool, "true"},
-        GetterCase{"\"0.5\"", Getter::Float, "0.5"},
-        GetterCase{"5", Getter::String, std::nullopt},
+        GetterCase{"\"0.5\"", Getter::Float, "0.5"}, GetterCase{"5", Getter::String, std::nullopt},
         GetterCase{"null", Getter::String, std::nullopt},
         GetterCase{"null", Getter::Int, std::nullopt},
         GetterCase{"[1,2.5]", Getter::IntArray, "[1,2.5]"},

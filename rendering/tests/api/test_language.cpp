@@ -8,14 +8,16 @@
 
 using pelor::sdk::rendering::CApplicationContext;
 using pelor::sdk::rendering::CSettingsManager;
-using pelor::sdk::rendering::OCWrapper::PLBundle;
 using pelor::sdk::rendering::json::CJsonObject;
+using pelor::sdk::rendering::OCWrapper::PLBundle;
 
 namespace {
 
 class LanguageTest : public ::testing::Test {
 protected:
-    void SetUp() override { CApplicationContext::GetInstance().setApplicationBasePath(base.Path()); }
+    void SetUp() override {
+        CApplicationContext::GetInstance().setApplicationBasePath(base.Path());
+    }
     void TearDown() override { PLBundle::SetLocaleSourceForTest({}); }
     void Locale(const std::string& id) {
         PLBundle::SetLocaleSourceForTest([id] { return id; });
@@ -28,7 +30,7 @@ protected:
 struct SetCase {
     const char* locale;
     const char* request;
-    int code;  // 0 for success
+    int code;            // 0 for success
     const char* stored;  // the "lang" stored afterwards, nullptr for no file written
 };
 

@@ -34,18 +34,43 @@ const GuardedCall kGuarded[] = {
     {"getPrinterName", 1, json::object()},
     {"getIpAddress", 1, {{"ipAddress", ""}}},
     {"getMacAddress", 1, {{"macAddress", ""}}},
-    {"getCapability", 1,
-     {{"sizeList", ""}, {"mediaList", ""}, {"colorModeList", ""}, {"duplexList", ""},
-      {"borderlessList", ""}, {"printQualityList", ""}, {"inputbinidList", ""},
-      {"papergapList", ""}, {"loadmediaList", ""}, {"printableArea", ""}, {"lang", "de_DE"}}},
+    {"getCapability",
+     1,
+     {{"sizeList", ""},
+      {"mediaList", ""},
+      {"colorModeList", ""},
+      {"duplexList", ""},
+      {"borderlessList", ""},
+      {"printQualityList", ""},
+      {"inputbinidList", ""},
+      {"papergapList", ""},
+      {"loadmediaList", ""},
+      {"printableArea", ""},
+      {"lang", "de_DE"}}},
     {"setCurrentImgSettings", 1, json::object()},
-    {"getCurrentImgSettings", 1,
-     {{"size", ""}, {"media", ""}, {"colorMode", ""}, {"duplex", ""}, {"borderless", ""},
-      {"printQuality", ""}, {"inputbinid", ""}, {"papergap", ""}, {"loadmedia", ""},
-      {"copies", ""}, {"customPapertype", ""}, {"printPurpose", ""},
-      {"printcolormodeIntent", ""}, {"paperOrient", ""}, {"rollfit", ""}, {"paperSave", ""},
-      {"grayscaleThroughMode", ""}, {"rotate", ""}, {"fitPage", ""},
-      {"renderingResolution", ""}, {"papersizeCustomWidth", ""},
+    {"getCurrentImgSettings",
+     1,
+     {{"size", ""},
+      {"media", ""},
+      {"colorMode", ""},
+      {"duplex", ""},
+      {"borderless", ""},
+      {"printQuality", ""},
+      {"inputbinid", ""},
+      {"papergap", ""},
+      {"loadmedia", ""},
+      {"copies", ""},
+      {"customPapertype", ""},
+      {"printPurpose", ""},
+      {"printcolormodeIntent", ""},
+      {"paperOrient", ""},
+      {"rollfit", ""},
+      {"paperSave", ""},
+      {"grayscaleThroughMode", ""},
+      {"rotate", ""},
+      {"fitPage", ""},
+      {"renderingResolution", ""},
+      {"papersizeCustomWidth", ""},
       {"papersizeCustomHeight", ""}}},
     {"setCurrentImgSettings2Default", 1, json::object()},
     {"setCurrentDocSettings", 1, json::object()},
@@ -54,10 +79,19 @@ const GuardedCall kGuarded[] = {
     {"getPrinterStatus", 1, json::object()},
     {"getPrintableAreaForRollFit", 1, json::object()},
     {"getRollWidthList", 1, json::object()},
-    {"executePrint", 1,
-     {{"jobId", ""}, {"totalPage", ""}, {"printingPage", ""}, {"isFinished", ""},
-      {"jobStatusId", ""}, {"jobStatus", ""}, {"printerStatusId", ""}, {"printerStatus", ""},
-      {"supportCode", ""}, {"jobProgress", ""}, {"lang", "de_DE"}}},
+    {"executePrint",
+     1,
+     {{"jobId", ""},
+      {"totalPage", ""},
+      {"printingPage", ""},
+      {"isFinished", ""},
+      {"jobStatusId", ""},
+      {"jobStatus", ""},
+      {"printerStatusId", ""},
+      {"printerStatus", ""},
+      {"supportCode", ""},
+      {"jobProgress", ""},
+      {"lang", "de_DE"}}},
     {"checkJobStatus", 1, json::object()},
     {"cancelPrint", 1, json::object()},
     {"addPrinter", 1, json::object()},
@@ -66,10 +100,19 @@ const GuardedCall kGuarded[] = {
     {"getRegisteredPrinterNumber", 0, {{"number", 0}}},
     {"createImgJob", 1, {{"jobId", ""}}},
     {"createDocJob", 1, {{"jobId", ""}}},
-    {"getPrintDialogSettings", 1,
-     {{"jobId", ""}, {"totalPage", ""}, {"printingPage", ""}, {"isFinished", ""},
-      {"jobStatusId", ""}, {"jobStatus", ""}, {"printerStatusId", ""}, {"printerStatus", ""},
-      {"supportCode", ""}, {"jobProgress", ""}, {"lang", "de_DE"}}},
+    {"getPrintDialogSettings",
+     1,
+     {{"jobId", ""},
+      {"totalPage", ""},
+      {"printingPage", ""},
+      {"isFinished", ""},
+      {"jobStatusId", ""},
+      {"jobStatus", ""},
+      {"printerStatusId", ""},
+      {"printerStatus", ""},
+      {"supportCode", ""},
+      {"jobProgress", ""},
+      {"lang", "de_DE"}}},
     {"getShrinkImages", 1, json::object()},
     {"createImage", 1, json::object()},
     {"imageProcessingExecNormal", 1, json::object()},
@@ -81,8 +124,7 @@ const GuardedCall kGuarded[] = {
 };
 
 json Reply(const CApiLibrary& lib, const GuardedCall& call, const char* request) {
-    const std::string text =
-        call.arity == 0 ? lib.Call0(call.name) : lib.Call1(call.name, request);
+    const std::string text = call.arity == 0 ? lib.Call0(call.name) : lib.Call1(call.name, request);
     return json::parse(text);
 }
 
@@ -95,8 +137,8 @@ json FailureWith(int code, const char* message, const json& extras) {
 }
 
 TEST(CApi, ExportsExactlyTheInterface) {
-    std::unique_ptr<FILE, int (*)(FILE*)> nm(
-        popen("nm -D --defined-only " PLSDK_RENDERING_SO, "r"), pclose);
+    std::unique_ptr<FILE, int (*)(FILE*)> nm(popen("nm -D --defined-only " PLSDK_RENDERING_SO, "r"),
+                                             pclose);
     ASSERT_TRUE(nm);
     std::set<std::string> functions;
     int data = 0, other = 0;
@@ -144,7 +186,8 @@ TEST(CApi, GuardedCallsBeforeInitAnswerInitError) {
     EXPECT_EQ(json::parse(list[0]), FailureWith(2020, "Start discovery error", json::object()));
     lib.Get<plsdk_test::FreeFn>("freeReturnValue")(list);
 
-    json rendering = json::parse(lib.Take(lib.Get<plsdk_test::TextFn3>("rendering")("a", "b", "c")));
+    json rendering =
+        json::parse(lib.Take(lib.Get<plsdk_test::TextFn3>("rendering")("a", "b", "c")));
     EXPECT_EQ(rendering, FailureWith(2001, "Init error", {{"path", ""}, {"thumbnailData", ""}}));
 
     // getLanguage is not guarded.
@@ -159,9 +202,9 @@ TEST(CApi, FixedAnswersBeforeAndAfterInit) {
         EXPECT_EQ(lib.Call1("loadSVG", "not json"), "svg doesn't exist");
         EXPECT_EQ(lib.Call1("deleteSavedSVG", "{}"), "svg doesn't exist");
         EXPECT_EQ(json::parse(lib.Call1("getSavedSVGList", "{}")),
-                  FailureWith(2022, "Unknown error",
-                              {{"offset", 0}, {"count", 0}, {"totalCount", 0},
-                               {"items", json::array()}}));
+                  FailureWith(
+                      2022, "Unknown error",
+                      {{"offset", 0}, {"count", 0}, {"totalCount", 0}, {"items", json::array()}}));
         EXPECT_EQ(json::parse(lib.Call1("destroyJob", "{}")),
                   FailureWith(2022, "Unknown error", json::object()));
         if (round == 0) {
@@ -247,9 +290,7 @@ TEST(CApi, InitSdkLaysOutTheBaseFolder) {
     EXPECT_EQ(stored["version"], 3);
 
     // A second start-up with a base folder that cannot be made fails but stays initialised.
-    EXPECT_EQ(lib.Get<plsdk_test::IntFn1>("initSdk")(
-                  "{\"basePath\":\"/proc/no/such/place\"}"),
-              0);
+    EXPECT_EQ(lib.Get<plsdk_test::IntFn1>("initSdk")("{\"basePath\":\"/proc/no/such/place\"}"), 0);
     EXPECT_EQ(json::parse(lib.Call0("getVersion"))["result"], "true");
 }
 
