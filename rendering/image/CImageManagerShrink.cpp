@@ -262,12 +262,12 @@ std::string CImageManager::GetShrinkImages(const std::string& requestText) {
 
     // Copies and tiles go to the library's own folder, never beside the host's photos.
     std::string folder;
-    try {
-        folder = Url::GetDirectory(kImageFolder);
-    } catch (const CTavoException& e) {
-        return fail("shrink image error", e.GetMessageCode());
-    }
     if (!records.empty()) {
+        try {
+            folder = Url::GetDirectory(kImageFolder);
+        } catch (const CTavoException& e) {
+            return fail("shrink image error", e.GetMessageCode());
+        }
         CFileUtil::CreateDirectory(folder);
     }
 

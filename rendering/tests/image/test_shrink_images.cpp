@@ -84,6 +84,31 @@ TEST_F(ShrinkImages, CopiesGoToTheImageFolderAndThePhotosStayAlone) {
     EXPECT_EQ(fx::FilesIn(ImageFolder()), (std::vector<std::string>{"a_shrink1.bmp"}));
 }
 
+// Real photos, read in place: each copy, read by ImageMagick, is the pipeline's shrink of the
+// photo as ImageMagick reads it, and nothing appears beside the photos.
+TEST_F(ShrinkImages, RealPhotoCopiesAreTheShrinkOfTheirPixels) {
+    const std::string folder = std::string(PLSDK_TEST_DATA) + "/photos";
+    const auto before = fx::FilesIn(folder);
+    struct Case {
+        const char* name;
+        uint64_t w, h;
+    } cases[] = {{"coffee.png", 437, 291}, {"astronaut.png", 372, 372}};
+    for (const Case& c : cases) {
+        const std::string photo = folder + "/" + c.name;
+        const json reply = Shrink(
+            Request(Limits(150000, 1), {{{"imageId", "real"}, {"imagePath", photo}}}, 1000000000));
+        ASSERT_EQ(reply["result"], "true") << reply.dump();
+        const json& element = reply["imageList"][0];
+        EXPECT_EQ(element["useImageWidth"], c.w) << c.name;
+        EXPECT_EQ(element["useImageHeight"], c.h) << c.name;
+        const fx::Pixels copy = MagickRead(element["useImagePath"]);
+        ASSERT_EQ(copy.width, c.w) << c.name;
+        ASSERT_EQ(copy.height, c.h) << c.name;
+        EXPECT_TRUE(copy.data == fx::ReferenceShrink(MagickRead(photo), c.w, c.h).data) << c.name;
+    }
+    EXPECT_EQ(fx::FilesIn(folder), before);
+}
+
 TEST_F(ShrinkImages, PhotoOfThePngRoadGetsAPngCopyCoveringItsTarget) {
     const std::string p = Png("p.png", 400, 300);
     const json reply =
