@@ -25,4 +25,19 @@ void CLineRing::MapCoordinate(uint64_t index, uint64_t outSize, uint64_t srcSize
     position = y;
 }
 
+CBilinearColumns::CBilinearColumns(uint64_t outWidth, uint64_t srcWidth, int bytesPerPixel)
+    : left(outWidth), right(outWidth), fx(outWidth), wx0(outWidth) {
+    const uint64_t bpp = static_cast<uint64_t>(bytesPerPixel);
+    for (uint64_t j = 0; j < outWidth; ++j) {
+        uint64_t u = 0;
+        double x = 0;
+        CLineRing::MapCoordinate(j, outWidth, srcWidth, u, x);
+        left[j] = u * bpp;
+        // A source one pixel wide is its own right neighbour.
+        right[j] = (srcWidth > 1 ? u + 1 : u) * bpp;
+        fx[j] = x - static_cast<double>(u);
+        wx0[j] = static_cast<double>(u + 1) - x;
+    }
+}
+
 }  // namespace pelor::sdk::rendering::image

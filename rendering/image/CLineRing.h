@@ -82,4 +82,16 @@ private:
     uint64_t m_Delivered = 0;
 };
 
+// The column half of the bilinear mapping of an output width over a source width, made once
+// per image: for each output column the byte offsets of its left and right source pixels and
+// the weights of the right neighbour (fx) and of the left one (wx0).
+struct CBilinearColumns {
+    CBilinearColumns(uint64_t outWidth, uint64_t srcWidth, int bytesPerPixel);
+
+    std::vector<uint64_t> left;
+    std::vector<uint64_t> right;
+    std::vector<double> fx;
+    std::vector<double> wx0;
+};
+
 }  // namespace pelor::sdk::rendering::image

@@ -9,8 +9,8 @@
 #include <new>
 #include <vector>
 
+#include "image/CJpegErrorManager.h"
 #include "image/CLineRing.h"
-#include "image/CPrintImageJpeg.h"
 #include "image/CSystemImage.h"
 #include "util/CAtomicFile.h"
 #include "util/CFileUtil.h"
@@ -197,8 +197,10 @@ int CPrintImage::ShrinkImageLibjpegToRaw(const std::string& source, const std::s
     }
     const uint64_t outRowBytes = width * 3;
     std::vector<uint8_t> buffer;
+    std::unique_ptr<CBilinearColumns> columns;
     try {
         buffer.resize(kOutputRows * outRowBytes);
+        columns = std::make_unique<CBilinearColumns>(width, srcWidth, 3);
     } catch (const std::bad_alloc&) {
         TAVO_LOG(LOG_LEVEL_ERROR, "ShrinkImageLibjpegToRaw : in_shrinkImagePath(%s) error(%s)",
                  target.c_str(), "outputbuffer error");
@@ -229,9 +231,9 @@ int CPrintImage::ShrinkImageLibjpegToRaw(const std::string& source, const std::s
                 }
             }
             const CLineRing& from = adobeRGB ? *converted : *ring;
-            SetBiLinearRescaleLine(from.Rows(), srcWidth, srcHeight,
-                                   buffer.data() + (i % kOutputRows) * outRowBytes, width, height,
-                                   3, i, top - ring->Base());
+            SetBiLinearRescaleLine(from.Rows(), srcHeight,
+                                   buffer.data() + (i % kOutputRows) * outRowBytes, *columns,
+                                   height, i, top - ring->Base());
             if (i % kOutputRows == kOutputRows - 1 || i == height - 1) {
                 const uint64_t bytes = (i % kOutputRows + 1) * outRowBytes;
                 if (std::fwrite(buffer.data(), 1, bytes, output.File()) != bytes) {
@@ -282,8 +284,10 @@ int CPrintImage::ShrinkImageSystemToRaw(const std::string& source, const std::st
     }
     const uint64_t outRowBytes = width * 3;
     std::vector<uint8_t> buffer;
+    std::unique_ptr<CBilinearColumns> columns;
     try {
         buffer.resize(kOutputRows * outRowBytes);
+        columns = std::make_unique<CBilinearColumns>(width, srcWidth, 3);
     } catch (const std::bad_alloc&) {
         TAVO_LOG(LOG_LEVEL_ERROR, "ShrinkImageSystemToRaw : in_shrinkImagePath(%s) error(%s)",
                  target.c_str(), "outputbuffer error");
@@ -302,8 +306,8 @@ int CPrintImage::ShrinkImageSystemToRaw(const std::string& source, const std::st
             }
             ring->SetWindow(top, end);
         }
-        SetBiLinearRescaleLine(ring->Rows(), srcWidth, srcHeight,
-                               buffer.data() + (i % kOutputRows) * outRowBytes, width, height, 3, i,
+        SetBiLinearRescaleLine(ring->Rows(), srcHeight,
+                               buffer.data() + (i % kOutputRows) * outRowBytes, *columns, height, i,
                                top - ring->Base());
         if (i % kOutputRows == kOutputRows - 1 || i == height - 1) {
             const uint64_t bytes = (i % kOutputRows + 1) * outRowBytes;
@@ -326,6 +330,7 @@ void CPrintImage::SetBiLinearRescaleLine(uint8_t* const* ringRows, uint64_t srcW
                                          uint64_t srcHeight, uint8_t* outRow, uint64_t outWidth,
                                          uint64_t outHeight, int bytesPerPixel,
                                          uint64_t outRowIndex, uint64_t topSlot) {
+    const CBilinearColumns columns(outWidth, srcWidth, bytesPerPixel);
     uint64_t t = 0;
     double y = 0;
     CLineRing::MapCoordinate(outRowIndex, outHeight, srcHeight, t, y);
@@ -336,22 +341,50 @@ void CPrintImage::SetBiLinearRescaleLine(uint8_t* const* ringRows, uint64_t srcW
     const uint8_t* bottom = srcHeight > 1 ? ringRows[topSlot + 1] : top;
     const uint64_t bpp = static_cast<uint64_t>(bytesPerPixel);
     for (uint64_t j = 0; j < outWidth; ++j) {
-        uint64_t u = 0;
-        double x = 0;
-        CLineRing::MapCoordinate(j, outWidth, srcWidth, u, x);
-        const double fx = x - static_cast<double>(u);
-        const double wx0 = static_cast<double>(u + 1) - x;
+        const double fx = columns.fx[j];
+        const double wx0 = columns.wx0[j];
         const double wTL = wy0 * wx0;
         const double wTR = wy0 * fx;
         const double wBL = wx0 * fy;
         const double wBR = fx * fy;
-        const uint64_t left = u * bpp;
-        const uint64_t right = (srcWidth > 1 ? u + 1 : u) * bpp;
+        const uint64_t left = columns.left[j];
+        const uint64_t right = columns.right[j];
         uint8_t* out = outRow + j * bpp;
         for (uint64_t k = 0; k < bpp; ++k) {
             const double value =
                 ((top[left + k] * wTL + top[right + k] * wTR) + bottom[left + k] * wBL) +
                 bottom[right + k] * wBR;
+            out[k] = static_cast<uint8_t>(static_cast<int64_t>(value) & 0xFF);
+        }
+    }
+}
+
+void CPrintImage::SetBiLinearRescaleLine(uint8_t* const* ringRows, uint64_t srcHeight,
+                                         uint8_t* outRow, const CBilinearColumns& columns,
+                                         uint64_t outHeight, uint64_t outRowIndex,
+                                         uint64_t topSlot) {
+    uint64_t t = 0;
+    double y = 0;
+    CLineRing::MapCoordinate(outRowIndex, outHeight, srcHeight, t, y);
+    const double fy = y - static_cast<double>(t);
+    const double wy0 = static_cast<double>(t + 1) - y;
+    const uint8_t* top = ringRows[topSlot];
+    const uint8_t* bottom = srcHeight > 1 ? ringRows[topSlot + 1] : top;
+    const uint64_t outWidth = columns.left.size();
+    for (uint64_t j = 0; j < outWidth; ++j) {
+        const double fx = columns.fx[j];
+        const double wx0 = columns.wx0[j];
+        const double wTL = wy0 * wx0;
+        const double wTR = wy0 * fx;
+        const double wBL = wx0 * fy;
+        const double wBR = fx * fy;
+        const uint8_t* tl = top + columns.left[j];
+        const uint8_t* tr = top + columns.right[j];
+        const uint8_t* bl = bottom + columns.left[j];
+        const uint8_t* br = bottom + columns.right[j];
+        uint8_t* out = outRow + j * 3;
+        for (int k = 0; k < 3; ++k) {
+            const double value = ((tl[k] * wTL + tr[k] * wTR) + bl[k] * wBL) + br[k] * wBR;
             out[k] = static_cast<uint8_t>(static_cast<int64_t>(value) & 0xFF);
         }
     }

@@ -13,6 +13,8 @@ class CJsonObject;
 
 namespace pelor::sdk::rendering::image {
 
+struct CBilinearColumns;
+
 // The image reading of the print pipeline for one photo: the choice of decoder, image sizes,
 // the raw working file (height rows of width x 3 bytes R,G,B, top row first, no header, no
 // padding), the thumbnail JPEG made from it and the data URL of a file, with the sizes of the
@@ -53,6 +55,10 @@ public:
                                        uint64_t srcHeight, uint8_t* outRow, uint64_t outWidth,
                                        uint64_t outHeight, int bytesPerPixel, uint64_t outRowIndex,
                                        uint64_t topSlot);
+    // The same with the column mapping made once for the image (3 bytes a pixel).
+    static void SetBiLinearRescaleLine(uint8_t* const* ringRows, uint64_t srcHeight,
+                                       uint8_t* outRow, const CBilinearColumns& columns,
+                                       uint64_t outHeight, uint64_t outRowIndex, uint64_t topSlot);
     // Converts rows of Adobe RGB pixels into sRGB pixels.
     static void convARGBtoSRGB(uint8_t* const* in, uint8_t* const* out, uint64_t width,
                                uint64_t rows);

@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
+#include "image/CJpegErrorManager.h"
 #include "image/CLineRing.h"
 #include "image/CPrintImage.h"
-#include "image/CPrintImageJpeg.h"
 #include "util/CAtomicFile.h"
 #include "util/CFileUtil.h"
 #include "util/CLogger.h"
@@ -122,8 +122,10 @@ int CPrintImage::CreateThumbnailFileFromRaw(const std::string& rawPath, uint64_t
         return CTavoErrorMessage::TAVOSDK_SYSTEM_ERROR;
     }
     std::vector<uint8_t> row;
+    std::unique_ptr<CBilinearColumns> columns;
     try {
         row.resize(thumbWidth * 3);
+        columns = std::make_unique<CBilinearColumns>(thumbWidth, rawWidth, 3);
     } catch (const std::bad_alloc&) {
         TAVO_LOG(LOG_LEVEL_ERROR, "CreateThumbnailFileFromRaw : in_shrinkImagePath(%s) error(%s)",
                  thumbnailPath.c_str(), "outputbuffer error");
@@ -144,8 +146,8 @@ int CPrintImage::CreateThumbnailFileFromRaw(const std::string& rawPath, uint64_t
                          rawPath.c_str());
                 return CTavoErrorMessage::TAVOSDK_OPEN_FILE_ERROR;
             }
-            SetBiLinearRescaleLine(ring->Rows(), rawWidth, rawHeight, row.data(), thumbWidth,
-                                   thumbHeight, 3, i, top - ring->Base());
+            SetBiLinearRescaleLine(ring->Rows(), rawHeight, row.data(), *columns, thumbHeight, i,
+                                   top - ring->Base());
             JSAMPROW rows[1] = {row.data()};
             jpeg_write_scanlines(&jpeg.info, rows, 1);
         }

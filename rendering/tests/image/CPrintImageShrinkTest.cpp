@@ -22,7 +22,12 @@ std::string Photo(const std::string& name) {
 struct SamplingCase {
     const char* name;
     int h, v;
+    bool progressive;
 };
+
+void PrintTo(const SamplingCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class LibjpegRoad : public ::testing::TestWithParam<SamplingCase> {};
 
@@ -34,6 +39,7 @@ TEST_P(LibjpegRoad, MatchesTheWholeImageReference) {
     fx::JpegOptions options;
     options.hSamp = GetParam().h;
     options.vSamp = GetParam().v;
+    options.progressive = GetParam().progressive;
     fx::WriteJpeg(jpeg, fx::Pattern(96, 3000), options);
     const fx::Pixels decoded = fx::DecodeJpeg(jpeg);
 
@@ -51,8 +57,11 @@ TEST_P(LibjpegRoad, MatchesTheWholeImageReference) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sampling, LibjpegRoad,
-                         ::testing::Values(SamplingCase{"s444", 1, 1}, SamplingCase{"s422", 2, 1},
-                                           SamplingCase{"s420", 2, 2}),
+                         ::testing::Values(SamplingCase{"s444", 1, 1, false},
+                                           SamplingCase{"s422", 2, 1, false},
+                                           SamplingCase{"s420", 2, 2, false},
+                                           SamplingCase{"s411", 4, 1, false},
+                                           SamplingCase{"s420_progressive", 2, 2, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PlatformRoad, A1001RowPngMatchesTheReference) {
@@ -173,6 +182,8 @@ TEST(DecoderChoice, ByColourSpaceAndName) {
                   fx::JpegOptions{1, 1, 90, JCS_RGB, fx::SRGBProfile()});
     fx::WriteJpeg(folder / "adobe-profile.JPG", rgb,
                   fx::JpegOptions{1, 1, 90, JCS_RGB, fx::AdobeRGBProfile()});
+    fx::WriteJpeg(folder / "p3-profile.jpg", rgb,
+                  fx::JpegOptions{1, 1, 90, JCS_RGB, fx::DisplayP3Profile()});
     fx::WriteJpeg(folder / "grey.jpg", fx::Pattern(16, 16, 1),
                   fx::JpegOptions{1, 1, 90, JCS_GRAYSCALE});
     fx::WriteJpeg(folder / "cmyk.jpg", fx::Pattern(16, 16, 4), fx::JpegOptions{1, 1, 90, JCS_CMYK});
@@ -182,9 +193,9 @@ TEST(DecoderChoice, ByColourSpaceAndName) {
         const char* file;
         int type;
     } cases[] = {
-        {"plain.jpg", 0}, {"upper.JPEG", 0},        {"srgb-profile.jpg", 0},
-        {"noext", 1},     {"adobe-profile.JPG", 1}, {"grey.jpg", 1},
-        {"cmyk.jpg", 1},  {"png-named.jpg", 0},     {"real.png", 1},
+        {"plain.jpg", 0},         {"upper.JPEG", 0}, {"srgb-profile.jpg", 0}, {"noext", 1},
+        {"adobe-profile.JPG", 1}, {"grey.jpg", 1},   {"cmyk.jpg", 1},         {"p3-profile.jpg", 1},
+        {"png-named.jpg", 0},     {"real.png", 1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CPrintImage().getDecodeType(folder / c.file), c.type) << c.file;

@@ -55,6 +55,10 @@ TEST(CSystemImage, ColourOfEveryKindArrivesAsSRGB) {
                      return static_cast<uint16_t>(c == 0 ? 0x8080 : c == 1 ? 0xFFFF : (x + y) % 2);
                  });
     fx::WritePng(folder / "interlaced.png", fx::Uniform(9, 9, {1, 2, 3}), fx::PngOptions{8, true});
+    fx::WritePng(folder / "adobe.png", fx::Uniform(4, 4, adobe),
+                 fx::PngOptions{8, false, fx::AdobeRGBProfile()});
+    fx::WriteJpeg(folder / "p3.jpg", fx::Uniform(16, 16, {200, 120, 40}),
+                  fx::JpegOptions{1, 1, 100, JCS_RGB, fx::DisplayP3Profile()});
     fx::WriteBmp(folder / "photo.bmp", fx::Uniform(5, 3, {10, 20, 30}), 24, false);
     fx::WriteBmp(folder / "grey.bmp", fx::Uniform(5, 3, {90}), 8, true);
 
@@ -65,6 +69,8 @@ TEST(CSystemImage, ColourOfEveryKindArrivesAsSRGB) {
         int tolerance;
     } cases[] = {
         {"adobe.jpg", false, {expectedAdobe[0], expectedAdobe[1], expectedAdobe[2]}, 3},
+        {"adobe.png", false, {expectedAdobe[0], expectedAdobe[1], expectedAdobe[2]}, 3},
+        {"p3.jpg", false, fx::DisplayP3ToSRGB({200, 120, 40}), 2},
         {"grey.jpg", false, {77, 77, 77}, 1},
         {"cmyk.jpg", false, {184, 230, 92}, 2},  // (1 - ink) x (1 - black) of 255
         {"alpha.png", true, {100, 50, 25}, 1},   // composited over black
@@ -96,6 +102,14 @@ TEST(CSystemImage, HeicArrivesAsEightBitSRGBRows) {
     EXPECT_TRUE(image.isSRGB(heic));
     const fx::Pixels pixels = Rect(image, heic, 0, 0, w, h);
     ExpectPixelNear(pixels.Row(24) + 32 * 3, {200, 120, 40}, 8, "heic");
+
+    // Display P3 given by code points (primaries 12) is converted as well.
+    const std::string p3 = folder / "p3.heic";
+    ASSERT_TRUE(fx::WriteHeic(p3, fx::Uniform(64, 48, {200, 120, 40}), 95, 12));
+    CSystemImage p3Image;
+    EXPECT_FALSE(p3Image.isSRGB(p3));
+    ExpectPixelNear(Rect(p3Image, p3, 0, 0, 64, 48).Row(24) + 32 * 3,
+                    fx::DisplayP3ToSRGB({200, 120, 40}), 8, "p3 heic");
 
     CPrintImage print;
     EXPECT_EQ(print.getDecodeType(heic), CPrintImage::DECODE_SYSTEM);
@@ -137,6 +151,34 @@ TEST(CSystemImage, RectanglesInAnyOrderAndAtTheEdge) {
     uint8_t* rows[1] = {row};
     EXPECT_EQ(image.GetImageRect(folder / "p.png", 30, 0, 1, 1, rows), 1);
     EXPECT_EQ(image.GetImageRect(folder / "p.png", 0, 40, 1, 1, rows), 1);
+}
+
+TEST(CSystemImage, AQuarterTurnedPhotoReportsItsStoredSize) {
+    TempFolder folder;
+    fx::WriteJpeg(folder / "plain.jpg", fx::Pattern(40, 30));
+    // An Exif block after the start marker whose orientation 6 asks for a quarter turn.
+    const std::string exif(
+        "\xFF\xE1\x00\x22"
+        "Exif\x00\x00"
+        "MM\x00\x2A\x00\x00\x00\x08"
+        "\x00\x01"
+        "\x01\x12\x00\x03\x00\x00\x00\x01\x00\x06\x00\x00"
+        "\x00\x00\x00\x00",
+        36);
+    std::string jpeg = ReadBytes(folder / "plain.jpg");
+    jpeg.insert(2, exif);
+    WriteBytes(folder / "turned.jpg", jpeg);
+    CSystemImage image;
+    uint64_t w = 0, h = 0;
+    ASSERT_EQ(image.GetImageSize(folder / "turned.jpg", w, h), 0);
+    EXPECT_EQ(w, 40u);
+    EXPECT_EQ(h, 30u);
+    uint64_t size = 0;
+    ASSERT_EQ(CPrintImage().GetImageSize(folder / "turned.jpg", w, h, size), 0);
+    EXPECT_EQ(w, 40u);
+    EXPECT_EQ(h, 30u);
+    EXPECT_EQ(Rect(image, folder / "turned.jpg", 0, 0, 40, 30).data,
+              fx::DecodeJpeg(folder / "plain.jpg").data);
 }
 
 TEST(CSystemImage, AbsurdHeadersAreRefusedBeforeAnyPixel) {

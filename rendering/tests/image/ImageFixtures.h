@@ -60,12 +60,18 @@ inline Pixels Uniform(uint64_t width, uint64_t height, std::vector<uint8_t> valu
 
 struct JpegOptions {
     JpegOptions(int h = 1, int v = 1, int q = 95, J_COLOR_SPACE space = JCS_RGB,
-                std::vector<uint8_t> profile = {})
-        : hSamp(h), vSamp(v), quality(q), inSpace(space), icc(std::move(profile)) {}
+                std::vector<uint8_t> profile = {}, bool progression = false)
+        : hSamp(h),
+          vSamp(v),
+          quality(q),
+          inSpace(space),
+          icc(std::move(profile)),
+          progressive(progression) {}
     int hSamp, vSamp;  // luminance sampling
     int quality;
     J_COLOR_SPACE inSpace;  // JCS_RGB, JCS_GRAYSCALE or JCS_CMYK
     std::vector<uint8_t> icc;
+    bool progressive;
 };
 
 inline void WriteJpeg(const std::string& path, const Pixels& pixels, const JpegOptions& o = {}) {
@@ -88,6 +94,9 @@ inline void WriteJpeg(const std::string& path, const Pixels& pixels, const JpegO
         info.comp_info[2].h_samp_factor = info.comp_info[2].v_samp_factor = 1;
     }
     jpeg_set_quality(&info, o.quality, TRUE);
+    if (o.progressive) {
+        jpeg_simple_progression(&info);
+    }
     jpeg_start_compress(&info, TRUE);
     if (!o.icc.empty()) {
         jpeg_write_icc_profile(&info, o.icc.data(), static_cast<unsigned>(o.icc.size()));
@@ -163,9 +172,11 @@ inline JpegInfo ReadJpegInfo(const std::string& path) {
 }
 
 struct PngOptions {
-    PngOptions(int depth = 8, bool interlace = false) : bitDepth(depth), interlaced(interlace) {}
+    PngOptions(int depth = 8, bool interlace = false, std::vector<uint8_t> profile = {})
+        : bitDepth(depth), interlaced(interlace), icc(std::move(profile)) {}
     int bitDepth;
     bool interlaced;
+    std::vector<uint8_t> icc;
 };
 
 // Writes 8-bit pixels (channels 1 to 4); with bitDepth 16 each sample v becomes v * 257 + low,
@@ -183,6 +194,10 @@ inline void WritePng(const std::string& path, const Pixels& pixels, const PngOpt
                  static_cast<png_uint_32>(pixels.height), o.bitDepth, types[pixels.channels],
                  o.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (!o.icc.empty()) {
+        png_set_iCCP(png, info, "profile", PNG_COMPRESSION_TYPE_BASE, o.icc.data(),
+                     static_cast<png_uint_32>(o.icc.size()));
+    }
     png_write_info(png, info);
     const uint64_t samples = pixels.width * pixels.channels;
     std::vector<std::vector<uint8_t>> rows(pixels.height);
@@ -209,7 +224,8 @@ inline void WritePng(const std::string& path, const Pixels& pixels, const PngOpt
 }
 
 // HEIC through libheif's default HEVC encoder; false when none is built in.
-inline bool WriteHeic(const std::string& path, const Pixels& pixels, int quality = 90) {
+inline bool WriteHeic(const std::string& path, const Pixels& pixels, int quality = 90,
+                      int nclxPrimaries = 0) {
     heif_context* context = heif_context_alloc();
     heif_encoder* encoder = nullptr;
     if (heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code !=
@@ -230,11 +246,25 @@ inline bool WriteHeic(const std::string& path, const Pixels& pixels, int quality
     for (uint64_t y = 0; y < pixels.height; ++y) {
         std::memcpy(plane + y * stride, pixels.Row(y), pixels.width * pixels.channels);
     }
+    heif_encoding_options* options = heif_encoding_options_alloc();
+    heif_color_profile_nclx* nclx = nullptr;
+    if (nclxPrimaries != 0) {
+        nclx = heif_nclx_color_profile_alloc();
+        heif_nclx_color_profile_set_color_primaries(nclx, static_cast<uint16_t>(nclxPrimaries));
+        nclx->transfer_characteristics = heif_transfer_characteristic_IEC_61966_2_1;
+        nclx->matrix_coefficients = heif_matrix_coefficients_ITU_R_BT_601_6;
+        nclx->full_range_flag = 1;
+        heif_image_set_nclx_color_profile(image, nclx);
+        options->output_nclx_profile = nclx;
+        options->macOS_compatibility_workaround_no_nclx_profile = 0;  // write the colr box
+    }
     heif_image_handle* handle = nullptr;
-    const bool ok = heif_context_encode_image(context, image, encoder, nullptr, &handle).code ==
+    const bool ok = heif_context_encode_image(context, image, encoder, options, &handle).code ==
                         heif_error_Ok &&
                     heif_context_write_to_file(context, path.c_str()).code == heif_error_Ok;
     heif_image_handle_release(handle);
+    heif_encoding_options_free(options);
+    heif_nclx_color_profile_free(nclx);
     heif_image_release(image);
     heif_encoder_release(encoder);
     heif_context_free(context);
@@ -295,6 +325,43 @@ inline std::vector<uint8_t> AdobeRGBProfile() {
     cmsCloseProfile(profile);
     cmsFreeToneCurve(gamma);
     return bytes;
+}
+
+// Display P3: DCI-P3 primaries, D65 and the sRGB tone curve.
+inline cmsHPROFILE NewDisplayP3Profile() {
+    const cmsCIExyY white = {0.3127, 0.3290, 1.0};
+    const cmsCIExyYTRIPLE primaries = {
+        {0.680, 0.320, 1.0}, {0.265, 0.690, 1.0}, {0.150, 0.060, 1.0}};
+    const cmsFloat64Number parameters[5] = {2.4, 1.0 / 1.055, 0.055 / 1.055, 1.0 / 12.92, 0.04045};
+    cmsToneCurve* curve = cmsBuildParametricToneCurve(nullptr, 4, parameters);
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+    cmsFreeToneCurve(curve);
+    return profile;
+}
+
+inline std::vector<uint8_t> DisplayP3Profile() {
+    cmsHPROFILE profile = NewDisplayP3Profile();
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(profile, nullptr, &size);
+    std::vector<uint8_t> bytes(size);
+    cmsSaveProfileToMem(profile, bytes.data(), &size);
+    cmsCloseProfile(profile);
+    return bytes;
+}
+
+// One Display P3 colour in sRGB, by Little CMS.
+inline std::vector<int> DisplayP3ToSRGB(std::vector<uint8_t> p3) {
+    cmsHPROFILE source = NewDisplayP3Profile();
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsHTRANSFORM transform =
+        cmsCreateTransform(source, TYPE_RGB_8, srgb, TYPE_RGB_8, INTENT_RELATIVE_COLORIMETRIC, 0);
+    uint8_t out[3];
+    cmsDoTransform(transform, p3.data(), out, 1);
+    cmsDeleteTransform(transform);
+    cmsCloseProfile(source);
+    cmsCloseProfile(srgb);
+    return {out[0], out[1], out[2]};
 }
 
 inline std::vector<uint8_t> SRGBProfile() {
