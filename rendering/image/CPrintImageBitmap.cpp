@@ -155,9 +155,11 @@ int CPrintImageBitmap::ShrinkImageSystemToBitmap(const std::string& source,
     const uint64_t blockRows = BlockRows(outRowBytes, height);
     std::vector<uint8_t> buffer;
     std::vector<const uint8_t*> blockRowPointers;
+    std::unique_ptr<CBilinearColumns> columns;
     try {
         buffer.resize(blockRows * outRowBytes);
         blockRowPointers.resize(blockRows);
+        columns = std::make_unique<CBilinearColumns>(width, srcWidth, 3);
     } catch (const std::bad_alloc&) {
         TAVO_LOG(LOG_LEVEL_ERROR, "ShrinkImageSystemToBitmap : in_shrinkImagePath(%s) error(%s)",
                  target.c_str(), "outputbuffer error");
@@ -181,9 +183,9 @@ int CPrintImageBitmap::ShrinkImageSystemToBitmap(const std::string& source,
                 }
                 ring->SetWindow(top, end);
             }
-            CPrintImage::SetBiLinearRescaleLine(ring->Rows(), srcWidth, srcHeight,
+            CPrintImage::SetBiLinearRescaleLine(ring->Rows(), srcHeight,
                                                 buffer.data() + (i - blockStart) * outRowBytes,
-                                                width, height, 3, i, top - ring->Base());
+                                                *columns, height, i, top - ring->Base());
             if (i - blockStart == blockRows - 1 || i == height - 1) {
                 const int result = CreateBitmap(blockRowPointers.data(), output.File(), width,
                                                 height, 3, blockStart, i - blockStart + 1);
