@@ -24,10 +24,4 @@ std::string CImageManager::CreateImage(const std::string& requestText) {
     return FailureReply(CTavoErrorMessage::TAVOSDK_SYSTEM_ERROR);
 }
 
-std::string CImageManager::GetShrinkImages(const std::string& requestText) {
-    CJsonObject request(requestText);
-    TAVO_LOG(LOG_LEVEL_ERROR, "GetShrinkImages : %s", "shrinking not available");
-    return FailureReply(CTavoErrorMessage::TAVOSDK_SYSTEM_ERROR);
-}
-
 }  // namespace pelor::sdk::rendering::image

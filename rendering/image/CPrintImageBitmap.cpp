@@ -1,0 +1,212 @@
+#include "image/CPrintImageBitmap.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "image/CLineRing.h"
+#include "image/CPrintImage.h"
+#include "image/CSystemImage.h"
+#include "util/CAtomicFile.h"
+#include "util/CLogger.h"
+#include "util/CTavoException.h"
+
+namespace pelor::sdk::rendering::image {
+
+using util::CAtomicFile;
+using util::CTavoErrorMessage;
+using util::CTavoException;
+
+namespace {
+
+// Rows reach the file in blocks of about this many bytes: few large writes instead of one per
+// row.
+constexpr uint64_t kBlockBytes = uint64_t{4} << 20;
+
+void Put16(uint8_t* at, uint16_t value) {
+    at[0] = static_cast<uint8_t>(value & 0xFF);
+    at[1] = static_cast<uint8_t>(value >> 8);
+}
+
+void Put32(uint8_t* at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) {
+        at[i] = static_cast<uint8_t>((value >> (8 * i)) & 0xFF);
+    }
+}
+
+// Rows per block for rows of rowBytes, at least one.
+uint64_t BlockRows(uint64_t rowBytes, uint64_t rows) {
+    return std::clamp<uint64_t>(kBlockBytes / std::max<uint64_t>(rowBytes, 1), 1,
+                                std::max<uint64_t>(rows, 1));
+}
+
+}  // namespace
+
+int CPrintImageBitmap::CreateBitmap(const uint8_t* const* rows, FILE* file, uint64_t width,
+                                    uint64_t height, int bytesPerPixel, uint64_t firstRow,
+                                    uint64_t rowCount) {
+    const uint64_t stride = Stride(width);
+    if (firstRow == 0 && stride == 0) {
+        TAVO_LOG(LOG_LEVEL_ERROR, "CreateBitmap : bytesPerLineWithPadding <= 0 !!");
+        return CTavoErrorMessage::TAVOSDK_INVALIDPARAM;
+    }
+    // The header holds the sides as signed and the file size as unsigned 32-bit numbers; a
+    // size beyond them would describe another image than the one written.
+    if (bytesPerPixel != 3 || width == 0 || height == 0 || width > INT32_MAX ||
+        height > INT32_MAX || kHeaderBytes + stride * height > UINT32_MAX || firstRow > height ||
+        rowCount > height - firstRow || (rowCount > 0 && rows == nullptr) || file == nullptr) {
+        TAVO_LOG(LOG_LEVEL_ERROR, "CreateBitmap : size error(%llu x %llu, rows %llu + %llu)",
+                 static_cast<unsigned long long>(width), static_cast<unsigned long long>(height),
+                 static_cast<unsigned long long>(firstRow),
+                 static_cast<unsigned long long>(rowCount));
+        return CTavoErrorMessage::TAVOSDK_INVALIDPARAM;
+    }
+    if (firstRow == 0) {
+        uint8_t header[kHeaderBytes] = {};
+        header[0] = 'B';
+        header[1] = 'M';
+        Put32(header + 2, static_cast<uint32_t>(kHeaderBytes + stride * height));
+        Put32(header + 10, static_cast<uint32_t>(kHeaderBytes));
+        Put32(header + 14, 40);
+        Put32(header + 18, static_cast<uint32_t>(width));
+        Put32(header + 22, static_cast<uint32_t>(-static_cast<int32_t>(height)));
+        Put16(header + 26, 1);
+        Put16(header + 28, 24);
+        Put32(header + 34, static_cast<uint32_t>(stride * height));
+        if (std::fwrite(header, 1, sizeof(header), file) != sizeof(header)) {
+            TAVO_LOG(LOG_LEVEL_ERROR, "CreateBitmap : fwrite error");
+            return CTavoErrorMessage::TAVOSDK_ARGUMENT_ERROR;
+        }
+    }
+    if (rowCount == 0) {
+        return 0;
+    }
+    const uint64_t blockRows = BlockRows(stride, rowCount);
+    std::vector<uint8_t> block;
+    try {
+        // Zeroed once: the padding after the pixels of each row stays 0.
+        block.assign(blockRows * stride, 0);
+    } catch (const std::bad_alloc&) {
+        TAVO_LOG(LOG_LEVEL_ERROR, "CreateBitmap : lineBuf is null");
+        return CTavoErrorMessage::TAVOSDK_NOMEMORY;
+    }
+    for (uint64_t done = 0; done < rowCount;) {
+        const uint64_t count = std::min(blockRows, rowCount - done);
+        for (uint64_t r = 0; r < count; ++r) {
+            const uint8_t* in = rows[done + r];
+            uint8_t* out = block.data() + r * stride;
+            for (uint64_t x = 0; x < width; ++x, in += 3, out += 3) {
+                out[0] = in[2];
+                out[1] = in[1];
+                out[2] = in[0];
+            }
+        }
+        const uint64_t bytes = count * stride;
+        if (std::fwrite(block.data(), 1, bytes, file) != bytes) {
+            TAVO_LOG(LOG_LEVEL_ERROR, "CreateBitmap : fwrite error");
+            return CTavoErrorMessage::TAVOSDK_ARGUMENT_ERROR;
+        }
+        done += count;
+    }
+    return 0;
+}
+
+int CPrintImageBitmap::ShrinkImageSystemToPNG(const std::string& source, const std::string& target,
+                                              uint64_t width, uint64_t height) {
+    return CSystemImage().resizeToPNG(source, target, width, height) == 0
+               ? 0
+               : CTavoErrorMessage::TAVOSDK_SYSTEM_ERROR;
+}
+
+int CPrintImageBitmap::ShrinkImageSystemToBitmap(const std::string& source,
+                                                 const std::string& target, uint64_t width,
+                                                 uint64_t height) {
+    CSystemImage system;
+    uint64_t srcWidth = 0;
+    uint64_t srcHeight = 0;
+    const int sizeResult = system.GetImageSize(source, srcWidth, srcHeight);
+    if (sizeResult != 0) {
+        TAVO_LOG(LOG_LEVEL_ERROR, "ShrinkImageSystemToBitmap : GetImageSize error(%s)",
+                 source.c_str());
+        return sizeResult;
+    }
+    // An empty image would leave a header without rows; refused before anything is written.
+    if (width == 0 || height == 0) {
+        TAVO_LOG(LOG_LEVEL_ERROR, "ShrinkImageSystemToBitmap : CreateBitmap error");
+        return CTavoErrorMessage::TAVOSDK_INVALIDPARAM;
+    }
+    CAtomicFile output(target);
+    if (!output.Open()) {
+        TAVO_LOG(LOG_LEVEL_ERROR, "ShrinkImageSystemToBitmap : in_shrinkImagePath error(%s)",
+                 target.c_str());
+        return CTavoErrorMessage::TAVOSDK_ARGUMENT_ERROR;
+    }
+    std::unique_ptr<CLineRing> ring;
+    try {
+        ring = std::make_unique<CLineRing>(srcWidth * 3);
+    } catch (const std::bad_alloc&) {
+        TAVO_LOG(LOG_LEVEL_ERROR, "ShrinkImageSystemToBitmap : in_imagePath(%s) error(%s)",
+                 source.c_str(), "inputBuffer error");
+        return CTavoErrorMessage::TAVOSDK_MEMORY_ERROR;
+    }
+    const uint64_t outRowBytes = width * 3;
+    const uint64_t blockRows = BlockRows(outRowBytes, height);
+    std::vector<uint8_t> buffer;
+    std::vector<const uint8_t*> blockRowPointers;
+    std::unique_ptr<CBilinearColumns> columns;
+    try {
+        buffer.resize(blockRows * outRowBytes);
+        blockRowPointers.resize(blockRows);
+        columns = std::make_unique<CBilinearColumns>(width, srcWidth, 3);
+    } catch (const std::bad_alloc&) {
+        TAVO_LOG(LOG_LEVEL_ERROR, "ShrinkImageSystemToBitmap : in_shrinkImagePath(%s) error(%s)",
+                 target.c_str(), "outputbuffer error");
+        return CTavoErrorMessage::TAVOSDK_MEMORY_ERROR;
+    }
+    for (uint64_t r = 0; r < blockRows; ++r) {
+        blockRowPointers[r] = buffer.data() + r * outRowBytes;
+    }
+    try {
+        uint64_t blockStart = 0;
+        for (uint64_t i = 0; i < height; ++i) {
+            uint64_t top = 0;
+            double y = 0;
+            CLineRing::MapCoordinate(i, height, srcHeight, top, y);
+            if (ring->NeedsRefill(top, srcHeight)) {
+                const uint64_t end = std::min(top + CLineRing::kRows, srcHeight);
+                const int result =
+                    system.GetImageRect(source, 0, top, srcWidth, end - top, ring->Rows());
+                if (result != 0) {
+                    return result;
+                }
+                ring->SetWindow(top, end);
+            }
+            CPrintImage::SetBiLinearRescaleLine(ring->Rows(), srcHeight,
+                                                buffer.data() + (i - blockStart) * outRowBytes,
+                                                *columns, height, i, top - ring->Base());
+            if (i - blockStart == blockRows - 1 || i == height - 1) {
+                const int result = CreateBitmap(blockRowPointers.data(), output.File(), width,
+                                                height, 3, blockStart, i - blockStart + 1);
+                if (result != 0) {
+                    TAVO_LOG(LOG_LEVEL_ERROR, "ShrinkImageSystemToBitmap : CreateBitmap error");
+                    return result;
+                }
+                blockStart = i + 1;
+            }
+        }
+    } catch (const CTavoException& e) {
+        TAVO_LOG(LOG_LEVEL_ERROR, "ShrinkImageSystemToBitmap : in_shrinkImagePath(%s) error(%s)",
+                 target.c_str(), e.GetAdditionalMessage().c_str());
+        return CTavoErrorMessage::TAVOSDK_SYSTEM_ERROR;
+    }
+    if (!output.Commit()) {
+        TAVO_LOG(LOG_LEVEL_ERROR, "ShrinkImageSystemToBitmap : in_shrinkImagePath error(%s)",
+                 target.c_str());
+        return CTavoErrorMessage::TAVOSDK_ARGUMENT_ERROR;
+    }
+    return 0;
+}
+
+}  // namespace pelor::sdk::rendering::image
