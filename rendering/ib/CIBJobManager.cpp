@@ -195,14 +195,7 @@ void CIBJobManager::appendCopy(JobList& out, const CIBParamJobInfo& entry) {
 }
 
 void CIBJobManager::getJobList(int jobId, JobList& out) {
-    History& h = history(jobId);
-    for (int i = m_NewJobCount - 1; i >= 0; --i) {
-        const CIBParamJobInfo& entry = m_NewJobList.ElementAt(i);
-        if (entry.jobId == jobId) appendCopy(out, entry);
-    }
-    for (h.setCursor(h.current()); h.cursor() != nullptr; h.setCursor(h.cursor()->older())) {
-        if (!isFixed(h.cursor()->data())) appendCopy(out, h.cursor()->data());
-    }
+    forEachApplicable(jobId, [&](const CIBParamJobInfo& entry) { appendCopy(out, entry); });
 }
 
 CIBParamJobInfo* CIBJobManager::getJobStatus(int jobId) {

@@ -67,6 +67,9 @@ public:
     void getJobStatus(int jobId, JobList& out);
     // getJobList(job, out) for every job that is on, in ascending job id.
     void makeJobInfoArray(JobList& out);
+    // Calls fn(CIBParamJobInfo&) on the job's own entries in the order of getJobList(job, out).
+    template <class Fn>
+    void forEachApplicable(int jobId, Fn&& fn);
 
     bool isJobOn(int jobId) const;
     bool canBack(int jobId) const;
@@ -100,3 +103,15 @@ private:
     CIBProcessFlag m_JobFlg;
     bool m_JobOn[kJobCount] = {};
 };
+
+template <class Fn>
+void CIBJobManager::forEachApplicable(int jobId, Fn&& fn) {
+    History& h = history(jobId);
+    for (int i = m_NewJobCount - 1; i >= 0; --i) {
+        CIBParamJobInfo& entry = m_NewJobList.ElementAt(i);
+        if (entry.jobId == jobId) fn(entry);
+    }
+    for (h.setCursor(h.current()); h.cursor() != nullptr; h.setCursor(h.cursor()->older())) {
+        if (!isFixed(h.cursor()->data())) fn(h.cursor()->data());
+    }
+}

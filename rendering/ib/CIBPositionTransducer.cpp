@@ -8,8 +8,13 @@ namespace {
     throw CIBException(CIBException::IBEX_INVALID_ARGUMENT);
 }
 
-void Need(int32_t a, int32_t b, int32_t c, int32_t d) {
-    if (a == 0 || b == 0 || c == 0 || d == 0) ThrowInvalid();
+void Need(int32_t width, int32_t height) {
+    if (width == 0 || height == 0) ThrowInvalid();
+}
+
+void Need(int32_t w1, int32_t h1, int32_t w2, int32_t h2) {
+    Need(w1, h1);
+    Need(w2, h2);
 }
 
 void StorePair(int width, int height, int32_t& w, int32_t& h) {
@@ -143,21 +148,21 @@ void CIBPositionTransducer::transToFaceDetectSize(const CIBFaceArray& src,
 }
 
 void CIBPositionTransducer::resizeFacePosi(CIBFaceArray& faces, int width, int height) const {
-    Need(srcWidth, srcHeight, srcWidth, srcHeight);
+    Need(srcWidth, srcHeight);
     ScaleFaces(faces, Ratio(width, srcWidth), Ratio(height, srcHeight));
 }
 
 void CIBPositionTransducer::resizeRedEyePosi(RectArray& rects, int width, int height) const {
-    Need(srcWidth, srcHeight, srcWidth, srcHeight);
+    Need(srcWidth, srcHeight);
     ScaleRects(rects, Ratio(width, srcWidth), Ratio(height, srcHeight));
 }
 
 void CIBPositionTransducer::resizeQuadrangle(CIBQuadrangle& quad, int width, int height) const {
-    Need(srcWidth, srcHeight, srcWidth, srcHeight);
+    Need(srcWidth, srcHeight);
     quad.Multiply(Ratio(width, srcWidth), Ratio(height, srcHeight));
 }
 
 void CIBPositionTransducer::resizeLevel(int& level, int width) const {
-    Need(srcWidth, srcHeight, srcWidth, srcHeight);
+    Need(srcWidth, srcHeight);
     level = Scale(level, Ratio(width, srcWidth));
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "Image/CIB3DLUT.h"
 #include "Image/CIBImage.h"
 #include "Image/CIBImageDbl.h"
 
@@ -144,9 +145,8 @@ public:
     IB_COPYTO(CIBImagesRAW8_8);
 };
 
-// The working image of every correction. (Its own 3D table member arrives with the lookup
-// tables.)
-class CIBImageRAW8_8 : public CIBImageRAW8_8_t {
+// The working image of every correction.
+class CIBImageRAW8_8 : public CIBImageRAW8_8_t, public CIB3DexsRGBHolder {
 public:
     IB_IMAGE_CTORS_ANY_SPACE(CIBImageRAW8_8, CIBImageRAW8_8_t, CF_RAW8_8)
     void ResizeNN(CIBImagesRAW8_0* dst, int width, int height);
@@ -171,7 +171,7 @@ public:
     IB_COPY_BASE;
 };
 
-class CIBImagesRAW8_8 : public CIBImageRAW8_8_t {
+class CIBImagesRAW8_8 : public CIBImageRAW8_8_t, public CIB3DexsRGBHolder {
 public:
     IB_IMAGE_CTORS_FIXED_SPACE(CIBImagesRAW8_8, CIBImageRAW8_8_t, CF_RAW8_8, CS_SRGB)
     void ResizeNN(CIBImagesRAW8_8* dst, int width, int height);
@@ -352,7 +352,7 @@ public:
     ~CIBMatrixY64() override {}
 };
 
-class CIBImageSRGB48 : public CIBImageSRGB48_t {
+class CIBImageSRGB48 : public CIBImageSRGB48_t, public CIB3DexsRGBHolder {
 public:
     IB_IMAGE_CTORS_FIXED_SPACE(CIBImageSRGB48, CIBImageSRGB48_t, CF_NONE, CS_SRGB)
     void ResizeNN(CIBImageSRGB48* dst, int width, int height);
@@ -363,7 +363,7 @@ public:
     IB_COPYTO(CIBImagesRAW8_0);
 };
 
-class CIBImageEXSRGB48 : public CIBImageEXSRGB48_t {
+class CIBImageEXSRGB48 : public CIBImageEXSRGB48_t, public CIB3DexsRGBHolder {
 public:
     IB_IMAGE_CTORS_FIXED_SPACE(CIBImageEXSRGB48, CIBImageEXSRGB48_t, CF_NONE, CS_SRGB)
     void ResizeNN(CIBImageEXSRGB48* dst, int width, int height);
