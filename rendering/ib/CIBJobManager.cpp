@@ -26,19 +26,25 @@ CIBJobManager::CIBJobManager() {
 
 void CIBJobManager::Init() {
     m_JobFlg.clearFlg();
+    ClearJobs();
+}
+
+void CIBJobManager::Reset() {
+    const int sensing = m_JobFlg.getFlg(F::JobFlgSensing);
+    m_JobFlg.clearFlg();
+    m_JobFlg.setFlg(F::JobFlgSensing, sensing);
+    ClearJobs();
+}
+
+void CIBJobManager::ClearJobs() {
     for (int j = 0; j < kJobCount; ++j) {
         m_JobHistory[j].RemoveAll();
         m_JobOn[j] = false;
     }
     m_NewJobCount = 0;
     m_NewJobFlg.clearFlg();
+    // Last, so that running out of memory here still leaves every job cleared.
     m_NewJobList.Create(kPendingSlots);
-}
-
-void CIBJobManager::Reset() {
-    const int sensing = m_JobFlg.getFlg(F::JobFlgSensing);
-    Init();
-    m_JobFlg.setFlg(F::JobFlgSensing, sensing);
 }
 
 CIBJobManager::History& CIBJobManager::history(int jobId) {

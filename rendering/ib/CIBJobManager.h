@@ -89,6 +89,8 @@ public:
     static bool isFixed(const CIBParamJobInfo& entry) { return entry.stateFlag != 0; }
 
 private:
+    // Histories, on/off states, pending entries and new-job flags; the committed flags stay.
+    void ClearJobs();
     History& history(int jobId);
     const History& history(int jobId) const;
     // Lowers the job's bits in the three correction words of the committed flags; the sensing

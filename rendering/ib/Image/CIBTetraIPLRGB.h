@@ -57,6 +57,19 @@ struct IBTetraSampleMap<CIBImageYCC24, CIB3DRGB> {
 // processed area. An empty area (y1 >= y2 or x1 >= x2) writes nothing. A rectangle that is
 // not inside the source, a destination that is too small or a table that is not filled is
 // code 3. Samples outside the table's input range take the nearest end of it.
+// Maximum and minimum by the sign of the difference; the compiler would otherwise turn some of
+// them into branches that the weights of real pictures mispredict half of the time.
+namespace IBTetraDetail {
+inline int32_t Max(int32_t a, int32_t b) {
+    const int32_t d = a - b;
+    return a - (d & (d >> 31));
+}
+inline int32_t Min(int32_t a, int32_t b) {
+    const int32_t d = a - b;
+    return b + (d & (d >> 31));
+}
+}  // namespace IBTetraDetail
+
 template <typename Src, typename Dst, typename Table>
 void CIB_TetraIPLRGB(Src* src, Dst* dst, Table* table, CIBRect* rect) {
     using Map = IBTetraSampleMap<Src, Table>;
@@ -94,6 +107,10 @@ void CIB_TetraIPLRGB(Src* src, Dst* dst, Table* table, CIBRect* rect) {
     const int32_t oB = offsets[Table::kB], oRB = offsets[Table::kRB], oR = offsets[Table::kR];
     const int32_t oGB = offsets[Table::kGB], oG = offsets[Table::kG], oRG = offsets[Table::kRG];
     const int32_t oRGB = offsets[Table::kRGB];
+    // Indexed by (wR >= wG, wG >= wB, wR >= wB) as three bits; codes 0b110 and 0b001 cannot
+    // occur.
+    const int32_t first[8] = {oB, oB, oG, oG, oB, oR, oR, oR};
+    const int32_t second[8] = {oGB, oGB, oGB, oRG, oRB, oRB, oRG, oRG};
     const int width = right - left;
 
     for (int y = top; y < bottom; ++y) {
@@ -107,24 +124,19 @@ void CIB_TetraIPLRGB(Src* src, Dst* dst, Table* table, CIBRect* rect) {
             const int32_t wR = weight[kR], wG = weight[kG], wB = weight[kB];
             const T* n0 = nodes + ((index[kR] * G + index[kG]) * G + index[kB]) * 3;
 
-            int32_t o1, o2, wMax, wMid, wMin;
-            if (wR < wG) {
-                if (wG < wB) {
-                    o1 = oB, o2 = oGB, wMax = wB, wMid = wG, wMin = wR;
-                } else if (wB >= wR) {
-                    o1 = oG, o2 = oGB, wMax = wG, wMid = wB, wMin = wR;
-                } else {
-                    o1 = oG, o2 = oRG, wMax = wG, wMid = wR, wMin = wB;
-                }
-            } else {
-                if (wG >= wB) {
-                    o1 = oR, o2 = oRG, wMax = wR, wMid = wG, wMin = wB;
-                } else if (wB >= wR) {
-                    o1 = oB, o2 = oRB, wMax = wB, wMid = wR, wMin = wG;
-                } else {
-                    o1 = oR, o2 = oRB, wMax = wR, wMid = wB, wMin = wG;
-                }
-            }
+            // The tetrahedron from the order of the weights, without a branch: which axis
+            // leads (first neighbour) and which two lead (second neighbour). Where weights tie,
+            // the neighbour that differs between the tied orders is multiplied by zero, so
+            // any of them gives the same sum.
+            // (a >= b is the sign of b - a - 1; written so, the compiler keeps it branch-free.)
+            const uint32_t code = (static_cast<uint32_t>(wG - wR - 1) >> 31) << 2 |
+                                  (static_cast<uint32_t>(wB - wG - 1) >> 31) << 1 |
+                                  (static_cast<uint32_t>(wB - wR - 1) >> 31);
+            const int32_t o1 = first[code];
+            const int32_t o2 = second[code];
+            const int32_t wMax = IBTetraDetail::Max(IBTetraDetail::Max(wR, wG), wB);
+            const int32_t wMin = IBTetraDetail::Min(IBTetraDetail::Min(wR, wG), wB);
+            const int32_t wMid = wR + wG + wB - wMax - wMin;
             const T* n1 = n0 + o1;
             const T* n2 = n0 + o2;
             const T* n3 = n0 + oRGB;

@@ -399,6 +399,18 @@ TEST(CIBJobManager, OutOfMemoryAndBadIds) {
     EXPECT_FALSE(m.isJobOn(9));
     EXPECT_EQ(m.getNewJobCount(), 2);
 
+    // A reset that cannot make its slots still forgets every job and keeps the sensing word;
+    // the slots are made again by the next queueing.
+    Commit(m, 16, 1);
+    IBAllocTestHook::FailAfter(0);
+    ExpectIBThrow([&] { m.Reset(); }, 2);
+    IBAllocTestHook::Reset();
+    EXPECT_FALSE(m.isJobOn(16));
+    EXPECT_EQ(WordsOf(*m.getJobFlg()), (Words{0x1, 0, 0, 0, 0}));
+    EXPECT_EQ(m.getJobList(8), nullptr);
+    EXPECT_TRUE(m.setNewJobList(Entry(8, 2)));
+    EXPECT_EQ(m.getJobList(8)->level, 2);
+
     ExpectIBThrow([&] { m.setNewJobList(Entry(28, 1)); }, 3);
     ExpectIBThrow([&] { m.currentJobBack(-1); }, 3);
 }

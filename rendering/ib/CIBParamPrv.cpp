@@ -1,0 +1,181 @@
+#include "CIBParamPrv.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+#include "Image/IBMemory.h"
+
+namespace {
+
+using F = CIBProcessFlag;
+
+// The automatic face sharpness's bits: its mask is made in the parameter stage and applied in
+// the correction stage.
+constexpr uint32_t kFaceSharpnessCorrectBit = 0x80;
+constexpr uint32_t kFaceSharpnessParamBit = 0x08;
+
+template <class T>
+void Zero(T& value) {
+    std::memset(static_cast<void*>(&value), 0, sizeof(T));
+}
+
+template <class T, std::size_t N>
+void Fill(T (&values)[N], const T& v) {
+    std::fill(std::begin(values), std::end(values), v);
+}
+
+template <class T>
+void Empty(CIBClassArray<T, 256>& list) {
+    list.Create(0);
+}
+
+}  // namespace
+
+CIBParamPrv::CIBParamPrv() : noiseMaskArg{}, usmTable{} {
+    Initialize();
+}
+
+void CIBParamPrv::Initialize() {
+    faceDetectWidth = 0;
+    faceDetectHeight = 0;
+    ParamClear();
+}
+
+void CIBParamPrv::ClearUsmTable() {
+    IBFree(usmTable.mask);
+    usmTable.mask = nullptr;
+    usmTable.size = 0;
+    usmTable.capacity = 0;
+    usmTable.width = 0;
+    usmTable.height = 0;
+    usmTable.amount = 0.0;
+    usmTable.x = 0;
+    usmTable.y = 0;
+    usmTable.usable = true;
+    usmTable.radius = 0;
+}
+
+void CIBParamPrv::ParamClear() {
+    boundColorSpace = CIBImageBase::CS_UNSET;
+    jobManager.Init();
+    Empty(faces);
+    Zero(analysisInfo);
+    averageLuminance = 0;
+    faceLuminance = 0;
+    regionLuminance = 0;
+    drcWeight = 0;
+    Fill(makeParamSwitches, uint8_t{0});
+    // So that the next sensing run classifies the scene again.
+    classifiedExifOption = -1;
+    classifiedSceneSetting = -1;
+    exifWhiteBalance = 0;
+    exifExposureMode = 0;
+    exifFlashFired = 0;
+    exifExposureTime = 0;
+    sceneId = 0;
+    sceneConfidence = 0;
+    Empty(aifRedEyeRects);
+    aifRedEyeCount = 0;
+    Zero(outputInfo);
+    Zero(drcMaskArg);
+    lutA.Delete();
+    lutA.SetUpLUT();
+    lutB.Delete();
+    lutB.SetUpLUT();
+    outputInfo.valid = 1;
+    noiseStrength = 0.0;
+    adjustCurve.RemoveAll();
+    Empty(redEyeRects);
+    redEyeCount = 0;
+    Fill(toneTableR, 0.0);
+    Fill(toneTableG, 0.0);
+    Fill(toneTableB, 0.0);
+    ClearUsmTable();
+    backLightCurve.RemoveAll();
+    manualBackLightCurve.RemoveAll();
+    lseFaceSamples.RemoveAll();
+    colorTemperature = 0;
+    Fill(cam02Param, 0.0);
+    Fill(cam02Table, 0.0);
+    Fill(lseColors, LSEColorRecord{});
+    Fill(blockColors, LSEColorRecord{});
+    Fill(lseResults, 0.0);
+    lseReliability = 0;
+    indoorReliability = 0;
+    objectMask.Delete();
+    faceBlurScores.RemoveAll();
+    faceKinds.RemoveAll();
+    faceAttrFirst.RemoveAll();
+    faceAttrSecond.RemoveAll();
+    faceAttrThird.RemoveAll();
+    Empty(setAsideFaces);
+    setAsideKinds.RemoveAll();
+}
+
+void CIBParamPrv::ChangeSizeClear() {
+    const CIBProcessFlag* committed = jobManager.getJobFlg();
+    if ((static_cast<uint32_t>(committed->getFlg(F::JobFlgCorrect)) & kFaceSharpnessCorrectBit) ==
+        0)
+        return;
+    ClearUsmTable();
+    CIBProcessFlag* pending = jobManager.getNewJobFlg();
+    pending->setFlg(F::JobFlgMakeParam, pending->orFlg(F::JobFlgMakeParam, kFaceSharpnessParamBit));
+}
+
+bool CIBParamPrv::JobNewEntry(const CIBParamJobInfo& entry) {
+    return jobManager.setNewJobList(entry);
+}
+
+bool CIBParamPrv::JobNewEntry(int jobId, int level, const CIBQuadrangle& position) {
+    CIBParamJobInfo entry;
+    entry.jobId = jobId;
+    entry.level = level;
+    entry.position.topLeft = position.topLeft;
+    entry.position.topRight = position.topRight;
+    entry.position.bottomLeft = position.bottomLeft;
+    entry.position.bottomRight = position.bottomRight;
+    return jobManager.setNewJobList(entry);
+}
+
+int CIBParamPrv::JobGetLevel(int jobId) {
+    const CIBParamJobInfo* entry = jobManager.getJobList(jobId);
+    return entry != nullptr ? entry->level : -1;
+}
+
+CIBQuadrangle* CIBParamPrv::JobGetPosition(int jobId) {
+    CIBParamJobInfo* entry = jobManager.getJobList(jobId);
+    return entry != nullptr ? &entry->position : nullptr;
+}
+
+int* CIBParamPrv::JobGetData(int jobId) {
+    CIBParamJobInfo* entry = jobManager.getJobList(jobId);
+    return entry != nullptr ? entry->data : nullptr;
+}
+
+void CIBParamPrv::JobGetLevelList(int jobId, CIBArray<int, 256>& levels) {
+    jobManager.forEachApplicable(jobId, [&](CIBParamJobInfo& e) { levels.Add(e.level); });
+}
+
+void CIBParamPrv::JobGetPositionList(int jobId, CIBClassArray<CIBQuadrangle, 256>& positions) {
+    jobManager.forEachApplicable(
+        jobId, [&](CIBParamJobInfo& e) { positions.InsertAt(positions.GetCount(), e.position); });
+}
+
+void CIBParamPrv::JobGetDataList(int jobId, CIBArray<int*, 256>& data) {
+    jobManager.forEachApplicable(jobId, [&](CIBParamJobInfo& e) { data.Add(e.data); });
+}
+
+int CIBParamPrv::JobGetLevelStatus(int jobId) {
+    const CIBParamJobInfo* entry = jobManager.getJobStatus(jobId);
+    return entry != nullptr ? entry->level : -1;
+}
+
+int* CIBParamPrv::JobGetDataStatus(int jobId) {
+    CIBParamJobInfo* entry = jobManager.getJobStatus(jobId);
+    return entry != nullptr ? entry->data : nullptr;
+}
+
+void CIBParamPrv::JobGetJobInfoStatus(int jobId, CIBClassArray<CIBParamJobInfo, 256>& entries) {
+    jobManager.getJobStatus(jobId, entries);
+}
