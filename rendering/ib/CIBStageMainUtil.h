@@ -8,7 +8,8 @@
 // Helpers the stage mains share.
 
 // A header over the stage image's pixels: operations given it as source and the stage image as
-// destination work in place.
+// destination work in place. Made anew for every operation: a copy into the stage image may give
+// it a new buffer.
 class IBStageHeader {
 public:
     explicit IBStageHeader(CIBImageRAW8_8* image) {

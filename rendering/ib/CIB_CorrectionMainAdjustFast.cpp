@@ -29,12 +29,11 @@ void CIB_CorrectionMainAdjustFast(CIBImageRAW8_8* image, CIBParam* param, int wo
         throw CIBException(CIBException::IBEX_INVALID_ARGUMENT);
     }
     const CIBStageOperations& ops = CIBStageOperations::Current();
-    IBStageHeader header(image);
 
     // Contrast and brightness share one curve, applied once.
     if ((word & (kContrast | kBrightness)) != 0 &&
         (prv->JobGetData(7) != nullptr || prv->JobGetData(6) != nullptr)) {
-        ops.adjustImage(header.get(), image, prv->adjustCurve);
+        ops.adjustImage(IBStageHeader(image).get(), image, prv->adjustCurve);
     }
     if ((word & kFineTune) != 0) {
         if (const int* data = prv->JobGetData(19)) {
@@ -42,17 +41,17 @@ void CIB_CorrectionMainAdjustFast(CIBImageRAW8_8* image, CIBParam* param, int wo
             static_assert(sizeof(tune) == CIBParamJobInfo::kDataWords * sizeof(int32_t));
             IBmemcpy(&tune, sizeof(tune), data, sizeof(tune));
             ops.makeRGBToneTBL(prv->toneTableR, prv->toneTableG, prv->toneTableB, &tune);
-            ops.adjustRGBFineTune(header.get(), image, prv->toneTableR, prv->toneTableG,
-                                  prv->toneTableB);
+            ops.adjustRGBFineTune(IBStageHeader(image).get(), image, prv->toneTableR,
+                                  prv->toneTableG, prv->toneTableB);
         }
     }
     if ((word & kCMYD) != 0) {
         if (const int* data = prv->JobGetData(17)) {
-            ops.manualCMYD(header.get(), image, data[0], data[1], data[2], data[3], data[4],
-                           prv->JobGetData(1) != nullptr);
+            ops.manualCMYD(IBStageHeader(image).get(), image, data[0], data[1], data[2], data[3],
+                           data[4], prv->JobGetData(1) != nullptr);
         }
     }
     if ((word & kGroundwork) != 0 && prv->JobGetData(10) != nullptr) {
-        ops.removeGroundwork(header.get(), image, prv->JobGetLevel(10));
+        ops.removeGroundwork(IBStageHeader(image).get(), image, prv->JobGetLevel(10));
     }
 }

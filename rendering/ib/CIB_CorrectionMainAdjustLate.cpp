@@ -37,7 +37,6 @@ void CIB_CorrectionMainAdjustLate(CIBImageRAW8_8* image, CIBParam* param, int wo
     }
     const CIBStageOperations& ops = CIBStageOperations::Current();
     const CIBPositionTransducer& pt = prv->positionTransducer;
-    IBStageHeader header(image);
     const auto has = [&](int bit, int jobId) {
         return (word & bit) != 0 && prv->JobGetData(jobId) != nullptr;
     };
@@ -49,10 +48,10 @@ void CIB_CorrectionMainAdjustLate(CIBImageRAW8_8* image, CIBParam* param, int wo
         ops.sharpness(IB_ToScratch(image, scratch), image, prv->JobGetLevel(8), progress, context);
     }
     if (has(kMonochrome, 20)) {
-        ops.monotone(header.get(), image, -1);
+        ops.monotone(IBStageHeader(image).get(), image, -1);
     }
     if (has(kSepia, 21)) {
-        ops.monotone(header.get(), image, kSepiaAngle);
+        ops.monotone(IBStageHeader(image).get(), image, kSepiaAngle);
     }
     if (has(kMiniature, 23)) {
         const int* data = prv->JobGetData(23);
@@ -68,8 +67,9 @@ void CIB_CorrectionMainAdjustLate(CIBImageRAW8_8* image, CIBParam* param, int wo
                            prv->objectMask);
     }
     if (has(kPinhole, 26)) {
-        header.get()->SetColorSpace(image->GetColorSpace());
         image->CopyTo(scratch);
+        IBStageHeader header(image);
+        header.get()->SetColorSpace(image->GetColorSpace());
         ops.pinhole(header.get(), image, prv->JobGetLevel(26), *scratch);
     }
     // The fish-eye bends the picture, so every other effect runs before it.

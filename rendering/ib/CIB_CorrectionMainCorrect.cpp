@@ -160,23 +160,25 @@ void CIB_CorrectionMainCorrect(CIBImageRAW8_8* image, CIBParam* param, int word,
     }
     const CIBStageOperations& ops = CIBStageOperations::Current();
     const CIBPositionTransducer& pt = prv->positionTransducer;
-    IBStageHeader header(image);
 
     if ((word & kAutoFix) != 0 && IB_AutoFixCounts(prv)) {
-        header.get()->SetDebugObject(&prv->debugObject);
-        ops.autoRevivoCorrection(header.get(), image, prv);
+        {
+            IBStageHeader header(image);
+            header.get()->SetDebugObject(&prv->debugObject);
+            ops.autoRevivoCorrection(header.get(), image, prv);
+        }
         if ((word & kRedEye) == 0 && prv->JobGetData(1)[0] == 1 && IB_FlashFired(prv)) {
             CIBPositionTransducer::RectArray mapped;
             pt.transToTempImageSize(prv->aifRedEyeRects, mapped);
-            ops.redEyeAutoCorrect(header.get(), image, &mapped, prv->aifRedEyeCount,
+            ops.redEyeAutoCorrect(IBStageHeader(image).get(), image, &mapped, prv->aifRedEyeCount,
                                   &prv->aifRedEyeParam, 2);
         }
     }
     if ((word & kBackLight) != 0 && prv->JobGetData(14) != nullptr) {
-        ops.correctBackLight(header.get(), image, &prv->backLightCurve);
+        ops.correctBackLight(IBStageHeader(image).get(), image, &prv->backLightCurve);
     }
     if ((word & kManualBackLight) != 0 && prv->JobGetData(15) != nullptr) {
-        ops.correctBackLight(header.get(), image, &prv->manualBackLightCurve);
+        ops.correctBackLight(IBStageHeader(image).get(), image, &prv->manualBackLightCurve);
     }
     if ((word & kRedEye) != 0) {
         CIBPositionTransducer::RectArray mapped;
