@@ -157,10 +157,16 @@ void CIB_Exec(CIBParam* param, CIBImageRAW8_8* work, CIBParamPrvImage* images,
 void CIB_ExecNoEntry(CIBParam* param, CIBImageRAW8_8* work, CIBParamPrvImage* images,
                      CIBImageRAW8_8** result, CIBProgressFunc progress, void* context) {
     Preview(param, work, images, result, [&](CIBParamPrv* prv) {
+        const bool dropsEntries = prv->jobManager.getNewJobCount() > 0;
         CIB_ExecMain(param, work, images, progress, context);
         *result = images->tempImage.getTempIamge(CIBTempImage::TempImg_t(2));
         ReportDone(progress, context);
         prv->jobManager.clearNewJobInfo();
+        // The slots now show entries that are gone; their words cannot say so when those
+        // entries only changed values of jobs already committed.
+        if (dropsEntries) {
+            MarkSlotsStale(images);
+        }
     });
 }
 
@@ -223,7 +229,14 @@ void CIB_ExecFinal(CIBParam* param, CIBImageBase* source, CIBImageRAW8_8* result
                                      context, &scratch);
         CIB_CorrectionMainAdjustFast(result, param, run.getFlg(F::JobFlgAdjustFast));
         ReportDone(progress, context);
+        // Committing here changes what is in effect for jobs whose bits the previews' slots
+        // may already hold; their new bits stay raised so that the next preview rebuilds them.
+        const CIBProcessFlag changed = *jobs.getNewJobFlg();
         jobs.reflectNewJobInfo();
+        for (int k = F::JobFlgMakeParam; k <= F::JobFlgAdjustFast; ++k) {
+            const auto stage = static_cast<F::JobFlag_t>(k);
+            jobs.getNewJobFlg()->setFlg(stage, changed.getFlg(stage));
+        }
     } catch (const CIBException&) {
         DropAfterFailure(prv);
         prv->ChangeSizeClear();
