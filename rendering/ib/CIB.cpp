@@ -139,18 +139,23 @@ bool CIB::Fail(tagIBRESULT code) {
 }
 
 bool CIB::SetImage(CIBParam& param, CIBImageBase& source) {
+    // A failing set-up leaves no image behind, whatever an earlier one loaded.
+    const auto refuse = [&](tagIBRESULT code) {
+        ClearBuffer();
+        return Fail(code);
+    };
     if (param.result != 0 || !ValidFormatAndSpace(source) || source.GetImagePtr() == nullptr ||
         source.GetStride() <= 0) {
-        return Fail(IBRESULT_INVALID_ARGUMENT);
+        return refuse(IBRESULT_INVALID_ARGUMENT);
     }
     const int w = source.GetWidth();
     const int h = source.GetHeight();
-    if (w > kMaxSide || h > kMaxSide) return Fail(IBRESULT_IMAGE_TOO_LARGE);
-    if (w < kMinSide || h < kMinSide) return Fail(IBRESULT_IMAGE_TOO_SMALL);
+    if (w > kMaxSide || h > kMaxSide) return refuse(IBRESULT_IMAGE_TOO_LARGE);
+    if (w < kMinSide || h < kMinSide) return refuse(IBRESULT_IMAGE_TOO_SMALL);
     if (static_cast<double>(source.GetStride()) * h > kMaxBytes) {
-        return Fail(IBRESULT_IMAGE_TOO_LARGE);
+        return refuse(IBRESULT_IMAGE_TOO_LARGE);
     }
-    if (m_shortSize != 0 && m_shortSize < kMinSide) return Fail(IBRESULT_IMAGE_TOO_SMALL);
+    if (m_shortSize != 0 && m_shortSize < kMinSide) return refuse(IBRESULT_IMAGE_TOO_SMALL);
     ClearBuffer();
     tagIBRESULT code;
     try {
@@ -167,8 +172,7 @@ bool CIB::SetImage(CIBParam& param, CIBImageBase& source) {
     } catch (...) {
         code = IBRESULT_INTERNAL_ERROR;
     }
-    ClearBuffer();
-    return Fail(code);
+    return refuse(code);
 }
 
 bool CIB::Exec(CIBParam& param) {
