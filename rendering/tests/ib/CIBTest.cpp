@@ -32,7 +32,7 @@ TEST(CIB, SetImageRefusesSourcesBySizeAndShortSize) {
         int code;  // 0: accepted
     };
     const Row rows[] = {
-        {32, 32, 0, 0},   {31, 40, 0, 10}, {40, 31, 0, 10}, {65536, 40, 0, 9},
+        {32, 32, 0, 0},    {31, 40, 0, 10},  {40, 31, 0, 10},  {65536, 40, 0, 9},
         {40, 65536, 0, 9}, {40, 40, 31, 10}, {40, 40, -1, 10}, {40, 40, 32, 0},
     };
     for (const Row& r : rows) {
