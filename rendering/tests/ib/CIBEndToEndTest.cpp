@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "CIBEffectCalls.h"
+#include "CIBJobCalls.h"
 #include "IBPipelineTestUtil.h"
 
 // A photo through the whole engine with the pass-through operations: every job is queued and
@@ -25,43 +27,47 @@ TEST(CIBEndToEnd, PassThroughJobsLeaveTheSampledSourceAndTheFullSource) {
     sampled.CopyTo(&expected);
     const std::vector<uint8_t> nearest = IBPhoto::Bytes(expected);
 
-    photo.prv().objectMask.Create(16, 16);
-    const std::vector<CIBParamJobInfo> jobs = {
-        IBEntry(1, 0, {1, 1, 0, -1}),
-        IBEntry(3, 2, {}, IBRectPosition(100, 100, 300, 200)),
-        IBEntry(4, 5),
-        IBEntry(6, 40),
-        IBEntry(7, -20),
-        IBEntry(8, 3),
-        IBEntry(9, 4),
-        IBEntry(10, 2),
-        IBEntry(11, 20, {}, IBRectPosition(500, 500, 500, 500)),
-        IBEntry(12, 5),
-        IBEntry(13, 4, {}, IBRectPosition(1000, 1000, 1400, 1400)),
-        IBEntry(14, 6),
-        IBEntry(17, 0, {20, -20, 10, 0, 1}),
-        IBEntry(20, 0),
-        IBEntry(22, 2, {2000, 1500}),
-        IBEntry(23, 1, {1500, 0}),
-        IBEntry(24, 3),
-        IBEntry(25, 4),
-        IBEntry(26, 5),
-    };
-    for (const CIBParamJobInfo& e : jobs) photo.Queue(e);
+    CIBParam* p = &photo.param;
+    std::vector<unsigned char> mask(16 * 16, 255);
+    CIB_SetObjectMask(p, mask.data(), 16, 16);
+    CIBRect eye{100, 100, 300, 200};
+    CIBCircle dust{500, 500, 20};
+    CIBFacePosition face;
+    static_cast<CIBQuadrangle&>(face) = IBRectPosition(1000, 1000, 1400, 1400);
+    ASSERT_TRUE(CIB_AutoImageFixOn(p, true, true, false, -1));
+    ASSERT_TRUE(CIB_ManualRedeyeRemovalOn(p, &eye, 2));
+    ASSERT_TRUE(CIB_AutoSmartSkinOn(p, 5));
+    ASSERT_TRUE(CIB_AdjustImageContrastOn(p, 40));
+    ASSERT_TRUE(CIB_AdjustImageBrightnessOn(p, -20));
+    ASSERT_TRUE(CIB_AdjustImageSharpnessOn(p, 3));
+    ASSERT_TRUE(CIB_AdjustImageShadeoffOn(p, 4));
+    ASSERT_TRUE(CIB_AdjustImageRemoveGraundworkOn(p, 2));
+    ASSERT_TRUE(CIB_CorrectionRemoveDustOn(p, &dust));
+    ASSERT_TRUE(CIB_AutoFaceSharpnessOn(p, 5));
+    ASSERT_TRUE(CIB_ManualFaceSharpnessOn(p, &face, 4));
+    ASSERT_TRUE(CIB_AutoBackLightOn(p, 6));
+    ASSERT_TRUE(CIB_AdjustImageCMYDOn(p, 20, -20, 10, 0, 1));
+    ASSERT_TRUE(CIB_MonoTransOn(p, 1));
+    ASSERT_TRUE(CIB_EffectFishEyeOn(p, 2, 2000, 1500));
+    ASSERT_TRUE(CIB_EffectMiniatureOn(p, 1, 1500, 0));
+    ASSERT_TRUE(CIB_EffectBackgroundBlurOn(p, 3));
+    ASSERT_TRUE(CIB_EffectSoftFocusOn(p, 4));
+    ASSERT_TRUE(CIB_EffectPinholeOn(p, 5));
     ASSERT_TRUE(photo.Exec()) << photo.cib.GetErrorCode();
     EXPECT_EQ(photo.Pixels(), nearest);
 
-    photo.Queue(IBEntry(9, 7));
+    ASSERT_TRUE(CIB_AdjustImageShadeoffOn(p, 7));
     ASSERT_TRUE(photo.Exec());
-    photo.prv().JobBack(9);
-    ASSERT_TRUE(photo.Exec());
-    EXPECT_EQ(photo.Pixels(), nearest);
-    photo.prv().JobForward(9);
+    CIB_AdjustImageShadeoffJobBack(p);
     ASSERT_TRUE(photo.Exec());
     EXPECT_EQ(photo.Pixels(), nearest);
+    CIB_AdjustImageShadeoffJobForward(p);
+    ASSERT_TRUE(photo.Exec());
+    EXPECT_EQ(photo.Pixels(), nearest);
+    EXPECT_EQ(p->result, 0);
 
     // A soft focus at level 0 is refused; the run fails and the next one goes through.
-    photo.Queue(IBEntry(25, 0));
+    ASSERT_TRUE(CIB_EffectSoftFocusOn(p, 0));
     EXPECT_FALSE(photo.Exec());
     EXPECT_EQ(photo.cib.GetErrorCode(), 3);
     ASSERT_TRUE(photo.Exec()) << photo.cib.GetErrorCode();

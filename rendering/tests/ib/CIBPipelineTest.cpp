@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "CIBExec.h"
+#include "CIBJobCalls.h"
 #include "IBPipelineTestUtil.h"
 #include "IBTestUtil.h"
 
@@ -125,18 +126,18 @@ TEST_F(PipelineTest, ASecondCommittedPreviewRunsNoStage) {
 }
 
 TEST_F(PipelineTest, UndoRedoAndOffRebuildWhatTheyChange) {
-    photo.Queue(IBEntry(9, 3));
+    ASSERT_TRUE(CIB_AdjustImageShadeoffOn(&photo.param, 3));
     EXPECT_EQ(Preview(), Log({"shadeOff 3"}));
-    photo.Queue(IBEntry(9, 5));
+    ASSERT_TRUE(CIB_AdjustImageShadeoffOn(&photo.param, 5));
     EXPECT_EQ(Preview(), Log({"shadeOff 5"}));
-    photo.prv().JobBack(9);
+    CIB_AdjustImageShadeoffJobBack(&photo.param);
     EXPECT_EQ(Preview(), Log({"shadeOff 3"}));
-    photo.prv().JobForward(9);
+    CIB_AdjustImageShadeoffJobForward(&photo.param);
     EXPECT_EQ(Preview(), Log({"shadeOff 5"}));
-    photo.prv().JobDisable(9);
+    CIB_AdjustImageShadeoffOff(&photo.param);
     EXPECT_EQ(Preview(), Log());
     EXPECT_EQ(photo.prv().jobManager.getJobFlg()->getFlg(F::JobFlgAdjustLate), 0);
-    photo.prv().JobEnable(9);
+    CIB_AdjustImageShadeoffOn(&photo.param);
     EXPECT_EQ(Preview(), Log({"shadeOff 5"}));
 }
 
