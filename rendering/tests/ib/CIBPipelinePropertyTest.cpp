@@ -351,8 +351,7 @@ TEST(CIBPipelineProperty, ACancelledShadeOffIsNotCachedAsApplied) {
     std::vector<uint8_t> cancelled, next;
     ASSERT_TRUE(rig.Preview(
         true, &cancelled, [](int, void*) { return false; }, nullptr));
-    EXPECT_EQ(cancelled,
-              Rig::Bytes(rig.work).size() == cancelled.size() ? Rig::Bytes(rig.work) : cancelled);
+    EXPECT_EQ(cancelled, Rig::Bytes(rig.work));
     ASSERT_TRUE(rig.Preview(
         true, &next, [](int, void*) { return true; }, nullptr));
     EXPECT_NE(next, cancelled);

@@ -5,6 +5,7 @@
 
 #include "CIBExec.h"
 #include "CIBJobCalls.h"
+#include "Function/UsmTable.h"
 #include "IBPipelineTestUtil.h"
 #include "IBTestUtil.h"
 
@@ -272,6 +273,36 @@ TEST_F(PipelineTest, TheFinalRenderKeepsTheCommittedWords) {
     EXPECT_EQ(g_log, Log({"shadeOff 2"}));
     EXPECT_TRUE(*photo.prv().jobManager.getJobFlg() == before);
     EXPECT_EQ(Preview(), Log());
+}
+
+// The face-sharpness mask of a final render is made at full size; the next preview makes its own
+// instead of applying that one to its smaller slots.
+TEST_F(PipelineTest, AFullSizeMaskDoesNotReachTheNextPreview) {
+    spies.makeUnSharpMask = [](Image* image, const CIBFaceArray*, int, UsmTable& table) {
+        IBFree(table.mask);
+        const int64_t bytes = static_cast<int64_t>(image->GetWidth()) * image->GetHeight();
+        table.mask = static_cast<uint8_t*>(IBAlloc(static_cast<unsigned long>(bytes)));
+        table.size = table.capacity = static_cast<int32_t>(bytes);
+        table.width = image->GetWidth();
+        table.height = image->GetHeight();
+        table.x = table.y = 0;
+        table.usable = true;
+    };
+    CIBParam* p = &photo.param;
+    ASSERT_TRUE(CIB_AutoFaceSharpnessOn(p, 4));
+    Preview();
+    CIB final;
+    final.Init();
+    CIBImageRAW8_0 out(CIBImageBase::CS_SRGB);
+    out.Create(128, 96);
+    ASSERT_TRUE(final.ExecFinal(photo.param, photo.source, out)) << final.GetErrorCode();
+    EXPECT_EQ(photo.prv().usmTable.mask, nullptr);
+    // A new level rebuilds the correction stage, which applies the mask.
+    ASSERT_TRUE(CIB_AutoFaceSharpnessOn(p, 6));
+    Preview();
+    EXPECT_EQ(photo.prv().usmTable.width, 85);
+    // The block's destructor leaves the mask to its clearing.
+    photo.prv().ParamClear();
 }
 
 }  // namespace
