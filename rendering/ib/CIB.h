@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "CIBParamPrvImage.h"
+#include "IBExport.h"
 #include "Image/CIBException.h"
 #include "Image/CIBImageBase.h"
 #include "Image/CIBImageClasses.h"
@@ -17,7 +18,7 @@ class CIBParam;
 // No method lets an exception out; the run methods answer a bool and keep the code of a failure
 // in the object's error code. None writes the handle's result word, and all of them refuse
 // (code 3) while that word is not 0.
-class CIB {
+class CIB_EXPORT CIB {
 public:
     using Progress = bool (*)(int, void*);
 
@@ -65,4 +66,4 @@ private:
     void* m_context = nullptr;
 };
 
-void CIB_GetVersion(int& major, int& minor, int& revision);
+CIB_EXPORT void CIB_GetVersion(int& major, int& minor, int& revision);

@@ -42,6 +42,16 @@ CIBStageOperations SpyTable() {
         Note("makeParam");
         Own().makeParam(a, b, p);
     };
+    t.redEyeAutoDetect = [](CIBImagesRAW8_0* i, CIBStageOperations::RectArray* r, int& n,
+                            const CIBFaceArray* f, CIBRedEyeParam* p, bool forAutoFix) {
+        Note(forAutoFix ? "detect fix red eyes" : "detect red eyes");
+        Own().redEyeAutoDetect(i, r, n, f, p, forAutoFix);
+    };
+    t.redEyeAutoCorrect = [](Image* s, Image* d, CIBStageOperations::RectArray* r, int n,
+                             CIBRedEyeParam* p, int level) {
+        Note("correct red eyes " + std::to_string(level));
+        Own().redEyeAutoCorrect(s, d, r, n, p, level);
+    };
     t.autoRevivoCorrection = [](Image* s, Image* d, CIBParamPrv* p) {
         Note("autoRevivo");
         Own().autoRevivoCorrection(s, d, p);
@@ -169,6 +179,37 @@ TEST_F(PipelineTest, AutomaticFixStandsAsideForSpeciallyRenderedPhotos) {
         g_log.clear();
         ASSERT_TRUE(p.Exec()) << p.cib.GetErrorCode();
         EXPECT_EQ(g_log, r.expected);
+    }
+}
+
+TEST_F(PipelineTest, TheFixsRedEyePassNeedsAFiredFlashAndNoRedEyeJob) {
+    struct Row {
+        int flash;
+        bool redEyeJob;
+        Log expected;
+    };
+    const Row rows[] = {
+        {1, false, {"detect fix red eyes", "autoRevivo", "correct red eyes 2"}},
+        // An unset flash value counts as fired.
+        {-1, false, {"detect fix red eyes", "autoRevivo", "correct red eyes 2"}},
+        {0, false, {"autoRevivo"}},
+        {1, true, {"detect red eyes", "autoRevivo", "correct red eyes 3"}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.flash * 10 + r.redEyeJob);
+        IBPhoto p(128, 96, 64);
+        p.prv().exifRecord.flash = r.flash;
+        ASSERT_TRUE(CIB_AutoImageFixOn(&p.param, true, false, false, -1));
+        if (r.redEyeJob) {
+            ASSERT_TRUE(CIB_AutoRedeyeRemovalOn(&p.param, 3));
+        }
+        g_log.clear();
+        ASSERT_TRUE(p.Exec()) << p.cib.GetErrorCode();
+        Log seen;
+        for (const std::string& s : g_log) {
+            if (s.find("red eyes") != std::string::npos || s == "autoRevivo") seen.push_back(s);
+        }
+        EXPECT_EQ(seen, r.expected);
     }
 }
 
