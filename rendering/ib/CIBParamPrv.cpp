@@ -36,6 +36,8 @@ CIBParamPrv::CIBParamPrv() : noiseMaskArg{}, usmTable{} {
     Initialize();
 }
 
+CIBParamPrv::~CIBParamPrv() { IBFree(usmTable.mask); }
+
 void CIBParamPrv::Initialize() {
     faceDetectWidth = 0;
     faceDetectHeight = 0;

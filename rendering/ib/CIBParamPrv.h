@@ -30,7 +30,8 @@ public:
     CIBParamPrv();
     CIBParamPrv(const CIBParamPrv&) = delete;
     CIBParamPrv& operator=(const CIBParamPrv&) = delete;
-    ~CIBParamPrv() = default;
+    // Releases what the members own; the unsharp mask is a plain record and is freed here.
+    ~CIBParamPrv();
 
     // The starting state: no face-analysis size, then ParamClear.
     void Initialize();

@@ -342,8 +342,7 @@ TEST_F(PipelineTest, AFullSizeMaskDoesNotReachTheNextPreview) {
     ASSERT_TRUE(CIB_AutoFaceSharpnessOn(p, 6));
     Preview();
     EXPECT_EQ(photo.prv().usmTable.width, 85);
-    // The block's destructor leaves the mask to its clearing.
-    photo.prv().ParamClear();
+    // The block's destructor frees the mask (LeakSanitizer checks it).
 }
 
 }  // namespace
