@@ -1,0 +1,409 @@
+#include "image/CPrintImage.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "image/CLineRing.h"
+#include "image/CPrintImageJpeg.h"
+#include "image/CSystemImage.h"
+#include "util/CAtomicFile.h"
+#include "util/CFileUtil.h"
+#include "util/CLogger.h"
+#include "util/CTavoException.h"
+
+namespace pelor::sdk::rendering::image {
+
+using util::CAtomicFile;
+using util::CFileUtil;
+using util::CTavoErrorMessage;
+using util::CTavoException;
+
+namespace {
+
+constexpr uint64_t kOutputRows = 100;
+
+struct FileCloser {
+    void operator()(FILE* file) const { std::fclose(file); }
+};
+using FilePtr = std::unique_ptr<FILE, FileCloser>;
+
+void EmitMessage(j_common_ptr common, int level) {
+    if (level < 0 && common->err->msg_code == JWRN_JPEG_EOF) {
+        CPrintImage::jpegErrorExit(common);
+    }
+    reinterpret_cast<CJpegErrorManager*>(common->err)->defaultEmit(common, level);
+}
+
+struct Decompressor {
+    Decompressor() {
+        info.err = error.Install();
+        jpeg_create_decompress(&info);
+    }
+    ~Decompressor() { jpeg_destroy_decompress(&info); }
+    jpeg_decompress_struct info{};
+    CJpegErrorManager error{};
+};
+
+std::string Extension(const std::string& path) {
+    const size_t dot = path.rfind('.');
+    return dot == std::string::npos ? std::string() : path.substr(dot);
+}
+
+}  // namespace
+
+jpeg_error_mgr* CJpegErrorManager::Install() {
+    jpeg_error_mgr* manager = jpeg_std_error(&pub);
+    defaultEmit = pub.emit_message;
+    pub.error_exit = CPrintImage::jpegErrorExit;
+    pub.emit_message = EmitMessage;
+    return manager;
+}
+
+CPrintImage::CPrintImage() = default;
+CPrintImage::~CPrintImage() = default;
+
+void CPrintImage::jpegErrorExit(jpeg_common_struct* common) {
+    char message[JMSG_LENGTH_MAX] = {};
+    common->err->format_message(common, message);
+    const std::string text = std::string("libjpeg error(") + message + ")";
+    throw CTavoException(CTavoErrorMessage::TAVOSDK_FAILED, text.c_str());
+}
+
+int CPrintImage::getDecodeType(const std::string& path) {
+    if (m_DecodeType != DECODE_UNDECIDED && path == m_DecodePath) {
+        return m_DecodeType;
+    }
+    m_IsSRGB = CSystemImage().isSRGB(path);
+    const std::string extension = Extension(path);
+    const bool jpegName =
+        strcasecmp(extension.c_str(), ".jpg") == 0 || strcasecmp(extension.c_str(), ".jpeg") == 0;
+    m_DecodeType = m_IsSRGB && jpegName ? DECODE_LIBJPEG : DECODE_SYSTEM;
+    m_DecodePath = path;
+    return m_DecodeType;
+}
+
+uint64_t CPrintImage::GetFileSize(const std::string& path) {
+    std::ifstream stream;
+    CFileUtil::StreamOpen(stream, path, std::ios::in | std::ios::binary);
+    if (!stream.is_open()) {
+        TAVO_LOG(LOG_LEVEL_ERROR, "GetFileSize : stream.open error(%s)", path.c_str());
+        return 0;
+    }
+    stream.seekg(0, std::ios::end);
+    const std::streamoff size = stream.tellg();
+    return size > 0 ? static_cast<uint64_t>(size) : 0;
+}
+
+int CPrintImage::GetImageSize(const std::string& path, uint64_t& width, uint64_t& height,
+                              uint64_t& fileSize) {
+    if (!CFileUtil::Exists(path)) {
+        TAVO_LOG(LOG_LEVEL_ERROR, "GetImageSize : Not Exists(%s)", path.c_str());
+        return CTavoErrorMessage::TAVOSDK_OPEN_FILE_ERROR;
+    }
+    if (getDecodeType(path) == DECODE_LIBJPEG) {
+        FilePtr file(CFileUtil::FileOpen(path, "rb"));
+        if (!file) {
+            TAVO_LOG(LOG_LEVEL_ERROR, "GetImageSize : fopen error(%s)", path.c_str());
+            return CTavoErrorMessage::TAVOSDK_OPEN_FILE_ERROR;
+        }
+        Decompressor jpeg;
+        try {
+            jpeg_stdio_src(&jpeg.info, file.get());
+            if (jpeg_read_header(&jpeg.info, TRUE) != JPEG_HEADER_OK) {
+                TAVO_LOG(LOG_LEVEL_ERROR, "GetImageSize : jpeg_read_header error(%s)",
+                         path.c_str());
+                return CTavoErrorMessage::TAVOSDK_OPEN_FILE_ERROR;
+            }
+        } catch (const CTavoException& e) {
+            TAVO_LOG(LOG_LEVEL_ERROR, "GetImageSize : %s %s", path.c_str(),
+                     e.GetAdditionalMessage().c_str());
+            return CTavoErrorMessage::TAVOSDK_OPEN_FILE_ERROR;
+        }
+        width = jpeg.info.image_width;
+        height = jpeg.info.image_height;
+    } else {
+        const int result = CSystemImage().GetImageSize(path, width, height);
+        if (result != 0) {
+            return result;
+        }
+    }
+    fileSize = GetFileSize(path);
+    return 0;
+}
+
+int CPrintImage::ShrinkImageToRaw(const std::string& source, const std::string& target,
+                                  uint64_t width, uint64_t height, bool adobeRGB) {
+    if (target.empty()) {
+        TAVO_LOG(LOG_LEVEL_ERROR, "ShrinkImageToRaw : in_shrinkImagePath empty");
+        return CTavoErrorMessage::TAVOSDK_OPEN_FILE_ERROR;
+    }
+    if (getDecodeType(source) == DECODE_LIBJPEG) {
+        return ShrinkImageLibjpegToRaw(source, target, width, height, adobeRGB);
+    }
+    return ShrinkImageSystemToRaw(source, target, width, height);
+}
+
+int CPrintImage::ShrinkImageLibjpegToRaw(const std::string& source, const std::string& target,
+                                         uint64_t width, uint64_t height, bool adobeRGB) {
+    FilePtr input(CFileUtil::FileOpen(source, "rb"));
+    if (!input) {
+        TAVO_LOG(LOG_LEVEL_ERROR, "ShrinkImageLibjpegToRaw : fopen error(%s)", source.c_str());
+        return CTavoErrorMessage::TAVOSDK_OPEN_FILE_ERROR;
+    }
+    CAtomicFile output(target);
+    if (!output.Open()) {
+        TAVO_LOG(LOG_LEVEL_ERROR, "ShrinkImageLibjpegToRaw : in_shrinkImagePath error(%s)",
+                 target.c_str());
+        return CTavoErrorMessage::TAVOSDK_ARGUMENT_ERROR;
+    }
+    Decompressor jpeg;
+    try {
+        jpeg_stdio_src(&jpeg.info, input.get());
+        if (jpeg_read_header(&jpeg.info, TRUE) != JPEG_HEADER_OK) {
+            TAVO_LOG(LOG_LEVEL_ERROR, "ShrinkImageLibjpegToRaw : jpeg_read_header error(%s)",
+                     source.c_str());
+            return CTavoErrorMessage::TAVOSDK_OPEN_FILE_ERROR;
+        }
+        jpeg.info.out_color_space = JCS_RGB;
+        jpeg_start_decompress(&jpeg.info);
+    } catch (const CTavoException& e) {
+        TAVO_LOG(LOG_LEVEL_ERROR, "ShrinkImageLibjpegToRaw : in_imagePath(%s) error(%s)",
+                 source.c_str(), e.GetAdditionalMessage().c_str());
+        return CTavoErrorMessage::TAVOSDK_SYSTEM_ERROR;
+    }
+    const uint64_t srcWidth = jpeg.info.output_width;
+    const uint64_t srcHeight = jpeg.info.output_height;
+    const uint64_t components = static_cast<uint64_t>(jpeg.info.output_components);
+
+    std::unique_ptr<CLineRing> ring;
+    std::unique_ptr<CLineRing> converted;
+    const char* failure = "inputBuffer error";
+    try {
+        ring = std::make_unique<CLineRing>(srcWidth * components);
+        failure = "inputBufferSRGB error";
+        if (adobeRGB) {
+            converted = std::make_unique<CLineRing>(srcWidth * components);
+        }
+    } catch (const std::bad_alloc&) {
+        TAVO_LOG(LOG_LEVEL_ERROR, "ShrinkImageLibjpegToRaw : in_imagePath(%s) error(%s)",
+                 source.c_str(), failure);
+        return CTavoErrorMessage::TAVOSDK_MEMORY_ERROR;
+    }
+    const uint64_t outRowBytes = width * 3;
+    std::vector<uint8_t> buffer;
+    try {
+        buffer.resize(kOutputRows * outRowBytes);
+    } catch (const std::bad_alloc&) {
+        TAVO_LOG(LOG_LEVEL_ERROR, "ShrinkImageLibjpegToRaw : in_shrinkImagePath(%s) error(%s)",
+                 target.c_str(), "outputbuffer error");
+        return CTavoErrorMessage::TAVOSDK_MEMORY_ERROR;
+    }
+
+    auto read = [&](uint8_t* slot) {
+        JSAMPROW rows[1] = {slot};
+        return jpeg_read_scanlines(&jpeg.info, rows, 1) == 1;
+    };
+    // Rows above the window are passed over without being converted to pixels.
+    auto skip = [&](uint64_t count) {
+        return jpeg_skip_scanlines(&jpeg.info, static_cast<JDIMENSION>(count)) == count;
+    };
+    try {
+        for (uint64_t i = 0; i < height; ++i) {
+            uint64_t top = 0;
+            double y = 0;
+            CLineRing::MapCoordinate(i, height, srcHeight, top, y);
+            if (ring->NeedsRefill(top, srcHeight)) {
+                if (!ring->Fill(top, srcHeight, read, skip)) {
+                    throw CTavoException(CTavoErrorMessage::TAVOSDK_FAILED,
+                                         "libjpeg error(rows not delivered)");
+                }
+                if (adobeRGB) {
+                    convARGBtoSRGB(ring->Rows(), converted->Rows(), srcWidth,
+                                   ring->End() - ring->Base());
+                }
+            }
+            const CLineRing& from = adobeRGB ? *converted : *ring;
+            SetBiLinearRescaleLine(from.Rows(), srcWidth, srcHeight,
+                                   buffer.data() + (i % kOutputRows) * outRowBytes, width, height,
+                                   3, i, top - ring->Base());
+            if (i % kOutputRows == kOutputRows - 1 || i == height - 1) {
+                const uint64_t bytes = (i % kOutputRows + 1) * outRowBytes;
+                if (std::fwrite(buffer.data(), 1, bytes, output.File()) != bytes) {
+                    TAVO_LOG(LOG_LEVEL_ERROR,
+                             "ShrinkImageLibjpegToRaw : in_shrinkImagePath error(%s)",
+                             target.c_str());
+                    return CTavoErrorMessage::TAVOSDK_ARGUMENT_ERROR;
+                }
+            }
+        }
+    } catch (const CTavoException& e) {
+        TAVO_LOG(LOG_LEVEL_ERROR, "ShrinkImageLibjpegToRaw : in_shrinkImagePath(%s) error(%s)",
+                 target.c_str(), e.GetAdditionalMessage().c_str());
+        return CTavoErrorMessage::TAVOSDK_SYSTEM_ERROR;
+    }
+    if (!output.Commit()) {
+        TAVO_LOG(LOG_LEVEL_ERROR, "ShrinkImageLibjpegToRaw : in_shrinkImagePath error(%s)",
+                 target.c_str());
+        return CTavoErrorMessage::TAVOSDK_ARGUMENT_ERROR;
+    }
+    return 0;
+}
+
+int CPrintImage::ShrinkImageSystemToRaw(const std::string& source, const std::string& target,
+                                        uint64_t width, uint64_t height) {
+    CSystemImage system;
+    uint64_t srcWidth = 0;
+    uint64_t srcHeight = 0;
+    const int sizeResult = system.GetImageSize(source, srcWidth, srcHeight);
+    if (sizeResult != 0) {
+        TAVO_LOG(LOG_LEVEL_ERROR, "ShrinkImageSystemToRaw : GetImageSize error(%s)",
+                 source.c_str());
+        return sizeResult;
+    }
+    CAtomicFile output(target);
+    if (!output.Open()) {
+        TAVO_LOG(LOG_LEVEL_ERROR, "ShrinkImageSystemToRaw : in_shrinkImagePath error(%s)",
+                 target.c_str());
+        return CTavoErrorMessage::TAVOSDK_ARGUMENT_ERROR;
+    }
+    std::unique_ptr<CLineRing> ring;
+    try {
+        ring = std::make_unique<CLineRing>(srcWidth * 3);
+    } catch (const std::bad_alloc&) {
+        TAVO_LOG(LOG_LEVEL_ERROR, "ShrinkImageSystemToRaw : in_imagePath(%s) error(%s)",
+                 source.c_str(), "inputBuffer error");
+        return CTavoErrorMessage::TAVOSDK_MEMORY_ERROR;
+    }
+    const uint64_t outRowBytes = width * 3;
+    std::vector<uint8_t> buffer;
+    try {
+        buffer.resize(kOutputRows * outRowBytes);
+    } catch (const std::bad_alloc&) {
+        TAVO_LOG(LOG_LEVEL_ERROR, "ShrinkImageSystemToRaw : in_shrinkImagePath(%s) error(%s)",
+                 target.c_str(), "outputbuffer error");
+        return CTavoErrorMessage::TAVOSDK_MEMORY_ERROR;
+    }
+    for (uint64_t i = 0; i < height; ++i) {
+        uint64_t top = 0;
+        double y = 0;
+        CLineRing::MapCoordinate(i, height, srcHeight, top, y);
+        if (ring->NeedsRefill(top, srcHeight)) {
+            const uint64_t end = std::min(top + CLineRing::kRows, srcHeight);
+            const int result =
+                system.GetImageRect(source, 0, top, srcWidth, end - top, ring->Rows());
+            if (result != 0) {
+                return result;
+            }
+            ring->SetWindow(top, end);
+        }
+        SetBiLinearRescaleLine(ring->Rows(), srcWidth, srcHeight,
+                               buffer.data() + (i % kOutputRows) * outRowBytes, width, height, 3, i,
+                               top - ring->Base());
+        if (i % kOutputRows == kOutputRows - 1 || i == height - 1) {
+            const uint64_t bytes = (i % kOutputRows + 1) * outRowBytes;
+            if (std::fwrite(buffer.data(), 1, bytes, output.File()) != bytes) {
+                TAVO_LOG(LOG_LEVEL_ERROR, "ShrinkImageSystemToRaw : in_shrinkImagePath error(%s)",
+                         target.c_str());
+                return CTavoErrorMessage::TAVOSDK_ARGUMENT_ERROR;
+            }
+        }
+    }
+    if (!output.Commit()) {
+        TAVO_LOG(LOG_LEVEL_ERROR, "ShrinkImageSystemToRaw : in_shrinkImagePath error(%s)",
+                 target.c_str());
+        return CTavoErrorMessage::TAVOSDK_ARGUMENT_ERROR;
+    }
+    return 0;
+}
+
+void CPrintImage::SetBiLinearRescaleLine(uint8_t* const* ringRows, uint64_t srcWidth,
+                                         uint64_t srcHeight, uint8_t* outRow, uint64_t outWidth,
+                                         uint64_t outHeight, int bytesPerPixel,
+                                         uint64_t outRowIndex, uint64_t topSlot) {
+    uint64_t t = 0;
+    double y = 0;
+    CLineRing::MapCoordinate(outRowIndex, outHeight, srcHeight, t, y);
+    const double fy = y - static_cast<double>(t);
+    const double wy0 = static_cast<double>(t + 1) - y;
+    const uint8_t* top = ringRows[topSlot];
+    // A source one row high is its own bottom neighbour.
+    const uint8_t* bottom = srcHeight > 1 ? ringRows[topSlot + 1] : top;
+    const uint64_t bpp = static_cast<uint64_t>(bytesPerPixel);
+    for (uint64_t j = 0; j < outWidth; ++j) {
+        uint64_t u = 0;
+        double x = 0;
+        CLineRing::MapCoordinate(j, outWidth, srcWidth, u, x);
+        const double fx = x - static_cast<double>(u);
+        const double wx0 = static_cast<double>(u + 1) - x;
+        const double wTL = wy0 * wx0;
+        const double wTR = wy0 * fx;
+        const double wBL = wx0 * fy;
+        const double wBR = fx * fy;
+        const uint64_t left = u * bpp;
+        const uint64_t right = (srcWidth > 1 ? u + 1 : u) * bpp;
+        uint8_t* out = outRow + j * bpp;
+        for (uint64_t k = 0; k < bpp; ++k) {
+            const double value =
+                ((top[left + k] * wTL + top[right + k] * wTR) + bottom[left + k] * wBL) +
+                bottom[right + k] * wBR;
+            out[k] = static_cast<uint8_t>(static_cast<int64_t>(value) & 0xFF);
+        }
+    }
+}
+
+const std::array<int16_t, 256>& CPrintImage::wGamma() {
+    static const std::array<int16_t, 256> table = [] {
+        std::array<int16_t, 256> t{};
+        for (int i = 0; i < 256; ++i) {
+            t[i] = static_cast<int16_t>(std::floor(1024.0 * std::pow(i / 255.0, 2.2)));
+        }
+        return t;
+    }();
+    return table;
+}
+
+const std::array<uint8_t, 4096>& CPrintImage::bGamma() {
+    static const std::array<uint8_t, 4096> table = [] {
+        std::array<uint8_t, 4096> t{};
+        for (int j = 0; j < 4096; ++j) {
+            const double x = j / 4095.0;
+            const double e = x <= 0.0031308 ? 12.92 * x : 1.055 * std::pow(x, 1.0 / 2.4) - 0.055;
+            t[j] = static_cast<uint8_t>(std::floor(255.0 * e + 0.5));
+        }
+        return t;
+    }();
+    return table;
+}
+
+void CPrintImage::convARGBtoSRGB(uint8_t* const* in, uint8_t* const* out, uint64_t width,
+                                 uint64_t rows) {
+    const auto& w = wGamma();
+    const auto& b = bGamma();
+    auto index = [](int32_t value) -> int32_t {
+        if (value >= (1 << 26)) {
+            return 4095;
+        }
+        const int32_t shifted = value >> 14;
+        return shifted > 0 ? shifted : 0;
+    };
+    for (uint64_t row = 0; row < rows; ++row) {
+        const uint8_t* p = in[row];
+        uint8_t* q = out[row];
+        for (uint64_t x = 0; x < width; ++x, p += 3, q += 3) {
+            const int32_t r = w[p[0]];
+            const int32_t g = w[p[1]];
+            const int32_t bl = w[p[2]];
+            q[0] = b[index(91606 * r - 26096 * g - 7 * bl)];
+            q[1] = b[index(26 * r + 65536 * g)];
+            q[2] = b[index(7 * r - 2811 * g + 68334 * bl)];
+        }
+    }
+}
+
+}  // namespace pelor::sdk::rendering::image

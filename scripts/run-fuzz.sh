@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Builds one libFuzzer target with clang in build/fuzz and runs it for a while.
+#   scripts/run-fuzz.sh <name> <seconds>
+# runs fuzz/fuzz_<name>.cpp on the seeds of fuzz/corpus/<name>/ (kept in the repository) and
+# the corpus it grew in earlier runs (build/fuzz/corpus/<name>/). Any crash, leak or sanitizer
+# report fails the run; the input that caused it is left in build/fuzz/artifacts/.
+set -euo pipefail
+[ $# -eq 2 ] || { echo "usage: $0 <name> <seconds>" >&2; exit 2; }
+name=$1
+seconds=$2
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+BUILD=$ROOT/build/fuzz
+JOBS=$(nproc 2>/dev/null || echo 4)
+
+[ -f "$ROOT/fuzz/fuzz_$name.cpp" ] || { echo "no fuzz target fuzz_$name" >&2; exit 2; }
+cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DPLSDK_FUZZ=ON -DPLSDK_BUILD_TESTS=OFF >/dev/null
+cmake --build "$BUILD" -j "$JOBS" --target "fuzz_$name"
+
+corpus=$BUILD/corpus/$name
+artifacts=$BUILD/artifacts/$name
+mkdir -p "$corpus" "$artifacts"
+seeds=()
+[ -d "$ROOT/fuzz/corpus/$name" ] && seeds+=("$ROOT/fuzz/corpus/$name")
+# The target writes its files per input; memory-backed storage keeps that off the disk.
+[ -d /dev/shm ] && [ -w /dev/shm ] && export TMPDIR=/dev/shm
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+"$BUILD/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 \
+  -max_len=65536 -print_final_stats=1 -artifact_prefix="$artifacts/" "$corpus" "${seeds[@]}"
