@@ -90,7 +90,8 @@ bool CIBTransPosition::transPosition(CIBPoint& point) const {
 bool CIBTransPosition::transPosition(CIBRect& rect) const {
     CIBPoint a{rect.x1, rect.y1};
     CIBPoint b{rect.x2, rect.y2};
-    const bool inside = transPosition(a) & transPosition(b);
+    const bool insideA = transPosition(a);
+    const bool inside = transPosition(b) && insideA;
     rect = CIBRect{a.x, a.y, b.x, b.y};
     return inside;
 }
