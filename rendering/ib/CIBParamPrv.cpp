@@ -38,6 +38,10 @@ CIBParamPrv::CIBParamPrv() : noiseMaskArg{}, usmTable{} {
     Initialize();
 }
 
+CIBParamPrv::~CIBParamPrv() {
+    ClearUsmTable();
+}
+
 void CIBParamPrv::Initialize() {
     faceDetectWidth = 0;
     faceDetectHeight = 0;

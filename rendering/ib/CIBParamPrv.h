@@ -33,7 +33,8 @@ public:
     CIBParamPrv();
     CIBParamPrv(const CIBParamPrv&) = delete;
     CIBParamPrv& operator=(const CIBParamPrv&) = delete;
-    ~CIBParamPrv() = default;
+    // Releases what the block owns, the unsharp mask included.
+    ~CIBParamPrv();
 
     // The starting state: no face-analysis size, then ParamClear.
     void Initialize();

@@ -168,6 +168,10 @@ TEST_F(CorrectionRecordTest, WritesEntriesInEffectAndTablesMostSignificantByteFi
 }
 
 TEST_F(CorrectionRecordTest, RoundTripKeepsStatusesHistoriesAndResults) {
+    // A cached unsharp mask is given up with the rest of the old state (and freed, or the leak
+    // check of the sanitizer build reports it).
+    target.prv()->usmTable.mask = static_cast<uint8_t*>(IBAlloc(64));
+    target.prv()->usmTable.capacity = 64;
     CIB_SetCorrectionParam(target.get(), record.get());
     ASSERT_EQ(target.param.result, 0);
     CIBParam* p = target.get();
@@ -227,6 +231,7 @@ TEST_F(CorrectionRecordTest, RoundTripKeepsStatusesHistoriesAndResults) {
     EXPECT_EQ(prv->analysisInfo.words[5], 99);
     EXPECT_EQ(prv->outputInfo.partTable[35], 6);
     EXPECT_EQ(prv->boundColorSpace, 2);
+    EXPECT_EQ(prv->usmTable.mask, nullptr);
     // The capture date and time are the target's; every other Exif value is the record's.
     EXPECT_EQ(prv->exifRecord.dateTimeOriginal[0], 2222);
     EXPECT_EQ(prv->exifRecord.dateTimeOriginal[1], 3333);
