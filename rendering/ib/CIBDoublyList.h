@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "Image/IBMemory.h"
 
@@ -83,6 +84,34 @@ public:
             return;
         }
         while (m_pHead != nullptr && m_pHead != m_pCurrent) pop();
+    }
+
+    // Unlinks and frees one element of this list. The current entry moves to the next older
+    // one (null when there is none), as an undo would; a cursor on the element becomes null.
+    void erase(Element* element) {
+        if (element->m_pNewer != nullptr) {
+            element->m_pNewer->m_pOlder = element->m_pOlder;
+        } else {
+            m_pHead = element->m_pOlder;
+        }
+        if (element->m_pOlder != nullptr) {
+            element->m_pOlder->m_pNewer = element->m_pNewer;
+        } else {
+            m_pTail = element->m_pNewer;
+        }
+        if (m_pCurrent == element) m_pCurrent = element->m_pOlder;
+        if (m_pCursor == element) m_pCursor = nullptr;
+        delete element;
+        --m_Count;
+    }
+
+    // Exchanges the elements and the marks of two lists; nothing is copied or allocated.
+    void Swap(CIBDoublyList& other) noexcept {
+        std::swap(m_pHead, other.m_pHead);
+        std::swap(m_pTail, other.m_pTail);
+        std::swap(m_Count, other.m_Count);
+        std::swap(m_pCurrent, other.m_pCurrent);
+        std::swap(m_pCursor, other.m_pCursor);
     }
 
     void RemoveAll() {

@@ -1,7 +1,10 @@
 #include "CIBJobManager.h"
 
 #include <initializer_list>
+#include <utility>
 
+#include "CIBPositionTransducer.h"
+#include "CIBTransPosition.h"
 #include "Image/CIBException.h"
 
 namespace {
@@ -154,6 +157,13 @@ void CIBJobManager::deleteBeforeCurrentJob(int jobId) {
     history(jobId).deleteDisableJob();
 }
 
+void CIBJobManager::removePending(int i) {
+    // Keep the pending entries contiguous; the slot past the new count keeps a stale copy that
+    // the next queueing overwrites.
+    for (; i + 1 < m_NewJobCount; ++i) m_NewJobList.ElementAt(i) = m_NewJobList.ElementAt(i + 1);
+    --m_NewJobCount;
+}
+
 void CIBJobManager::deleteJobList(int jobId) {
     CheckJob(jobId);
     int found = -1;
@@ -164,11 +174,7 @@ void CIBJobManager::deleteJobList(int jobId) {
         }
     }
     if (found < 0) return;
-    // Keep the pending entries contiguous; the slot past the new count keeps a stale copy that
-    // the next queueing overwrites.
-    for (int i = found; i + 1 < m_NewJobCount; ++i)
-        m_NewJobList.ElementAt(i) = m_NewJobList.ElementAt(i + 1);
-    --m_NewJobCount;
+    removePending(found);
 
     // Lower only the bits that nothing else still asks for: the rows of the remaining pending
     // entries keep theirs, and a bit that another job's row shares may have been raised by that
@@ -235,4 +241,90 @@ bool CIBJobManager::canForward(int jobId) const {
     if (!m_JobOn[jobId]) return false;
     if (h.current() != nullptr) return h.current()->newer() != nullptr;
     return !h.empty();
+}
+
+namespace {
+
+// The jobs whose entries carry a position, in the order their histories are mapped.
+constexpr int kRedEyeManualJob = 3;
+constexpr int kDustRemovalJob = 11;
+constexpr int kPositionJobs[] = {kRedEyeManualJob, 13, 15, 5, kDustRemovalJob};
+
+bool CarriesPosition(int jobId) {
+    for (int j : kPositionJobs)
+        if (j == jobId) return true;
+    return false;
+}
+
+}  // namespace
+
+bool CIBJobManager::transEntry(const CIBTransPosition& trans, CIBParamJobInfo& entry) {
+    CIBQuadrangle& q = entry.position;
+    if (entry.jobId == kRedEyeManualJob) {
+        // The rectangle's corners keep their slots, so after a turn x1 may exceed x2.
+        CIBRect rect{q.topLeft.x, q.topLeft.y, q.bottomRight.x, q.bottomRight.y};
+        trans.transPosition(rect);
+        if (!trans.clipToFrame(rect)) return false;
+        q.topLeft = CIBPoint{rect.x1, rect.y1};
+        q.bottomRight = CIBPoint{rect.x2, rect.y2};
+        return true;
+    }
+    if (entry.jobId == kDustRemovalJob) {
+        // The centre is kept in the top-left corner and the radius as the level.
+        CIBCircle circle{q.topLeft.x, q.topLeft.y, entry.level};
+        trans.transPosition(circle);
+        if (!trans.clipToFrame(circle)) return false;
+        q.topLeft = CIBPoint{circle.x, circle.y};
+        entry.level = circle.r;
+        return true;
+    }
+    trans.transPosition(q);
+    return trans.clipToFrame(q);
+}
+
+void CIBJobManager::transJobInfo(CIBTransPosition& trans) {
+    for (int i = m_NewJobCount - 1; i >= 0; --i) {
+        CIBParamJobInfo& entry = m_NewJobList.ElementAt(i);
+        if (CarriesPosition(entry.jobId) && !transEntry(trans, entry)) removePending(i);
+    }
+    for (int jobId : kPositionJobs) {
+        History& h = history(jobId);
+        const bool hadCurrent = h.current() != nullptr;
+        History::Element* element = h.head();
+        while (element != nullptr) {
+            History::Element* older = element->older();
+            if (!transEntry(trans, element->data())) {
+                if (element == h.current()) m_NewJobFlg.setUpFlg(jobId);
+                h.erase(element);
+            }
+            element = older;
+        }
+        // Nothing of the job is left in effect, as after an undo past its oldest entry.
+        if (hadCurrent && h.current() == nullptr) lowerCorrectionBits(jobId);
+    }
+}
+
+void CIBJobManager::resizeJobPosition(CIBPositionTransducer& transducer, int width, int height) {
+    for (int i = 0; i < m_NewJobCount; ++i) {
+        CIBParamJobInfo& entry = m_NewJobList.ElementAt(i);
+        transducer.resizeQuadrangle(entry.position, width, height);
+        if (entry.jobId == kDustRemovalJob) transducer.resizeLevel(entry.level, width);
+    }
+    for (int jobId = 1; jobId < kJobCount; ++jobId) {
+        for (History::Element* e = history(jobId).head(); e != nullptr; e = e->older())
+            transducer.resizeQuadrangle(e->data().position, width, height);
+    }
+    for (History::Element* e = history(kDustRemovalJob).head(); e != nullptr; e = e->older())
+        transducer.resizeLevel(e->data().level, width);
+}
+
+void CIBJobManager::Swap(CIBJobManager& other) noexcept {
+    m_NewJobList.Swap(other.m_NewJobList);
+    std::swap(m_NewJobCount, other.m_NewJobCount);
+    std::swap(m_NewJobFlg, other.m_NewJobFlg);
+    for (int j = 0; j < kJobCount; ++j) {
+        m_JobHistory[j].Swap(other.m_JobHistory[j]);
+        std::swap(m_JobOn[j], other.m_JobOn[j]);
+    }
+    std::swap(m_JobFlg, other.m_JobFlg);
 }

@@ -7,6 +7,9 @@
 #include "Image/CIBClassArray.h"
 #include "Image/CIBParamJobInfo.h"
 
+class CIBPositionTransducer;
+class CIBTransPosition;
+
 // Which correction jobs the host asked for on one photo, and in which state each job is: the
 // entries queued since the last run, one undo/redo history per job, an on/off state per job, and
 // two sets of stage flags (the jobs that changed since the last run, and the jobs in effect).
@@ -71,6 +74,18 @@ public:
     template <class Fn>
     void forEachApplicable(int jobId, Fn&& fn);
 
+    // Moves the positions of the manual red-eye, face-sharpness, backlight, smart-skin and
+    // dust-removal entries, pending and committed (redo tail included), into the new frame.
+    // Entries left with nothing inside the frame are dropped: a pending one from the queue, a
+    // committed one from its history, the current entry then moving to the older one.
+    void transJobInfo(CIBTransPosition& trans);
+    // Rescales the position of every entry, pending and committed, and the radius of the
+    // dust-removal entries, from the transducer's source size to the new size.
+    void resizeJobPosition(CIBPositionTransducer& transducer, int width, int height);
+
+    // Exchanges the whole state of two managers; nothing is copied or allocated.
+    void Swap(CIBJobManager& other) noexcept;
+
     bool isJobOn(int jobId) const;
     bool canBack(int jobId) const;
     bool canForward(int jobId) const;
@@ -97,6 +112,10 @@ private:
     // and parameter results stay valid.
     void lowerCorrectionBits(int jobId);
     void appendCopy(JobList& out, const CIBParamJobInfo& entry);
+    // Removes the pending entry in slot i, keeping the others in order.
+    void removePending(int i);
+    // Maps one entry's position as its job keeps it; false when nothing of it is left inside.
+    static bool transEntry(const CIBTransPosition& trans, CIBParamJobInfo& entry);
 
     JobList m_NewJobList;  // the pending slots, made once per Init and reused
     int32_t m_NewJobCount = 0;

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <utility>
 
+#include "CIBTransPosition.h"
 #include "Image/IBMemory.h"
 
 namespace {
@@ -36,7 +38,9 @@ CIBParamPrv::CIBParamPrv() : noiseMaskArg{}, usmTable{} {
     Initialize();
 }
 
-CIBParamPrv::~CIBParamPrv() { IBFree(usmTable.mask); }
+CIBParamPrv::~CIBParamPrv() {
+    ClearUsmTable();
+}
 
 void CIBParamPrv::Initialize() {
     faceDetectWidth = 0;
@@ -123,6 +127,108 @@ void CIBParamPrv::ChangeSizeClear() {
     ClearUsmTable();
     CIBProcessFlag* pending = jobManager.getNewJobFlg();
     pending->setFlg(F::JobFlgMakeParam, pending->orFlg(F::JobFlgMakeParam, kFaceSharpnessParamBit));
+}
+
+namespace {
+
+// Maps the first `count` rectangles, keeps what is left inside the frame and drops the rest,
+// lowering the count by the rectangles dropped. Rectangles past the count are kept as they are.
+void TransRects(const CIBTransPosition& trans, CIBClassArray<CIBRect, 256>& rects, int32_t& count) {
+    const int total = rects.GetCount();
+    const int n = std::clamp(count, 0, total);
+    int kept = 0;
+    for (int i = 0; i < total; ++i) {
+        CIBRect r = rects.ElementAt(i);
+        if (i < n) {
+            trans.transPosition(r);
+            if (!trans.clipToFrame(r)) continue;
+        }
+        rects.ElementAt(kept++) = r;
+    }
+    count -= total - kept;
+    rects.SetCount(kept);
+}
+
+}  // namespace
+
+void CIBParamPrv::TransPosition(CIBTransInfo& info) {
+    CIBTransPosition trans(info);
+    trans.checkTransParam();
+
+    const int total = faces.GetCount();
+    int kept = 0;
+    for (int i = 0; i < total; ++i) {
+        CIBFacePosition face = faces.ElementAt(i);
+        trans.transPosition(face);
+        if (!trans.clipToFrame(face)) {
+            // The kind codes and sharpness scores run parallel to the faces.
+            faceKinds.RemoveAt(kept);
+            faceBlurScores.RemoveAt(kept);
+            continue;
+        }
+        faces.ElementAt(kept++) = face;
+    }
+    faces.SetCount(kept);
+
+    TransRects(trans, aifRedEyeRects, aifRedEyeCount);
+    TransRects(trans, redEyeRects, redEyeCount);
+    jobManager.transJobInfo(trans);
+}
+
+void CIBParamPrv::AdoptCorrectionState(CIBParamPrv& from) noexcept {
+    using std::swap;
+    swap(boundColorSpace, from.boundColorSpace);
+    jobManager.Swap(from.jobManager);
+    faces.Swap(from.faces);
+    swap(analysisInfo, from.analysisInfo);
+    swap(averageLuminance, from.averageLuminance);
+    swap(faceLuminance, from.faceLuminance);
+    swap(regionLuminance, from.regionLuminance);
+    swap(drcWeight, from.drcWeight);
+    swap(makeParamSwitches, from.makeParamSwitches);
+    swap(classifiedExifOption, from.classifiedExifOption);
+    swap(classifiedSceneSetting, from.classifiedSceneSetting);
+    swap(exifWhiteBalance, from.exifWhiteBalance);
+    swap(exifExposureMode, from.exifExposureMode);
+    swap(exifFlashFired, from.exifFlashFired);
+    swap(exifExposureTime, from.exifExposureTime);
+    swap(sceneId, from.sceneId);
+    swap(sceneConfidence, from.sceneConfidence);
+    aifRedEyeRects.Swap(from.aifRedEyeRects);
+    swap(aifRedEyeCount, from.aifRedEyeCount);
+    faceBlurScores.Swap(from.faceBlurScores);
+    faceKinds.Swap(from.faceKinds);
+    faceAttrFirst.Swap(from.faceAttrFirst);
+    faceAttrSecond.Swap(from.faceAttrSecond);
+    faceAttrThird.Swap(from.faceAttrThird);
+    setAsideFaces.Swap(from.setAsideFaces);
+    setAsideKinds.Swap(from.setAsideKinds);
+    swap(outputInfo, from.outputInfo);
+    swap(drcMaskArg, from.drcMaskArg);
+    lutA.Swap(from.lutA);
+    lutB.Swap(from.lutB);
+    swap(noiseStrength, from.noiseStrength);
+    adjustCurve.Swap(from.adjustCurve);
+    redEyeRects.Swap(from.redEyeRects);
+    swap(redEyeCount, from.redEyeCount);
+    swap(toneTableR, from.toneTableR);
+    swap(toneTableG, from.toneTableG);
+    swap(toneTableB, from.toneTableB);
+    swap(usmTable, from.usmTable);
+    backLightCurve.Swap(from.backLightCurve);
+    manualBackLightCurve.Swap(from.manualBackLightCurve);
+    lseFaceSamples.Swap(from.lseFaceSamples);
+    swap(colorTemperature, from.colorTemperature);
+    swap(cam02Param, from.cam02Param);
+    swap(cam02Table, from.cam02Table);
+    swap(lseColors, from.lseColors);
+    swap(blockColors, from.blockColors);
+    swap(lseResults, from.lseResults);
+    swap(lseReliability, from.lseReliability);
+    swap(indoorReliability, from.indoorReliability);
+    // The restored state has no object mask; the old one goes with `from`.
+    objectMask.Delete();
+    swap(exifRecord, from.exifRecord);
 }
 
 bool CIBParamPrv::JobNewEntry(const CIBParamJobInfo& entry) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "CIBCorrectionParamProducer.h"
 #include "CIBExif.h"
 #include "CIBJobManager.h"
 #include "CIBPositionTransducer.h"
@@ -18,6 +19,8 @@
 #include "Image/CIBImageBase.h"
 #include "Image/CIBImageClasses.h"
 
+struct CIBTransInfo;
+
 // Everything the engine keeps about one photo between calls: the bound colour space, the jobs,
 // what sensing and parameter making found (faces, scene, red eyes, light source), the tables,
 // curves and masks the corrections build, the Exif values and the image sizes. Positions are
@@ -30,7 +33,7 @@ public:
     CIBParamPrv();
     CIBParamPrv(const CIBParamPrv&) = delete;
     CIBParamPrv& operator=(const CIBParamPrv&) = delete;
-    // Releases what the members own; the unsharp mask is a plain record and is freed here.
+    // Releases what the block owns, the unsharp mask included.
     ~CIBParamPrv();
 
     // The starting state: no face-analysis size, then ParamClear.
@@ -43,6 +46,18 @@ public:
     // working size, so it is given up and its parameter bit raised to make it again. Everything
     // else is kept at source size or does not depend on the size.
     void ChangeSizeClear();
+
+    // The photo is cut out and framed anew: checks the transformation (CIBException(8) with
+    // nothing changed), then moves the faces, both red-eye lists and the job positions into the
+    // new frame. Positions are kept inside the frame; what has nothing left inside is dropped
+    // (a face together with its kind code and sharpness score).
+    void TransPosition(CIBTransInfo& info);
+
+    // Takes over the correction state that a restore built in `from`: everything that clearing
+    // resets, the Exif record and the bound colour space. The masks made from the image, the
+    // analysis sizes, the red-eye parameter sets, the transducer and the debug object stay.
+    // Nothing is allocated, so this cannot fail halfway; `from` receives the old state.
+    void AdoptCorrectionState(CIBParamPrv& from) noexcept;
 
     // Job accessors. The entry in effect is the job's newest pending entry, else its current
     // history entry unless that is fixed; the current entry is the history's, fixed or not.
@@ -135,6 +150,7 @@ public:
     int32_t lseReliability;     // 0 .. 100
     int32_t indoorReliability;  // percent
     CIBImageY8 objectMask;
+    CIBCorrectionParamProducer400 recordProducer;
     CIBExif exifRecord;
     CIBPositionTransducer positionTransducer;
     CIBDebug debugObject;

@@ -2,9 +2,12 @@
 
 #include <cstdint>
 
+#include "IBExport.h"
 #include "Image/CIBClassArray.h"
 #include "Image/CIBFaceArray.h"
 #include "Image/CIBGeometry.h"
+
+class CIBParamPrv;
 
 // The four sizes at which the engine looks at one photo (face-detection image, red-eye
 // detection image, source, working image) and the conversion of positions between them. Every
@@ -54,6 +57,12 @@ public:
     void resizeRedEyePosi(RectArray& rects, int width, int height) const;
     void resizeQuadrangle(CIBQuadrangle& quad, int width, int height) const;
     void resizeLevel(int& level, int width) const;
+
+    // The photo's source image is replaced by one of width x height: rescales the faces, the
+    // red-eye rectangles of the automatic red-eye removal and every job entry the block keeps,
+    // then stores the new source size. Needs the source size and non-zero new sizes, else
+    // CIBException(3) with nothing changed.
+    CIB_EXPORT void resizeSrcImageSize(CIBParamPrv* prv, int width, int height);
 
     int32_t faceDetWidth;
     int32_t faceDetHeight;

@@ -179,8 +179,8 @@ void IB_3DLUT::SetCurrentsYCC(double y, double cb, double cr) requires std::is_u
         G = EncodeAdobeClamped(g - 0.0001 * b);
         B = EncodeAdobeClamped(0.0412 * g + 0.9591 * b);
     }
-    constexpr double kFull = static_cast<double>(Max * (1 << FracBits));
-    auto store = [this, kFull](double v) {
+    static constexpr double kFull = static_cast<double>(Max * (1 << FracBits));
+    auto store = [this](double v) {
         const double d = v * m_scale + 0.5;
         if (!(d > 0.0)) {
             return static_cast<T>(0);  // negative (or not a number)

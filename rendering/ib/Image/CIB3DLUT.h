@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 
 #include "Image/CIBException.h"
 
@@ -79,6 +80,19 @@ public:
     // sRGB into Adobe RGB), rounded and kept to 0 .. full scale. Code 17 for any word but 0 and
     // 1 (the node is unchanged), code 3 for a current node outside the grid or no node table.
     void SetCurrentsYCC(double y, double cb, double cr) requires std::is_unsigned_v<T>;
+
+    // Exchanges the tables and the state of two tables of one type; nothing is allocated.
+    void Swap(CIB3DLUT& other) noexcept {
+        std::swap(m_table, other.m_table);
+        std::swap(m_offset, other.m_offset);
+        std::swap(m_weight, other.m_weight);
+        std::swap(m_index, other.m_index);
+        std::swap(m_allocated, other.m_allocated);
+        std::swap(m_filled, other.m_filled);
+        std::swap(m_current, other.m_current);
+        std::swap(m_colorSpace, other.m_colorSpace);
+        std::swap(m_scale, other.m_scale);
+    }
 
     bool IsAllocated() const { return m_allocated; }
     bool IsFilled() const { return m_filled; }

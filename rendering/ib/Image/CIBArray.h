@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 
 #include "Image/CIBException.h"
 #include "Image/IBMemory.h"
@@ -36,6 +37,21 @@ public:
         m_pData = nullptr;
         m_nCount = 0;
         m_nCapacity = 0;
+    }
+
+    // Exchanges the values of the two arrays; nothing is copied or allocated.
+    void Swap(CIBArray& other) noexcept {
+        std::swap(m_pData, other.m_pData);
+        std::swap(m_nCount, other.m_nCount);
+        std::swap(m_nCapacity, other.m_nCapacity);
+    }
+
+    // Removes the value at the index, moving the later ones down; an index outside the count
+    // does nothing. Nothing is allocated.
+    void RemoveAt(int index) {
+        if (index < 0 || index >= m_nCount) return;
+        for (int i = index; i + 1 < m_nCount; ++i) m_pData[i] = m_pData[i + 1];
+        --m_nCount;
     }
 
     int GetCount() const { return m_nCount; }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <new>
+#include <utility>
 
 #include "Image/CIBException.h"
 #include "Image/IBMemory.h"
@@ -112,6 +113,13 @@ public:
 
     int GetCount() const { return m_nCount; }
     int GetCapacity() const { return m_nCapacity; }
+
+    // Exchanges the elements of the two arrays; nothing is copied or allocated.
+    void Swap(CIBClassArray& other) noexcept {
+        std::swap(m_pData, other.m_pData);
+        std::swap(m_nCount, other.m_nCount);
+        std::swap(m_nCapacity, other.m_nCapacity);
+    }
 
     // Lowers the count, releasing the elements of the slots given up, so that no element is
     // left without an owner. Raising the count is code 3 (InsertAt or Create do that).
