@@ -262,8 +262,6 @@ void Read100(CIBParamPrv& t, const F100& f) {
         ReadFaces(f.faces, f.faceCount, t.faces);
         restored |= kFaceDetectedBit;
     }
-    // The red-eye parameter sets are loaded by the detector before each pass; they are not
-    // part of the state a record carries.
     if (f.aifRedEyeCount >= 0) {
         ReadRects(f.aifRedEyeRects, f.aifRedEyeCount, t.aifRedEyeRects, t.aifRedEyeCount);
         restored |= kAifRedEyeDetectedBit;
@@ -360,6 +358,10 @@ void Restore(CIBParamPrv* prv, const ConstFields& f) {
     restored->boundColorSpace =
         f.p400 != nullptr ? f.p400->boundColorSpace : CIBImageBase::CS_UNSET;
     live.AdoptCorrectionState(*restored);
+    // Restored red eyes go with the preset of the detector pass that found them (the parameter
+    // sets are not part of the record and stay otherwise as they were).
+    if (f.p100->aifRedEyeCount >= 0) live.aifRedEyeParam.IBSubRedEyeGetDefaultParamsforAIF();
+    if (f.p100->redEyeCount >= 0) live.redEyeParam.IBSubRedEyeGetDefaultParams();
 }
 
 using Version = std::tuple<int, int, int>;

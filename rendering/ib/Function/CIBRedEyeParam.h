@@ -10,6 +10,11 @@ public:
     CIBRedEyeParam& operator=(const CIBRedEyeParam&) = default;
     virtual ~CIBRedEyeParam() {}
 
+    // Load the detection preset of the automatic photo fix, respectively of the automatic
+    // red-eye removal. Until the red-eye detector lands, both presets are the empty set.
+    void IBSubRedEyeGetDefaultParamsforAIF() { *this = CIBRedEyeParam(); }
+    void IBSubRedEyeGetDefaultParams() { *this = CIBRedEyeParam(); }
+
     double lumaStrength = 0.0;
     double chromaStrength = 0.0;
 };

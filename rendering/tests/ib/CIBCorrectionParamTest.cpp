@@ -404,3 +404,30 @@ TEST_F(CorrectionRecordTest, RunningOutOfMemoryLeavesTheBlockAsItWas) {
 }
 
 }  // namespace
+
+namespace {
+
+// Restored red eyes are paired with their detector's preset; a record without them leaves the
+// parameter sets as they were.
+TEST_F(CorrectionRecordTest, RestoredRedEyesLoadTheirPresets) {
+    target.prv()->aifRedEyeParam.lumaStrength = 5.0;
+    target.prv()->redEyeParam.chromaStrength = 7.0;
+    CIB_SetCorrectionParam(target.get(), record.get());
+    ASSERT_EQ(target.param.result, 0);
+    CIBRedEyeParam preset;
+    preset.IBSubRedEyeGetDefaultParamsforAIF();
+    EXPECT_EQ(target.prv()->aifRedEyeParam.lumaStrength, preset.lumaStrength);
+    preset.IBSubRedEyeGetDefaultParams();
+    EXPECT_EQ(target.prv()->redEyeParam.chromaStrength, preset.chromaStrength);
+
+    IBTestHandle fresh;
+    auto none = Record();
+    CIB_GetCorrectionParam(fresh.get(), none.get(), false);
+    IBTestHandle other;
+    other.prv()->redEyeParam.chromaStrength = 7.0;
+    CIB_SetCorrectionParam(other.get(), none.get());
+    ASSERT_EQ(other.param.result, 0);
+    EXPECT_EQ(other.prv()->redEyeParam.chromaStrength, 7.0);
+}
+
+}  // namespace
