@@ -3,28 +3,14 @@
 #include <array>
 #include <vector>
 
+#include "IBTestPixels.h"
 #include "IBTestUtil.h"
 #include "Image/CIBCopyTo.h"
 #include "Image/CIBImageClasses.h"
 
 namespace {
 
-using Px = std::array<int, 3>;
 constexpr auto kS = CIBImageBase::CS_SRGB;
-
-template <class Img>
-void SetPixel(Img& img, int x, int y, Px rgb) {
-    auto* p = img.RowPtr(y) + x * Img::kChannels;
-    p[Img::kPosR] = static_cast<typename Img::sample_type>(rgb[0]);
-    p[Img::kPosG] = static_cast<typename Img::sample_type>(rgb[1]);
-    p[Img::kPosB] = static_cast<typename Img::sample_type>(rgb[2]);
-}
-
-template <class Img>
-Px GetPixel(const Img& img, int x, int y) {
-    const auto* p = img.RowPtr(y) + x * Img::kChannels;
-    return {p[Img::kPosR], p[Img::kPosG], p[Img::kPosB]};
-}
 
 // One pixel of Src holding `in`, copied in equal colour spaces into Dst.
 template <class Src, class Dst>

@@ -3,28 +3,14 @@
 #include <array>
 #include <vector>
 
+#include "IBTestPixels.h"
 #include "IBTestUtil.h"
 #include "Image/CIBImageClasses.h"
 #include "Image/ResizeAve.h"
 
 namespace {
 
-using Px = std::array<int, 3>;
 constexpr auto kS = CIBImageBase::CS_SRGB;
-
-template <class Img>
-void SetPixel(Img& img, int x, int y, Px rgb) {
-    auto* p = img.RowPtr(y) + x * Img::kChannels;
-    p[Img::kPosR] = static_cast<typename Img::sample_type>(rgb[0]);
-    p[Img::kPosG] = static_cast<typename Img::sample_type>(rgb[1]);
-    p[Img::kPosB] = static_cast<typename Img::sample_type>(rgb[2]);
-}
-
-template <class Img>
-Px GetPixel(const Img& img, int x, int y) {
-    const auto* p = img.RowPtr(y) + x * Img::kChannels;
-    return {p[Img::kPosR], p[Img::kPosG], p[Img::kPosB]};
-}
 
 TEST(CIB_ResizeAve, BlockPlacement) {
     // 10 columns into 3: blocks of 3 at 0, 3, 6; column 9 is never read.

@@ -4,29 +4,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "IBTestPixels.h"
 #include "IBTestUtil.h"
 #include "Image/CIBImageClasses.h"
 #include "Image/ResizeNN.h"
 
 namespace {
 
-using Px = std::array<int, 3>;
 constexpr auto kS = CIBImageBase::CS_SRGB;
 constexpr auto kA = CIBImageBase::CS_ADOBE_RGB;
-
-template <class Img>
-void SetPixel(Img& img, int x, int y, Px rgb) {
-    auto* p = img.RowPtr(y) + x * Img::kChannels;
-    p[Img::kPosR] = static_cast<typename Img::sample_type>(rgb[0]);
-    p[Img::kPosG] = static_cast<typename Img::sample_type>(rgb[1]);
-    p[Img::kPosB] = static_cast<typename Img::sample_type>(rgb[2]);
-}
-
-template <class Img>
-Px GetPixel(const Img& img, int x, int y) {
-    const auto* p = img.RowPtr(y) + x * Img::kChannels;
-    return {p[Img::kPosR], p[Img::kPosG], p[Img::kPosB]};
-}
 
 // An 8-bit image whose pixel (x, y) holds (x, y, 7).
 void Indexed(CIBImageRAW8_0& img, int w, int h) {

@@ -4,27 +4,12 @@
 #include <cmath>
 #include <vector>
 
+#include "IBTestPixels.h"
 #include "IBTestUtil.h"
 #include "Image/CIBImageClasses.h"
 #include "Image/RotateImage.h"
 
 namespace {
-
-using Px = std::array<int, 3>;
-
-template <class Img>
-void SetPixel(Img& img, int x, int y, Px rgb) {
-    auto* p = img.RowPtr(y) + x * Img::kChannels;
-    p[Img::kPosR] = static_cast<typename Img::sample_type>(rgb[0]);
-    p[Img::kPosG] = static_cast<typename Img::sample_type>(rgb[1]);
-    p[Img::kPosB] = static_cast<typename Img::sample_type>(rgb[2]);
-}
-
-template <class Img>
-Px GetPixel(const Img& img, int x, int y) {
-    const auto* p = img.RowPtr(y) + x * Img::kChannels;
-    return {p[Img::kPosR], p[Img::kPosG], p[Img::kPosB]};
-}
 
 // Pixel (x, y) holds (x + 1, y + 1, 9), so black (0, 0, 0) marks uncovered positions.
 template <class Img>
