@@ -484,8 +484,9 @@ public:
 template <class Block>
 void Append(std::vector<uint8_t>& out, const Block* block) {
     if (block == nullptr) return;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(block);
-    out.insert(out.end(), bytes, bytes + sizeof(Block));
+    const size_t at = out.size();
+    out.resize(at + sizeof(Block));
+    std::memcpy(out.data() + at, block, sizeof(Block));
 }
 
 template <class Block>
@@ -513,8 +514,8 @@ void RestoreStored(CIBParamPrv* prv, const uint8_t* bytes) {
 std::vector<uint8_t> IB_CorrectionParamToBytes(const CIBCorrectionParam100& record) {
     int32_t version[3] = {};
     record.GetVersion(version[0], version[1], version[2]);
-    std::vector<uint8_t> out(reinterpret_cast<const uint8_t*>(version),
-                             reinterpret_cast<const uint8_t*>(version) + kVersionBytes);
+    std::vector<uint8_t> out(kVersionBytes);
+    std::memcpy(out.data(), version, kVersionBytes);
     auto& r = const_cast<CIBCorrectionParam100&>(record);
     Fields f{&r.param100};
     if (auto* r200 = dynamic_cast<CIBCorrectionParam200*>(&r)) f = FieldsOf(*r200);

@@ -347,8 +347,10 @@ void CJsonObject::WriteThrough(const std::string& keyOrPath, const Json& value, 
     std::string path = "/" + key + "/";
     if (i != kNoIndex) path += std::to_string(i) + "/";
     path += keyOrPath;
-    for (size_t pos = path.find("//"); pos != std::string::npos; pos = path.find("//", pos + 1)) {
-        path.replace(pos, 2, "/");
+    // Each "//" becomes one "/"; the search goes on one character past the joined place.
+    for (size_t pos = path.find("//"); pos != std::string::npos;
+         pos = path.find("//", pos + 1)) {
+        path.erase(pos, 1);
     }
 
     p->m_Value[Json::json_pointer(path)] = value;
