@@ -21,10 +21,10 @@ public:
     // Adobe RGB white point, primaries and gamma written in exactly these terms.
     bool IsAdobeRGB() const;
 
-    int32_t version;           // ExifVersion digits read as a decimal number (221 for 2.21)
+    int32_t version;  // ExifVersion digits read as a decimal number (221 for 2.21)
     int32_t dateTimeOriginal[2];
     stCibRational exposureTime;
-    int32_t flash;             // bit 0: the flash fired
+    int32_t flash;  // bit 0: the flash fired
     int32_t orientation;
     int32_t exposureMode;
     int32_t whiteBalance;
@@ -32,7 +32,7 @@ public:
     int32_t customRendered;
     int32_t isoSpeedRatings;
     int32_t fileSource;
-    int32_t colorSpace;        // 65535: uncalibrated
+    int32_t colorSpace;  // 65535: uncalibrated
     stCibRational whitePoint[2];
     stCibRational primaryChromaticities[6];
     stCibRational gamma;

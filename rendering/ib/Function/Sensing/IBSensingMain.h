@@ -1,0 +1,22 @@
+#pragma once
+
+#include "Image/CIBFaceArray.h"
+#include "Image/CIBImageClasses.h"
+
+class CIBParamPrv;
+
+// The analysis steps of the automatic photo fix. Each handles its recoverable errors itself
+// (results marked invalid or zeroed) and returns normally.
+
+// Scene analysis of the face image, its blocks and the faces (face-image coordinates) into the
+// block's analysis record. A null image or block is code 3.
+void IB_SensingMain_SceneAnalysis(CIBImagesRAW8_0* face, CIBImageYCC24* ycc, CIBParamPrv* prv,
+                                  CIBFaceArray& faces);
+// Scene classification from the analysis record. A null block is code 3.
+void IB_SensingMain_SceneClassification(CIBParamPrv* prv);
+// Exif interpretation and light-source estimation.
+void IB_SensingMain_Sensing(CIBImagesRAW8_0* face, CIBImageYCC24* ycc, CIBParamPrv* prv);
+// The fix's parameters and its lookup tables.
+void IB_SensingMain_MakeParam(CIBImagesRAW8_0* face, CIBImageYCC24* ycc, CIBParamPrv* prv);
+// The dynamic-range mask at the luminance image's size. Null arguments are code 3.
+void IB_SensingMain_MakeMask(CIBImageY8* luminance, CIBImageY8* mask, CIBParamPrv* prv);

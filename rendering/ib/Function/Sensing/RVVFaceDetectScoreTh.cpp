@@ -1,0 +1,3 @@
+#include "Function/Sensing/RVVFaceDetectScoreTh.h"
+
+int32_t RVV_FaceDetectScoreTh = 30;

@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "CIB.h"
+#include "CIBParam.h"
+#include "CIBParamPrv.h"
+#include "IBPipelineTestUtil.h"
+
+namespace {
+
+// A caller image descriptor over a buffer of its own.
+struct CallerImage {
+    CallerImage(int w, int h, CIBImageBase::colorFormat_t format, int stride,
+                CIBImageBase::colorSpace_t space = CIBImageBase::CS_SRGB)
+        : bytes(static_cast<size_t>(stride > 0 ? stride : 1) * (h > 0 ? h : 1)) {
+        image.SetImageData(w, h, stride, bytes.data(), format, space);
+    }
+    std::vector<uint8_t> bytes;
+    CIBImageBase image;
+};
+
+struct Handle {
+    Handle() { param.handle = CIB_ParamInit(&param); }
+    CIBParam param;
+};
+
+TEST(CIB, SetImageRefusesSourcesBySizeAndShortSize) {
+    struct Row {
+        int w, h, shortSize;
+        int code;  // 0: accepted
+    };
+    const Row rows[] = {
+        {32, 32, 0, 0},    {31, 40, 0, 10},  {40, 31, 0, 10},  {65536, 40, 0, 9},
+        {40, 65536, 0, 9}, {40, 40, 31, 10}, {40, 40, -1, 10}, {40, 40, 32, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.w << "x" << r.h << " short " << r.shortSize);
+        Handle h;
+        // Refused sources are never read, so a small buffer stands for the large ones.
+        const bool small = r.w <= 64 && r.h <= 64;
+        CallerImage src(small ? r.w : 1, small ? r.h : 1, CIBImageBase::CF_RAW8_0,
+                        3 * (small ? r.w : 1));
+        src.image.SetWidth(r.w);
+        src.image.SetHeight(r.h);
+        src.image.SetStride(3 * r.w);
+        CIB cib;
+        cib.Init();
+        cib.SetCIBShortSize(r.shortSize);
+        EXPECT_EQ(cib.SetImage(h.param, src.image), r.code == 0);
+        EXPECT_EQ(cib.GetErrorCode(), r.code);
+    }
+    // 65535 x 32768 at three bytes a pixel passes the side limits but not the byte limit.
+    Handle h;
+    CallerImage src(1, 1, CIBImageBase::CF_RAW8_0, 3);
+    src.image.SetImageData(65535, 32768, 3 * 65535, src.bytes.data(), CIBImageBase::CF_RAW8_0,
+                           CIBImageBase::CS_SRGB);
+    CIB cib;
+    cib.Init();
+    EXPECT_FALSE(cib.SetImage(h.param, src.image));
+    EXPECT_EQ(cib.GetErrorCode(), 9);
+}
+
+TEST(CIB, AFailingSetImageLeavesTheObjectEmpty) {
+    IBPhoto photo(64, 48, 0);
+    CIBImageBase bad;  // format 7
+    EXPECT_FALSE(photo.cib.SetImage(photo.param, bad));
+    EXPECT_EQ(photo.cib.GetErrorCode(), 3);
+    int w = -1, h = -1;
+    photo.cib.GetOutputImageSize(w, h);
+    EXPECT_EQ(w, 0);
+    EXPECT_EQ(h, 0);
+    EXPECT_FALSE(photo.Exec());
+    EXPECT_EQ(photo.cib.GetErrorCode(), 5);
+}
+
+TEST(CIB, ExecChecksTheOutputAndKeepsTheWorkingImage) {
+    IBPhoto photo(101, 48, 0);
+    CallerImage wrongSize(100, 48, CIBImageBase::CF_RAW8_0, 300);
+    EXPECT_FALSE(photo.cib.Exec(photo.param, wrongSize.image));
+    EXPECT_EQ(photo.cib.GetErrorCode(), 3);
+    // Three bytes a pixel without the row padding of the bottom-up layout.
+    CallerImage unpadded(101, 48, CIBImageBase::CF_DIB8_0, 303);
+    EXPECT_FALSE(photo.cib.Exec(photo.param, unpadded.image));
+    EXPECT_EQ(photo.cib.GetErrorCode(), 3);
+    CallerImage otherSpace(101, 48, CIBImageBase::CF_RAW8_0, 303, CIBImageBase::CS_ADOBE_RGB);
+    EXPECT_FALSE(photo.cib.Exec(photo.param, otherSpace.image));
+    CallerImage padded(101, 48, CIBImageBase::CF_DIB8_0, 304);
+    EXPECT_TRUE(photo.cib.Exec(photo.param, padded.image));
+    EXPECT_EQ(photo.cib.GetErrorCode(), 0);
+}
+
+TEST(CIB, OutputMemoryFollowsTheFormat) {
+    IBPhoto photo(1001, 40, 0);
+    struct Row {
+        CIBImageBase::colorFormat_t format;
+        int stride;
+    };
+    const Row rows[] = {{CIBImageBase::CF_DIB8_0, 3004}, {CIBImageBase::CF_RGBA8_0, 4004},
+                        {CIBImageBase::CF_RAW8_8, 6006}, {CIBImageBase::CF_RAW8_0, 3003},
+                        {CIBImageBase::CF_BGR8_0, 3003}, {CIBImageBase::CF_XRGB8_0, 4004},
+                        {CIBImageBase::CF_NONE, 0}};
+    for (const Row& r : rows) {
+        unsigned int size = 1;
+        int stride = 1;
+        photo.cib.GetOutputMemorySize(r.format, size, stride);
+        EXPECT_EQ(stride, r.stride) << r.format;
+        EXPECT_EQ(size, static_cast<unsigned int>(r.stride * 40)) << r.format;
+    }
+}
+
+TEST(CIB, AFailedJobCallOnTheHandleStopsEveryRun) {
+    IBPhoto photo(64, 48, 0);
+    photo.param.result = 3;
+    EXPECT_FALSE(photo.Exec());
+    EXPECT_EQ(photo.cib.GetErrorCode(), 3);
+    CIB other;
+    other.Init();
+    EXPECT_FALSE(other.SetImage(photo.param, photo.source));
+    EXPECT_EQ(other.GetErrorCode(), 3);
+    CIBImageRAW8_0 out;
+    out.SetColorSpace(CIBImageBase::CS_SRGB);
+    out.Create(64, 48);
+    EXPECT_FALSE(other.ExecFinal(photo.param, photo.source, out));
+    EXPECT_EQ(other.GetErrorCode(), 3);
+}
+
+TEST(CIB, SixteenBitSamplesComeBackAsTheyWent) {
+    Handle h;
+    CallerImage src(32, 32, CIBImageBase::CF_RAW8_8, 6 * 32);
+    auto* s = reinterpret_cast<uint16_t*>(src.bytes.data());
+    for (int i = 0; i < 32 * 32 * 3; ++i) s[i] = (i % 3 == 0) ? 65535 : (i % 3 == 1) ? 257 : 1;
+    CIB cib;
+    cib.Init();
+    ASSERT_TRUE(cib.SetImage(h.param, src.image));
+    CallerImage out(32, 32, CIBImageBase::CF_RAW8_8, 6 * 32);
+    ASSERT_TRUE(cib.Exec(h.param, out.image));
+    const auto* o = reinterpret_cast<const uint16_t*>(out.bytes.data());
+    for (int i = 0; i < 32 * 32 * 3; ++i) {
+        ASSERT_EQ(o[i], (i % 3 == 0) ? 65535 : (i % 3 == 1) ? 257 : 0) << i;
+    }
+}
+
+TEST(CIB, AFinalRenderLeavesNoWorkingImage) {
+    IBPhoto photo(64, 48, 0);
+    CIBImageRAW8_0 out;
+    out.SetColorSpace(CIBImageBase::CS_SRGB);
+    out.Create(64, 48);
+    ASSERT_TRUE(photo.cib.ExecFinal(photo.param, photo.source, out));
+    int w = -1, h = -1;
+    photo.cib.GetOutputImageSize(w, h);
+    EXPECT_EQ(w + h, 0);
+    EXPECT_FALSE(photo.Exec());
+    EXPECT_EQ(photo.cib.GetErrorCode(), 5);
+    int major = 0, minor = 1, revision = 1;
+    photo.cib.GetVersion(major, minor, revision);
+    EXPECT_EQ(major * 100 + minor * 10 + revision, 800);
+}
+
+TEST(CIB, TheBoundColourSpaceRefusesAnotherOne) {
+    IBPhoto photo(64, 48, 0);
+    ASSERT_TRUE(photo.Exec());
+    CIBImageRAW8_0 adobe(CIBImageBase::CS_ADOBE_RGB);
+    IBMakeUniqueSource(adobe, 64, 48);
+    adobe.SetColorSpace(CIBImageBase::CS_ADOBE_RGB);
+    CIB other;
+    other.Init();
+    ASSERT_TRUE(other.SetImage(photo.param, adobe));
+    CIBImageRAW8_0 out(CIBImageBase::CS_ADOBE_RGB);
+    out.Create(64, 48);
+    EXPECT_FALSE(other.Exec(photo.param, out));
+    EXPECT_EQ(other.GetErrorCode(), 3);
+}
+
+}  // namespace
