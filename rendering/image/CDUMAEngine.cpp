@@ -1,0 +1,176 @@
+#include "image/CDUMAEngine.h"
+
+#include "CIB.h"
+#include "CIBExifCalls.h"
+#include "CIBJobCalls.h"
+#include "CIBParam.h"
+
+namespace pelor::sdk::rendering::imageprocessing {
+
+namespace {
+CDUMAEngine* g_testEngine = nullptr;
+}  // namespace
+
+CDUMAEngine::~CDUMAEngine() = default;
+
+CDUMAEngine& CDUMAEngine::Get() {
+    static CDUMAEngine engine;
+    return g_testEngine ? *g_testEngine : engine;
+}
+
+void CDUMAEngine::SetForTest(CDUMAEngine* engine) {
+    g_testEngine = engine;
+}
+
+#define DUMA_STEP_CASE(word, undo)             \
+    case DUMAJob::word:                        \
+        switch (step) {                        \
+            case DUMAStep::Off:                \
+                CIB_##word##Off(param);        \
+                break;                         \
+            case DUMAStep::Back:               \
+                CIB_##word##undo(param);       \
+                break;                         \
+            case DUMAStep::Forward:            \
+                CIB_##word##JobForward(param); \
+                break;                         \
+        }                                      \
+        break;
+
+void CDUMAEngine::Step(CIBParam* param, DUMAJob job, DUMAStep step) {
+    switch (job) {
+        DUMA_STEP_CASE(AutoImageFix, JobBack)
+        DUMA_STEP_CASE(AutoRedeyeRemoval, JobBack)
+        DUMA_STEP_CASE(AutoFaceSharpness, JobBack)
+        DUMA_STEP_CASE(AutoSmartSkin, JobBack)
+        DUMA_STEP_CASE(AdjustImageContrast, JobBack)
+        DUMA_STEP_CASE(AdjustImageBrightness, JobBack)
+        DUMA_STEP_CASE(AdjustImageSharpness, JobBack)
+        DUMA_STEP_CASE(AdjustImageShadeoff, JobBack)
+        DUMA_STEP_CASE(AdjustImageRemoveGraundwork, JobBack)
+        DUMA_STEP_CASE(MonoTrans, JobBack)
+        DUMA_STEP_CASE(SepiaTrans, JobBakc)
+        DUMA_STEP_CASE(EffectSoftFocus, JobBack)
+        DUMA_STEP_CASE(EffectPinhole, JobBack)
+        DUMA_STEP_CASE(RGBFineTune, JobBack)
+    }
+}
+#undef DUMA_STEP_CASE
+
+bool CDUMAEngine::AutoImageFixOn(CIBParam* param, bool redEye, bool exposure, bool cr, int scene) {
+    return CIB_AutoImageFixOn(param, redEye, exposure, cr, scene);
+}
+
+bool CDUMAEngine::LevelOn(CIBParam* param, DUMAJob job, int level) {
+    switch (job) {
+        case DUMAJob::AutoRedeyeRemoval:
+            return CIB_AutoRedeyeRemovalOn(param, level);
+        case DUMAJob::AutoFaceSharpness:
+            return CIB_AutoFaceSharpnessOn(param, level);
+        case DUMAJob::AutoSmartSkin:
+            return CIB_AutoSmartSkinOn(param, level);
+        case DUMAJob::AdjustImageContrast:
+            return CIB_AdjustImageContrastOn(param, level);
+        case DUMAJob::AdjustImageBrightness:
+            return CIB_AdjustImageBrightnessOn(param, level);
+        case DUMAJob::AdjustImageSharpness:
+            return CIB_AdjustImageSharpnessOn(param, level);
+        case DUMAJob::AdjustImageShadeoff:
+            return CIB_AdjustImageShadeoffOn(param, level);
+        case DUMAJob::AdjustImageRemoveGraundwork:
+            return CIB_AdjustImageRemoveGraundworkOn(param, level);
+        case DUMAJob::MonoTrans:
+            return CIB_MonoTransOn(param, level);
+        case DUMAJob::SepiaTrans:
+            return CIB_SepiaTransOn(param, level);
+        case DUMAJob::EffectSoftFocus:
+            return CIB_EffectSoftFocusOn(param, level);
+        case DUMAJob::EffectPinhole:
+            return CIB_EffectPinholeOn(param, level);
+        case DUMAJob::AutoImageFix:
+        case DUMAJob::RGBFineTune:
+            break;
+    }
+    return false;
+}
+
+bool CDUMAEngine::RGBFineTuneOn(CIBParam* param, const DUMAFineTune& set) {
+    // The engine takes the arrays as writable pointers; hand it a copy.
+    DUMAFineTune copy = set;
+    return CIB_RGBFineTuneOn(param, copy.brightness.data(), copy.contrast.data(), copy.white.data(),
+                             copy.mid.data(), copy.black.data(), copy.balance.data());
+}
+
+void CDUMAEngine::SetExifReset(CIBParam* param) {
+    CIB_SetExifReset(param);
+}
+
+void CDUMAEngine::SetExifValue(CIBParam* param, uint16_t tag, int32_t value) {
+    switch (tag) {
+        case EXIF_TAG_ORIENTATION:
+            return CIB_SetExifOrientation(param, value);
+        case EXIF_TAG_ISO:
+            return CIB_SetExifISOSpeedRatings(param, value);
+        case EXIF_TAG_EXIF_VERSION:
+            return CIB_SetExifVersion(param, value);
+        case EXIF_TAG_FLASH:
+            return CIB_SetExifFlash(param, value);
+        case EXIF_TAG_COLOR_SPACE:
+            return CIB_SetExifColorSpace(param, value);
+        case EXIF_TAG_FILE_SOURCE:
+            return CIB_SetExifFileSource(param, value);
+        case EXIF_TAG_CUSTOM_RENDERED:
+            return CIB_SetExifCustomRendered(param, value);
+        case EXIF_TAG_EXPOSURE_MODE:
+            return CIB_SetExifExpMode(param, value);
+        case EXIF_TAG_WHITE_BALANCE:
+            return CIB_SetExifWBMode(param, value);
+        case EXIF_TAG_SCENE_CAPTURE_TYPE:
+            return CIB_SetExifSceneCaptureType(param, value);
+        default:
+            return;
+    }
+}
+
+void CDUMAEngine::SetExifDateTime(CIBParam* param, int32_t date, int32_t time) {
+    CIB_SetExifDateTimeOriginal(param, date, time);
+}
+
+void CDUMAEngine::SetExifRationals(CIBParam* param, uint16_t tag, const stCibRational* values,
+                                   int count) {
+    stCibRational copy[6] = {};
+    for (int i = 0; i < count && i < 6; ++i) copy[i] = values[i];
+    switch (tag) {
+        case EXIF_TAG_WHITE_POINT:
+            return CIB_SetExifWhitePoint(param, copy, count);
+        case EXIF_TAG_PRIMARY_CHROMATICITIES:
+            return CIB_SetExifPrimaryChroma(param, copy, count);
+        case EXIF_TAG_YCBCR_COEFFICIENTS:
+            return CIB_SetExifYCbCrCoef(param, copy, count);
+        case EXIF_TAG_EXPOSURE_TIME:
+            return CIB_SetExifExpTime(param, copy[0]);
+        case EXIF_TAG_GAMMA:
+            return CIB_SetExifGamma(param, copy[0]);
+        default:
+            return;
+    }
+}
+
+bool CDUMAEngine::SetImage(CIB& cib, CIBParam& param, CIBImageBase& source, int shortSize) {
+    if (shortSize > 0) cib.SetCIBShortSize(shortSize);
+    return cib.SetImage(param, source);
+}
+
+bool CDUMAEngine::Exec(CIB& cib, CIBParam& param, CIBImageBase& output) {
+    return cib.Exec(param, output);
+}
+
+bool CDUMAEngine::ExecNoEntry(CIB& cib, CIBParam& param, CIBImageBase& output) {
+    return cib.ExecNoEntry(param, output);
+}
+
+bool CDUMAEngine::ExecFinal(CIB& cib, CIBParam& param, CIBImageBase& source, CIBImageBase& output) {
+    return cib.ExecFinal(param, source, output);
+}
+
+}  // namespace pelor::sdk::rendering::imageprocessing

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+
+#include "CIBExif.h"
+#include "image/DUMATypes.h"
+
+class CIB;
+class CIBParam;
+class CIBImageBase;
+
+namespace pelor::sdk::rendering::imageprocessing {
+
+// The correction jobs the parameter layer reaches.
+enum class DUMAJob {
+    AutoImageFix,
+    AutoRedeyeRemoval,
+    AutoFaceSharpness,
+    AutoSmartSkin,
+    AdjustImageContrast,
+    AdjustImageBrightness,
+    AdjustImageSharpness,
+    AdjustImageShadeoff,
+    AdjustImageRemoveGraundwork,
+    MonoTrans,
+    SepiaTrans,
+    EffectSoftFocus,
+    EffectPinhole,
+    RGBFineTune,
+};
+
+// The history steps every job has besides its On call.
+enum class DUMAStep { Off, Back, Forward };
+
+// The engine calls of the pipeline's correction layer, behind one narrow door so that tests can
+// record what reaches the engine. The default forwards each call to the engine's own function;
+// the On calls answer whether the entry was queued, as the engine does.
+class CDUMAEngine {
+public:
+    virtual ~CDUMAEngine();
+
+    virtual void Step(CIBParam* param, DUMAJob job, DUMAStep step);
+    virtual bool AutoImageFixOn(CIBParam* param, bool redEye, bool exposure, bool cr, int scene);
+    // Jobs whose On takes one level or value.
+    virtual bool LevelOn(CIBParam* param, DUMAJob job, int level);
+    virtual bool RGBFineTuneOn(CIBParam* param, const DUMAFineTune& set);
+
+    virtual void SetExifReset(CIBParam* param);
+    // Integer tags (ExifVersion as its number).
+    virtual void SetExifValue(CIBParam* param, uint16_t tag, int32_t value);
+    virtual void SetExifDateTime(CIBParam* param, int32_t date, int32_t time);
+    // Rational tags; count 1 for exposure time and gamma.
+    virtual void SetExifRationals(CIBParam* param, uint16_t tag, const stCibRational* values,
+                                  int count);
+
+    // shortSize above 0 reduces the engine's working image.
+    virtual bool SetImage(CIB& cib, CIBParam& param, CIBImageBase& source, int shortSize);
+    virtual bool Exec(CIB& cib, CIBParam& param, CIBImageBase& output);
+    virtual bool ExecNoEntry(CIB& cib, CIBParam& param, CIBImageBase& output);
+    virtual bool ExecFinal(CIB& cib, CIBParam& param, CIBImageBase& source, CIBImageBase& output);
+
+    // The engine in use; tests put a recording one in place and null back.
+    static CDUMAEngine& Get();
+    static void SetForTest(CDUMAEngine* engine);
+};
+
+}  // namespace pelor::sdk::rendering::imageprocessing
