@@ -13,6 +13,7 @@
 #include "CIB.h"
 #include "CIBParam.h"
 #include "config/CConfig.h"
+#include "util/CLogger.h"
 #include "image/CDUMAEngine.h"
 #include "image/IBHandler.h"
 
@@ -142,6 +143,8 @@ inline const std::filesystem::path& TestBase() {
             path.string());
         pelor::sdk::CConfig::GetInstance().SetConfig(
             R"({"printImageRendering":{"cancelRenderingFilePath":"cancel.flag"}})");
+        pelor::sdk::rendering::util::CLogger::GetInstance().Create(
+            "Logger", pelor::sdk::rendering::util::CLogger::LOG_LEVEL_TRACE, 2, "TAVOSDK");
         return path;
     }();
     return base;
@@ -188,6 +191,19 @@ protected:
 
     std::filesystem::path folder_;
 };
+
+// The text of the last line the logger wrote (the part in quotes).
+inline std::string LastLogText() {
+    std::string last;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(TestBase() / "log", ec)) {
+        std::ifstream in(entry.path());
+        for (std::string line; std::getline(in, line);)
+            if (!line.empty()) last = line;
+    }
+    const auto open = last.find(",\"");
+    return open == std::string::npos ? last : last.substr(open + 2, last.size() - open - 3);
+}
 
 // Ids of the form the library hands out.
 inline std::string TestId(int n) {
