@@ -9,10 +9,10 @@
 #include "json/CJsonObject.h"
 #include "util/CTavoException.h"
 
-using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 using nlohmann::json;
 using pelor::sdk::rendering::json::CJsonObject;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 
 namespace {
 
@@ -43,32 +43,35 @@ TEST_F(CIBWrapperTest, KeysAreReadInOrderAndTheFirstBadOneIsReported) {
     using Call = std::string (ip::CIBWrapper::*)(const std::string&);
     struct Case {
         Call call;
-        json request;  // complete and valid
+        json request;                                           // complete and valid
         std::vector<std::pair<std::string, std::string>> keys;  // key, its log text
     };
-    const json autoFix = {{"print-image-id", id},   {"processType", 1001},
-                          {"autoRedEyeFlag", true}, {"expWBFlag", false},
-                          {"crFlag", true},         {"sceneManualSetting", 2}};
+    const json autoFix = {{"print-image-id", id}, {"processType", 1001}, {"autoRedEyeFlag", true},
+                          {"expWBFlag", false},   {"crFlag", true},      {"sceneManualSetting", 2}};
     auto data = [&](int value) {
         return json{{"print-image-id", id}, {"processType", 1001}, {"data", value}};
     };
     const Case cases[] = {
-        {&ip::CIBWrapper::setAutoImageFixParam, autoFix,
+        {&ip::CIBWrapper::setAutoImageFixParam,
+         autoFix,
          {{"print-image-id", "setAutoImageFixParam : identifier error"},
           {"processType", "setAutoImageFixParam : processType error"},
           {"autoRedEyeFlag", "setAutoImageFixParam : data AutoRedEyeFlag"},
           {"expWBFlag", "setAutoImageFixParam : ExpWBFlag error"},
           {"crFlag", "setAutoImageFixParam : CRFlag error"},
           {"sceneManualSetting", "setAutoImageFixParam : SceneManualSetting error"}}},
-        {&ip::CIBWrapper::setAutoRedeyeRemovalParam, data(2),
+        {&ip::CIBWrapper::setAutoRedeyeRemovalParam,
+         data(2),
          {{"print-image-id", "setAutoRedeyeRemovalParam : identifier error"},
           {"processType", "setAutoRedeyeRemovalParam : processType error"},
           {"data", "setAutoRedeyeRemovalParam : data error"}}},
-        {&ip::CIBWrapper::setSepiaTransParam, data(0),
+        {&ip::CIBWrapper::setSepiaTransParam,
+         data(0),
          {{"print-image-id", "setSepiaTransParam : identifier error"},
           {"processType", "setSepiaTransParam : processType error"},
           {"data", "setSepiaTransParam : data error"}}},
-        {&ip::CIBWrapper::setArtFilterParam, data(4),
+        {&ip::CIBWrapper::setArtFilterParam,
+         data(4),
          {{"print-image-id", "setArtFilterParam : identifier error"},
           {"processType", "setArtFilterParam : processType error"},
           {"data", "setArtFilterParam : filterNo error"}}},
@@ -136,8 +139,9 @@ TEST_F(CIBWrapperTest, OperationCodesAndRefusedValues) {
 }
 
 TEST_F(CIBWrapperTest, UnknownIdsAnswerTheirCallsErrorAndReachNoFile) {
-    const std::string unknown[] = {TestId(7), "asis_" + TestId(1), "../../etc/passwd",
-                                   TestId(1) + "/x", "", std::string(300, 'a')};
+    const std::string unknown[] = {
+        TestId(7), "asis_" + TestId(1),  "../../etc/passwd", TestId(1) + "/x",
+        "",        std::string(300, 'a')};
     for (const std::string& other : unknown) {
         const json request = {{"print-image-id", other}, {"processType", 1001}, {"data", 0}};
         EXPECT_EQ(Reply(wrapper.setSepiaTransParam(request.dump())), Failure(2002)) << other;
@@ -209,37 +213,36 @@ protected:
 };
 
 TEST_F(ExifTest, TagsReachTheEngineConverted) {
-    const json exifData = {
-        {"image",
-         {{"Orientation", 6},
-          {"WhitePoint", {0.3127, 0.329}},
-          {"PrimaryChromaticities", {0.64, 0.33, 0.3, 0.6, 0.15, 0.06}},
-          {"YCbCrCoefficients", {0.299, 0.587}}}},
-        {"exif",
-         {{"ExifVersion", {{"data", {48, 50, 50, 48}}}},
-          {"DateTimeOriginal", "2019:01:02 03:04:05"},
-          {"ExposureTime", 0.004},
-          {"Flash", 16},
-          {"ExposureMode", 1},
-          {"SceneCaptureType", 2},
-          {"WhiteBalance", 1},
-          {"CustomRendered", 0},
-          {"ISO", 200},
-          {"FileSource", {{"data", {3, 1}}}},
-          {"ColorSpace", 1},
-          {"Gamma", 2.2}}},
-        {"thumbnail", json::object()},
-        {"interoperability", json::object()},
-        {"makernote", json::object()}};
+    const json exifData = {{"image",
+                            {{"Orientation", 6},
+                             {"WhitePoint", {0.3127, 0.329}},
+                             {"PrimaryChromaticities", {0.64, 0.33, 0.3, 0.6, 0.15, 0.06}},
+                             {"YCbCrCoefficients", {0.299, 0.587}}}},
+                           {"exif",
+                            {{"ExifVersion", {{"data", {48, 50, 50, 48}}}},
+                             {"DateTimeOriginal", "2019:01:02 03:04:05"},
+                             {"ExposureTime", 0.004},
+                             {"Flash", 16},
+                             {"ExposureMode", 1},
+                             {"SceneCaptureType", 2},
+                             {"WhiteBalance", 1},
+                             {"CustomRendered", 0},
+                             {"ISO", 200},
+                             {"FileSource", {{"data", {3, 1}}}},
+                             {"ColorSpace", 1},
+                             {"Gamma", 2.2}}},
+                           {"thumbnail", json::object()},
+                           {"interoperability", json::object()},
+                           {"makernote", json::object()}};
     EXPECT_THAT(Register(exifData),
                 ElementsAre("Exif reset", "Exif 274 6", "Exif 318 312700/1000000 328999/1000000",
                             "Exif 319 639999/1000000 330000/1000000 300000/1000000 "
                             "600000/1000000 150000/1000000 59999/1000000",
                             "Exif 529 298999/1000000 587000/1000000 0/0", "Exif 36864 220",
-                            "Exif date 20190102 30405", "Exif 33434 4000/1000000",
-                            "Exif 37385 16", "Exif 41986 1", "Exif 41990 2", "Exif 41987 1",
-                            "Exif 41985 0", "Exif 34855 200", "Exif 41728 103",
-                            "Exif 40961 1", "Exif 42240 2200000/1000000"));
+                            "Exif date 20190102 30405", "Exif 33434 4000/1000000", "Exif 37385 16",
+                            "Exif 41986 1", "Exif 41990 2", "Exif 41987 1", "Exif 41985 0",
+                            "Exif 34855 200", "Exif 41728 103", "Exif 40961 1",
+                            "Exif 42240 2200000/1000000"));
 }
 
 TEST_F(ExifTest, VersionsDatesAndMissingGroups) {
@@ -271,10 +274,10 @@ TEST_F(ExifTest, ValuesBeyondTheirIntegerFormAreClampedOrSkipped) {
                             {"FileSource", {{"data", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}}}}}}}),
                 ElementsAre("Exif reset", "Exif 33434 2147483647/1000000",
                             "Exif 42240 -2147483648/1000000"));
-    EXPECT_THAT(Register({{"exif",
-                           {{"DateTimeOriginal", "2019:01 1:2"},
-                            {"FileSource", {{"data", {3, 1, 2}}}}}}}),
-                ElementsAre("Exif reset", "Exif date 2019100 1200", "Exif 41728 20103"));
+    EXPECT_THAT(
+        Register({{"exif",
+                   {{"DateTimeOriginal", "2019:01 1:2"}, {"FileSource", {{"data", {3, 1, 2}}}}}}}),
+        ElementsAre("Exif reset", "Exif date 2019100 1200", "Exif 41728 20103"));
 }
 
 }  // namespace

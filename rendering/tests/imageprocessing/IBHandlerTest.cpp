@@ -1,11 +1,13 @@
 // The image handler's data sets, loading rule, preview size and the files it writes, against a
 // recording engine.
 #include <gmock/gmock.h>
-#include <jpeglib.h>
 
 #include <cstdio>
 
 #include "RecordingEngine.h"
+
+// libjpeg needs size_t and FILE declared first.
+#include <jpeglib.h>
 
 using ::testing::ElementsAre;
 
