@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -139,6 +140,14 @@ inline const std::filesystem::path& TestBase() {
         std::string pattern = (std::filesystem::temp_directory_path() / "plsdk-ip-XXXXXX").string();
         const char* made = mkdtemp(pattern.data());
         std::filesystem::path path = made ? made : "/tmp";
+        if (made) {
+            static std::string toRemove;
+            toRemove = path.string();
+            std::atexit([] {
+                std::error_code ec;
+                std::filesystem::remove_all(toRemove, ec);
+            });
+        }
         pelor::sdk::rendering::CApplicationContext::GetInstance().setApplicationBasePath(
             path.string());
         pelor::sdk::CConfig::GetInstance().SetConfig(
