@@ -53,6 +53,13 @@ void CDUMAEngine::Step(CIBParam* param, DUMAJob job, DUMAStep step) {
         DUMA_STEP_CASE(EffectSoftFocus, JobBack)
         DUMA_STEP_CASE(EffectPinhole, JobBack)
         DUMA_STEP_CASE(RGBFineTune, JobBack)
+        DUMA_STEP_CASE(ManualRedeyeRemoval, JobBack)
+        DUMA_STEP_CASE(ManualFaceSharpness, JobBack)
+        DUMA_STEP_CASE(ManualBackLight, JobBack)
+        DUMA_STEP_CASE(ManualSmartSkin, JobBack)
+        DUMA_STEP_CASE(CorrectionRemoveDust, JobBack)
+        DUMA_STEP_CASE(EffectFishEye, JobBack)
+        DUMA_STEP_CASE(EffectMiniature, JobBack)
     }
 }
 #undef DUMA_STEP_CASE
@@ -87,11 +94,45 @@ bool CDUMAEngine::LevelOn(CIBParam* param, DUMAJob job, int level) {
             return CIB_EffectSoftFocusOn(param, level);
         case DUMAJob::EffectPinhole:
             return CIB_EffectPinholeOn(param, level);
-        case DUMAJob::AutoImageFix:
-        case DUMAJob::RGBFineTune:
+        default:
             break;
     }
     return false;
+}
+
+bool CDUMAEngine::RectOn(CIBParam* param, DUMAJob job, const CIBRect& rect, int level) {
+    CIBRect copy = rect;
+    return job == DUMAJob::ManualRedeyeRemoval && CIB_ManualRedeyeRemovalOn(param, &copy, level);
+}
+
+bool CDUMAEngine::FaceOn(CIBParam* param, DUMAJob job, const CIBFacePosition& face, int level) {
+    CIBFacePosition copy = face;
+    switch (job) {
+        case DUMAJob::ManualFaceSharpness:
+            return CIB_ManualFaceSharpnessOn(param, &copy, level);
+        case DUMAJob::ManualBackLight:
+            return CIB_ManualBackLightOn(param, &copy, level);
+        case DUMAJob::ManualSmartSkin:
+            return CIB_ManualSmartSkinOn(param, &copy, level);
+        default:
+            return false;
+    }
+}
+
+bool CDUMAEngine::CircleOn(CIBParam* param, const CIBCircle& circle) {
+    CIBCircle copy = circle;
+    return CIB_CorrectionRemoveDustOn(param, &copy);
+}
+
+bool CDUMAEngine::PointOn(CIBParam* param, DUMAJob job, int level, int first, int second) {
+    switch (job) {
+        case DUMAJob::EffectFishEye:
+            return CIB_EffectFishEyeOn(param, level, first, second);
+        case DUMAJob::EffectMiniature:
+            return CIB_EffectMiniatureOn(param, level, first, second);
+        default:
+            return false;
+    }
 }
 
 bool CDUMAEngine::RGBFineTuneOn(CIBParam* param, const DUMAFineTune& set) {

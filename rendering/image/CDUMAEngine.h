@@ -8,6 +8,9 @@
 class CIB;
 class CIBParam;
 class CIBImageBase;
+struct CIBRect;
+struct CIBCircle;
+class CIBFacePosition;
 
 namespace pelor::sdk::rendering::imageprocessing {
 
@@ -27,6 +30,13 @@ enum class DUMAJob {
     EffectSoftFocus,
     EffectPinhole,
     RGBFineTune,
+    ManualRedeyeRemoval,
+    ManualFaceSharpness,
+    ManualBackLight,
+    ManualSmartSkin,
+    CorrectionRemoveDust,
+    EffectFishEye,
+    EffectMiniature,
 };
 
 // The history steps every job has besides its On call.
@@ -44,6 +54,13 @@ public:
     // Jobs whose On takes one level or value.
     virtual bool LevelOn(CIBParam* param, DUMAJob job, int level);
     virtual bool RGBFineTuneOn(CIBParam* param, const DUMAFineTune& set);
+    // Manual red-eye removal.
+    virtual bool RectOn(CIBParam* param, DUMAJob job, const CIBRect& rect, int level);
+    // Manual face sharpness, back light and smart skin.
+    virtual bool FaceOn(CIBParam* param, DUMAJob job, const CIBFacePosition& face, int level);
+    virtual bool CircleOn(CIBParam* param, const CIBCircle& circle);
+    // Fish-eye and miniature: level and two values.
+    virtual bool PointOn(CIBParam* param, DUMAJob job, int level, int first, int second);
 
     virtual void SetExifReset(CIBParam* param);
     // Integer tags (ExifVersion as its number).

@@ -1,6 +1,9 @@
 #include "image/DUMASetParam.h"
 
+#include <algorithm>
+
 #include "CIBParam.h"
+#include "Image/CIBGeometry.h"
 #include "image/CDUMAEngine.h"
 
 namespace pelor::sdk::rendering::imageprocessing {
@@ -144,6 +147,89 @@ bool setAutoFaceSharpnessParam(CIBParam* param, int32_t operation, int32_t level
 bool setAutoSmartSkinParam(CIBParam* param, int32_t operation, int32_t level) {
     static const int map[3] = {2, 5, 7};
     return MappedLevelJob(param, DUMAJob::AutoSmartSkin, operation, level, map);
+}
+
+namespace {
+
+// A face position whose four corners are the rectangle's; eyes and mouth unset, score 0.
+CIBFacePosition FaceOf(const duma_rect& rect) {
+    CIBFacePosition face;
+    face.topLeft = {rect.x1, rect.y1};
+    face.topRight = {rect.x2, rect.y2};
+    face.bottomLeft = {rect.x3, rect.y3};
+    face.bottomRight = {rect.x4, rect.y4};
+    return face;
+}
+
+bool FaceJob(CIBParam* param, DUMAJob job, int32_t operation, const duma_rect* rect, int32_t level,
+             const int (&map)[3]) {
+    if (operation != DUMA_OP_ON) return StepOperation(param, job, operation);
+    if (!rect || level < 1 || level > 3) return false;
+    const CIBFacePosition face = FaceOf(*rect);
+    return Queued(param,
+                  [&] { return CDUMAEngine::Get().FaceOn(param, job, face, map[level - 1]); });
+}
+
+}  // namespace
+
+bool setManualRedeyeRemovalParam(CIBParam* param, int32_t operation, const duma_rect* rect,
+                                 int32_t level) {
+    const DUMAJob job = DUMAJob::ManualRedeyeRemoval;
+    if (operation != DUMA_OP_ON) return StepOperation(param, job, operation);
+    if (!rect || level < 1 || level > 3) return false;
+    const CIBRect box{rect->x1, rect->y1, rect->x4, rect->y4};
+    return Queued(param, [&] { return CDUMAEngine::Get().RectOn(param, job, box, level); });
+}
+
+bool setManualFaceSharpnessParam(CIBParam* param, int32_t operation, const duma_rect* rect,
+                                 int32_t level) {
+    static const int map[3] = {3, 5, 7};
+    return FaceJob(param, DUMAJob::ManualFaceSharpness, operation, rect, level, map);
+}
+
+bool setManualBackLightParam(CIBParam* param, int32_t operation, const duma_rect* rect,
+                             int32_t level) {
+    static const int map[3] = {2, 5, 7};
+    return FaceJob(param, DUMAJob::ManualBackLight, operation, rect, level, map);
+}
+
+bool setManualSmartSkinParam(CIBParam* param, int32_t operation, const duma_rect* rect,
+                             int32_t level) {
+    static const int map[3] = {2, 5, 7};
+    return FaceJob(param, DUMAJob::ManualSmartSkin, operation, rect, level, map);
+}
+
+bool setCorrectionRemoveDustParam(CIBParam* param, int32_t operation, const duma_rect* rect) {
+    const DUMAJob job = DUMAJob::CorrectionRemoveDust;
+    if (operation != DUMA_OP_ON) return StepOperation(param, job, operation);
+    if (!rect) return false;
+    // Halves in 64 bits, so that corners near the integer limits cannot overflow.
+    const int64_t cx = (static_cast<int64_t>(rect->x1) + rect->x4) / 2;
+    const int64_t cy = (static_cast<int64_t>(rect->y1) + rect->y4) / 2;
+    const int64_t r = std::max(std::max<int64_t>(rect->x1, rect->x4) - cx,
+                               std::max<int64_t>(rect->y1, rect->y4) - cy);
+    if (r > INT32_MAX) return false;
+    const CIBCircle circle{static_cast<int32_t>(cx), static_cast<int32_t>(cy),
+                           static_cast<int32_t>(r)};
+    return Queued(param, [&] { return CDUMAEngine::Get().CircleOn(param, circle); });
+}
+
+bool setEffectFishEyeParam(CIBParam* param, int32_t operation, int32_t x, int32_t y,
+                           int32_t level) {
+    const DUMAJob job = DUMAJob::EffectFishEye;
+    if (operation == DUMA_OP_ACCEPT) return false;
+    if (operation != DUMA_OP_ON) return StepOperation(param, job, operation);
+    if (level < 1 || level > 3) return false;
+    return Queued(param, [&] { return CDUMAEngine::Get().PointOn(param, job, level, x, y); });
+}
+
+bool setEffectMiniatureParam(CIBParam* param, int32_t operation, int32_t first, int32_t second,
+                             int32_t level) {
+    const DUMAJob job = DUMAJob::EffectMiniature;
+    if (operation != DUMA_OP_ON) return StepOperation(param, job, operation);
+    if ((second != 0 && second != 1) || level < 1 || level > 3) return false;
+    return Queued(param,
+                  [&] { return CDUMAEngine::Get().PointOn(param, job, level, first, second); });
 }
 
 bool setAdjustImageContrastParam(CIBParam* param, int32_t operation, int32_t level) {

@@ -20,6 +20,20 @@ bool setAutoImageFixParam(CIBParam* param, int32_t operation, bool autoRedEye, b
 bool setAutoRedeyeRemovalParam(CIBParam* param, int32_t operation, int32_t level);
 bool setAutoFaceSharpnessParam(CIBParam* param, int32_t operation, int32_t level);
 bool setAutoSmartSkinParam(CIBParam* param, int32_t operation, int32_t level);
+bool setManualRedeyeRemovalParam(CIBParam* param, int32_t operation, const duma_rect* rect,
+                                 int32_t level);
+bool setManualFaceSharpnessParam(CIBParam* param, int32_t operation, const duma_rect* rect,
+                                 int32_t level);
+bool setManualBackLightParam(CIBParam* param, int32_t operation, const duma_rect* rect,
+                             int32_t level);
+bool setManualSmartSkinParam(CIBParam* param, int32_t operation, const duma_rect* rect,
+                             int32_t level);
+// The circle around the rectangle's first and fourth corner.
+bool setCorrectionRemoveDustParam(CIBParam* param, int32_t operation, const duma_rect* rect);
+// Refuses 1005, unlike every other setter.
+bool setEffectFishEyeParam(CIBParam* param, int32_t operation, int32_t x, int32_t y, int32_t level);
+bool setEffectMiniatureParam(CIBParam* param, int32_t operation, int32_t first, int32_t second,
+                             int32_t level);
 bool setAdjustImageContrastParam(CIBParam* param, int32_t operation, int32_t level);
 bool setAdjustImageBrightnessParam(CIBParam* param, int32_t operation, int32_t level, bool scaled);
 // Level 0 with 1001 switches the job off.

@@ -71,6 +71,31 @@ TEST_F(DUMASetParamTest, LevelsAreMapped) {
                             "Brightness On 30", "Sharpness Off", "SoftFocus On 8", "Pinhole Off"));
 }
 
+TEST_F(DUMASetParamTest, PositionedJobsTakeTheirCornersAndLevels) {
+    const ip::duma_rect rect{10, 20, 50, 20, 10, 60, 51, 61};
+    EXPECT_TRUE(ip::setManualRedeyeRemovalParam(&param, 1001, &rect, 2));
+    EXPECT_TRUE(ip::setManualFaceSharpnessParam(&param, 1001, &rect, 3));
+    EXPECT_TRUE(ip::setManualBackLightParam(&param, 1001, &rect, 1));
+    EXPECT_TRUE(ip::setManualSmartSkinParam(&param, 1001, &rect, 2));
+    EXPECT_TRUE(ip::setCorrectionRemoveDustParam(&param, 1001, &rect));
+    EXPECT_TRUE(ip::setEffectFishEyeParam(&param, 1001, 7, 8, 3));
+    EXPECT_TRUE(ip::setEffectMiniatureParam(&param, 1001, 40, 1, 2));
+    EXPECT_THAT(
+        engine.Take(),
+        ElementsAre("ManualRedeye On 10,20,51,61 2", "ManualFaceSharpness On 10,61 eye -1 7",
+                    "ManualBackLight On 10,61 eye -1 2", "ManualSmartSkin On 10,61 eye -1 5",
+                    "Dust On 30,40 r 21", "FishEye On 3 7 8", "Miniature On 2 40 1"));
+    EXPECT_FALSE(ip::setManualSmartSkinParam(&param, 1001, &rect, 4));
+    EXPECT_FALSE(ip::setEffectMiniatureParam(&param, 1001, 40, 2, 2));
+    EXPECT_FALSE(ip::setManualRedeyeRemovalParam(&param, 1001, nullptr, 1));
+    // The fish-eye refuses 1005; the others accept it.
+    EXPECT_FALSE(ip::setEffectFishEyeParam(&param, 1005, 7, 8, 3));
+    EXPECT_TRUE(ip::setEffectMiniatureParam(&param, 1005, 40, 1, 2));
+    EXPECT_THAT(engine.Take(), IsEmpty());
+    EXPECT_TRUE(ip::setCorrectionRemoveDustParam(&param, 1003, nullptr));
+    EXPECT_THAT(engine.Take(), ElementsAre("Dust Back"));
+}
+
 TEST_F(DUMASetParamTest, AFullPendingListIsReported) {
     engine.queueFull = true;
     EXPECT_FALSE(ip::setSepiaTransParam(&param, 1001, 0));

@@ -13,10 +13,11 @@
 #include "CApplicationContext.h"
 #include "CIB.h"
 #include "CIBParam.h"
+#include "Image/CIBGeometry.h"
 #include "config/CConfig.h"
-#include "util/CLogger.h"
 #include "image/CDUMAEngine.h"
 #include "image/IBHandler.h"
+#include "util/CLogger.h"
 
 namespace ip = pelor::sdk::rendering::imageprocessing;
 
@@ -66,6 +67,20 @@ public:
                 return "Pinhole";
             case J::RGBFineTune:
                 return "FineTune";
+            case J::ManualRedeyeRemoval:
+                return "ManualRedeye";
+            case J::ManualFaceSharpness:
+                return "ManualFaceSharpness";
+            case J::ManualBackLight:
+                return "ManualBackLight";
+            case J::ManualSmartSkin:
+                return "ManualSmartSkin";
+            case J::CorrectionRemoveDust:
+                return "Dust";
+            case J::EffectFishEye:
+                return "FishEye";
+            case J::EffectMiniature:
+                return "Miniature";
         }
         return "?";
     }
@@ -87,6 +102,28 @@ public:
     bool RGBFineTuneOn(CIBParam*, const ip::DUMAFineTune& set) override {
         calls.push_back("FineTune On");
         lastFineTune = set;
+        return !queueFull;
+    }
+    bool RectOn(CIBParam*, ip::DUMAJob job, const CIBRect& r, int level) override {
+        calls.push_back(std::string(Name(job)) + " On " + std::to_string(r.x1) + "," +
+                        std::to_string(r.y1) + "," + std::to_string(r.x2) + "," +
+                        std::to_string(r.y2) + " " + std::to_string(level));
+        return !queueFull;
+    }
+    bool FaceOn(CIBParam*, ip::DUMAJob job, const CIBFacePosition& f, int level) override {
+        calls.push_back(std::string(Name(job)) + " On " + std::to_string(f.topLeft.x) + "," +
+                        std::to_string(f.bottomRight.y) + " eye " + std::to_string(f.firstEye.x) +
+                        " " + std::to_string(level));
+        return !queueFull;
+    }
+    bool CircleOn(CIBParam*, const CIBCircle& c) override {
+        calls.push_back("Dust On " + std::to_string(c.x) + "," + std::to_string(c.y) + " r " +
+                        std::to_string(c.r));
+        return !queueFull;
+    }
+    bool PointOn(CIBParam*, ip::DUMAJob job, int level, int first, int second) override {
+        calls.push_back(std::string(Name(job)) + " On " + std::to_string(level) + " " +
+                        std::to_string(first) + " " + std::to_string(second));
         return !queueFull;
     }
     void SetExifReset(CIBParam*) override { calls.push_back("Exif reset"); }
