@@ -60,6 +60,9 @@ void CDUMAEngine::Step(CIBParam* param, DUMAJob job, DUMAStep step) {
         DUMA_STEP_CASE(CorrectionRemoveDust, JobBack)
         DUMA_STEP_CASE(EffectFishEye, JobBack)
         DUMA_STEP_CASE(EffectMiniature, JobBack)
+        DUMA_STEP_CASE(AutoBackLight, JobBack)
+        DUMA_STEP_CASE(DCNoiseReduction, JobBack)
+        DUMA_STEP_CASE(EffectBackgroundBlur, JobBack)
     }
 }
 #undef DUMA_STEP_CASE
@@ -141,6 +144,59 @@ bool CDUMAEngine::RGBFineTuneOn(CIBParam* param, const DUMAFineTune& set) {
     return CIB_RGBFineTuneOn(param, copy.brightness.data(), copy.contrast.data(), copy.white.data(),
                              copy.mid.data(), copy.black.data(), copy.balance.data());
 }
+
+#define DUMA_LEVEL_STATUS(word)                        \
+    case DUMAJob::word:                                \
+        CIB_##word##Status(param, status.level, info); \
+        break;
+
+void CDUMAEngine::Status(CIBParam* param, DUMAJob job, DUMAJobStatus& status) {
+    stFuncCurrentInfo info{status.enabled, status.canUndo, status.canRedo};
+    switch (job) {
+        case DUMAJob::AutoImageFix:
+            CIB_AutoImageFixStatus(param, status.autoRedEye, status.expWB, status.cr, status.scene,
+                                   info);
+            break;
+            DUMA_LEVEL_STATUS(AutoRedeyeRemoval)
+            DUMA_LEVEL_STATUS(AutoFaceSharpness)
+            DUMA_LEVEL_STATUS(AutoBackLight)
+            DUMA_LEVEL_STATUS(AutoSmartSkin)
+            DUMA_LEVEL_STATUS(DCNoiseReduction)
+            DUMA_LEVEL_STATUS(ManualRedeyeRemoval)
+            DUMA_LEVEL_STATUS(ManualFaceSharpness)
+            DUMA_LEVEL_STATUS(ManualBackLight)
+            DUMA_LEVEL_STATUS(ManualSmartSkin)
+            DUMA_LEVEL_STATUS(AdjustImageContrast)
+            DUMA_LEVEL_STATUS(AdjustImageBrightness)
+            DUMA_LEVEL_STATUS(AdjustImageSharpness)
+            DUMA_LEVEL_STATUS(AdjustImageShadeoff)
+            DUMA_LEVEL_STATUS(AdjustImageRemoveGraundwork)
+            DUMA_LEVEL_STATUS(MonoTrans)
+            DUMA_LEVEL_STATUS(SepiaTrans)
+            DUMA_LEVEL_STATUS(EffectBackgroundBlur)
+            DUMA_LEVEL_STATUS(EffectSoftFocus)
+            DUMA_LEVEL_STATUS(EffectPinhole)
+        case DUMAJob::CorrectionRemoveDust:
+            CIB_CorrectionRemoveDustStatus(param, info);
+            break;
+        case DUMAJob::EffectFishEye:
+            CIB_EffectFishEyeStatus(param, status.level, status.first, status.second, info);
+            break;
+        case DUMAJob::EffectMiniature:
+            CIB_EffectMiniatureStatus(param, status.level, status.first, status.second, info);
+            break;
+        case DUMAJob::RGBFineTune: {
+            DUMAFineTune& t = status.fineTune;
+            CIB_RGBFineTuneStatus(param, t.brightness.data(), t.contrast.data(), t.white.data(),
+                                  t.mid.data(), t.black.data(), t.balance.data(), info);
+            break;
+        }
+    }
+    status.enabled = info.enabled;
+    status.canUndo = info.canBack;
+    status.canRedo = info.canForward;
+}
+#undef DUMA_LEVEL_STATUS
 
 void CDUMAEngine::SetExifReset(CIBParam* param) {
     CIB_SetExifReset(param);

@@ -37,6 +37,24 @@ enum class DUMAJob {
     CorrectionRemoveDust,
     EffectFishEye,
     EffectMiniature,
+    AutoBackLight,
+    DCNoiseReduction,
+    EffectBackgroundBlur,
+};
+
+// What a job's Status call reports: the values its form has, and the job's state.
+struct DUMAJobStatus {
+    bool autoRedEye = false;  // auto image fix
+    bool expWB = false;
+    bool cr = false;
+    int scene = 0;
+    int level = 0;  // level jobs; fish-eye and miniature
+    int first = 0;  // fish-eye and miniature
+    int second = 0;
+    DUMAFineTune fineTune;  // RGB fine tune
+    bool canUndo = false;
+    bool canRedo = false;
+    bool enabled = false;
 };
 
 // The history steps every job has besides its On call.
@@ -61,6 +79,9 @@ public:
     virtual bool CircleOn(CIBParam* param, const CIBCircle& circle);
     // Fish-eye and miniature: level and two values.
     virtual bool PointOn(CIBParam* param, DUMAJob job, int level, int first, int second);
+
+    // The committed state of a job.
+    virtual void Status(CIBParam* param, DUMAJob job, DUMAJobStatus& status);
 
     virtual void SetExifReset(CIBParam* param);
     // Integer tags (ExifVersion as its number).

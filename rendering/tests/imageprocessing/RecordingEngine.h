@@ -81,6 +81,12 @@ public:
                 return "FishEye";
             case J::EffectMiniature:
                 return "Miniature";
+            case J::AutoBackLight:
+                return "AutoBackLight";
+            case J::DCNoiseReduction:
+                return "DCNoiseReduction";
+            case J::EffectBackgroundBlur:
+                return "BackgroundBlur";
         }
         return "?";
     }
