@@ -54,7 +54,7 @@ case "$mode" in
   demo)
     ensure_packages scripts/debian-packages.txt
     configure_build build/release -DCMAKE_BUILD_TYPE=Release -DPLSDK_BUILD_TESTS=OFF
-    photo=${1:-$ROOT/tests/data/photos/astronaut.png}
+    photo=${1:-$ROOT/tests/data/photos/rocket.jpg}
     "$ROOT/build/release/examples/sample_host" "$ROOT/build/release/rendering/libplsdkrendering.so" "$photo"
     ;;
   bench)

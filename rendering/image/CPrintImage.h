@@ -100,7 +100,23 @@ public:
 
     const std::string& DataUrlPrefix() const { return m_DataUrlPrefix; }
 
+    // Imports one photo: the working copy in imageFolder (the raw working file, or for a PNG
+    // file a resized PNG under an id beginning "asis_"), its registration with the correction
+    // front (raw road only) and the thumbnail in thumbnailFolder. 0 or an error code.
+    int CreateImage(const std::string& photoPath, const std::string& imageFolder,
+                    const std::string& thumbnailFolder, const std::string& budgetText,
+                    int64_t shortSize, std::string& dataUrl, uint64_t& width, uint64_t& height,
+                    json::CJsonObject* exif);
+    const std::string& Id() const { return m_Id; }
+    // Available bytes of the volume holding the path; 0 when unknown.
+    static uint64_t GetDiskFreeSpase(const std::string& path);
+
 private:
+    int createImageToPNG(const std::string& photoPath, const std::string& imageFolder,
+                         const std::string& thumbnailFolder, const std::string& budgetText,
+                         int64_t shortSize, std::string& dataUrl, uint64_t& width,
+                         uint64_t& height);
+
     int m_DecodeType = DECODE_UNDECIDED;
     bool m_IsSRGB = true;
     std::string m_DecodePath;

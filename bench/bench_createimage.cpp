@@ -1,0 +1,113 @@
+// The import of a 6000 x 4000 JPEG with the default pixel budget (the raw working copy of
+// 3464 x 2309 and a 383 x 256 thumbnail) beside libvips making the same-size RGB image and a
+// thumbnail of the same size from the same file, both single-threaded. After the table the
+// program prints the ratio and the peak memory of one run of each side.
+#include <benchmark/benchmark.h>
+#include <vips/vips.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <nlohmann/json.hpp>
+
+#include "BenchPhoto.h"
+#include "BenchRatio.h"
+#include "image/CIBWrapper.h"
+#include "image/CImageManager.h"
+
+namespace {
+
+namespace ip = pelor::sdk::rendering::imageprocessing;
+
+constexpr int kWorkW = 3464;  // the working size under the default budget of 8000000 pixels
+constexpr int kWorkH = 2309;
+constexpr int kThumbW = 383;
+constexpr int kThumbH = 256;
+
+// Our import; the data set is released and the files removed afterwards.
+bool Ours() {
+    const std::string request =
+        nlohmann::json{{"url", bench_photo::Jpeg()}, {"shortSize", kThumbH}}.dump();
+    const auto reply =
+        nlohmann::json::parse(pelor::sdk::rendering::image::CImageManager().CreateImage(request));
+    return reply.value("width", 0) == kWorkW && reply.value("height", 0) == kWorkH;
+}
+
+void CleanUp() {
+    {
+        std::lock_guard<std::mutex> lock(ip::g_imgProcessMutex);
+        ip::CIBWrapper::freeIBAllMemory();
+    }
+    std::error_code ec;
+    for (const char* folder : {"image", "svgs"})
+        std::filesystem::remove_all(bench_photo::Base() / folder, ec);
+}
+
+bool Reference() {
+    const std::string raw = (bench_photo::Base() / "vips_raw.tmp").string();
+    const std::string thumb = (bench_photo::Base() / "vips_thumb.jpg").string();
+    VipsImage* in = vips_image_new_from_file(bench_photo::Jpeg().c_str(), "access",
+                                             VIPS_ACCESS_SEQUENTIAL, nullptr);
+    if (!in) return false;
+    VipsImage* resized = nullptr;
+    bool ok = vips_resize(in, &resized, static_cast<double>(kWorkW) / bench_photo::kW, "vscale",
+                          static_cast<double>(kWorkH) / bench_photo::kH, "kernel",
+                          VIPS_KERNEL_LINEAR, nullptr) == 0 &&
+              vips_rawsave(resized, raw.c_str(), nullptr) == 0;
+    if (resized) g_object_unref(resized);
+    g_object_unref(in);
+    VipsImage* small = nullptr;
+    ok = ok &&
+         vips_thumbnail(bench_photo::Jpeg().c_str(), &small, kThumbW, "height", kThumbH, "size",
+                        VIPS_SIZE_FORCE, nullptr) == 0 &&
+         vips_jpegsave(small, thumb.c_str(), "Q", 90, nullptr) == 0;
+    if (small) g_object_unref(small);
+    return ok;
+}
+
+void BM_CreateImage_Ours(benchmark::State& state) {
+    for (auto _ : state) {
+        if (!Ours()) state.SkipWithError("createImage failed");
+        state.PauseTiming();
+        CleanUp();
+        state.ResumeTiming();
+    }
+}
+
+void BM_CreateImage_Vips(benchmark::State& state) {
+    for (auto _ : state) {
+        if (!Reference()) state.SkipWithError("libvips failed");
+    }
+}
+
+BENCHMARK(BM_CreateImage_Ours)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_CreateImage_Vips)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("VIPS_CONCURRENCY", "1", 1);
+    bench_photo::Jpeg();
+    // Peak memory first, each side in a child of its own, before libvips starts any thread.
+    const long baseline = bench_photo::ChildPeakKiB([] {});
+    const long ours = bench_photo::ChildPeakKiB([] {
+        Ours();
+        CleanUp();
+    });
+    const long vips = bench_photo::ChildPeakKiB([&] {
+        if (VIPS_INIT(argv[0]) == 0) {
+            vips_concurrency_set(1);
+            vips_cache_set_max(0);
+            Reference();
+        }
+    });
+    if (VIPS_INIT(argv[0]) != 0) return 1;
+    vips_concurrency_set(1);
+    vips_cache_set_max(0);
+    const int result = RunWithRatios(
+        argc, argv,
+        {{"createimage_6000x4000_default_budget", "BM_CreateImage_Ours", "BM_CreateImage_Vips"}});
+    std::printf("peak memory createimage ours: %ld KiB, libvips: %ld KiB (beyond %ld KiB)\n",
+                ours - baseline, vips - baseline, baseline);
+    vips_shutdown();
+    return result;
+}

@@ -1,0 +1,82 @@
+// The import's reading of the request, its two roads and what it registers with the correction
+// front, against a recording engine.
+#include <gmock/gmock.h>
+
+#include <nlohmann/json.hpp>
+
+#include "RecordingEngine.h"
+#include "image/CIBWrapper.h"
+#include "image/CImageManager.h"
+
+using nlohmann::json;
+using ::testing::Contains;
+using ::testing::Not;
+
+namespace {
+
+const std::string kPhotos = std::string(PLSDK_TEST_DATA) + "/photos/";
+
+class CImageManagerTest : public HandlerFixture {
+protected:
+    json Import(const json& request) {
+        return json::parse(
+            pelor::sdk::rendering::image::CImageManager().CreateImage(request.dump()));
+    }
+    static json AdobeExif(std::vector<int> version) {
+        return {{"image",
+                 {{"WhitePoint", {0.313, 0.329}},
+                  {"PrimaryChromaticities", {0.64, 0.33, 0.21, 0.71, 0.15, 0.06}},
+                  {"YCbCrCoefficients", {0.299, 0.587, 0.114}}}},
+                {"exif",
+                 {{"ExifVersion", {{"data", version}}}, {"Gamma", 2.2}, {"ColorSpace", 65535}}}};
+    }
+    RecordingEngine engine;
+};
+
+TEST_F(CImageManagerTest, AnAdobeRgbPhotoRegistersAsSrgb) {
+    const json converted = Import({{"url", kPhotos + "rocket.jpg"},
+                                   {"shortSize", 0},
+                                   {"exifData", AdobeExif({48, 50, 51, 48})}});
+    ASSERT_TRUE(converted.contains("id")) << converted.dump();
+    EXPECT_THAT(engine.Take(), Contains("Exif 40961 1"));
+    const json kept = Import({{"url", kPhotos + "rocket.jpg"},
+                              {"shortSize", 0},
+                              {"exifData", AdobeExif({48, 50, 50, 48})}});
+    ASSERT_TRUE(kept.contains("id")) << kept.dump();
+    const auto calls = engine.Take();
+    EXPECT_THAT(calls, Contains("Exif 40961 65535"));
+    EXPECT_THAT(calls, Not(Contains("Exif 40961 1")));
+    // shortSize 0: the thumbnail keeps the working size.
+    EXPECT_EQ(converted["width"], 640);
+    EXPECT_TRUE(ip::ibhFindDataSet(kept["id"]));
+}
+
+TEST_F(CImageManagerTest, TheExtensionChoosesTheRoad) {
+    const std::string upper = Path("COFFEE.PNG");
+    std::filesystem::copy_file(kPhotos + "coffee.png", upper);
+    const json png = Import({{"url", upper}, {"shortSize", 100}});
+    ASSERT_TRUE(png.contains("id")) << png.dump();
+    EXPECT_EQ(png["id"].get<std::string>().rfind("asis_", 0), 0u);
+    EXPECT_FALSE(ip::ibhFindDataSet(png["id"]));
+    EXPECT_EQ(png["width"], 150);
+    EXPECT_EQ(png["height"], 100);
+
+    // A JPEG without an extension takes the raw road and is registered.
+    const std::string bare = Path("photo");
+    std::filesystem::copy_file(kPhotos + "rocket.jpg", bare);
+    const json raw = Import({{"url", bare}, {"shortSize", 100}});
+    ASSERT_TRUE(raw.contains("id")) << raw.dump();
+    EXPECT_TRUE(ip::CIBWrapper::IsImageIdForm(raw["id"]));
+    EXPECT_TRUE(ip::ibhFindDataSet(raw["id"]));
+}
+
+TEST_F(CImageManagerTest, AFullDiskIsRefusedBeforeAnyFile) {
+    pelor::sdk::CConfig::GetInstance().SetConfig(
+        R"({"createImage":{"diskFullLimit":18446744073709551615}})");
+    const json reply = Import({{"url", kPhotos + "rocket.jpg"}, {"shortSize", 0}});
+    pelor::sdk::CConfig::GetInstance().SetConfig("{}");
+    EXPECT_EQ(reply, json({{"result", "false"}, {"code", 2023}, {"message", "Disk full error"}}));
+    EXPECT_TRUE(ip::ibhRegisteredIds().empty());
+}
+
+}  // namespace
