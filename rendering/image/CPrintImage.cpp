@@ -293,35 +293,57 @@ int CPrintImage::ShrinkImageSystemToRaw(const std::string& source, const std::st
                  target.c_str(), "outputbuffer error");
         return CTavoErrorMessage::TAVOSDK_MEMORY_ERROR;
     }
-    for (uint64_t i = 0; i < height; ++i) {
-        uint64_t top = 0;
-        double y = 0;
-        CLineRing::MapCoordinate(i, height, srcHeight, top, y);
-        if (ring->NeedsRefill(top, srcHeight)) {
-            const uint64_t end = std::min(top + CLineRing::kRows, srcHeight);
-            const int result =
-                system.GetImageRect(source, 0, top, srcWidth, end - top, ring->Rows());
-            if (result != 0) {
-                return result;
-            }
-            ring->SetWindow(top, end);
-        }
-        SetBiLinearRescaleLine(ring->Rows(), srcHeight,
-                               buffer.data() + (i % kOutputRows) * outRowBytes, *columns, height, i,
-                               top - ring->Base());
-        if (i % kOutputRows == kOutputRows - 1 || i == height - 1) {
-            const uint64_t bytes = (i % kOutputRows + 1) * outRowBytes;
+    const int result = ShrinkSystemRows(
+        system, source, srcWidth, srcHeight, width, height, *ring, *columns, buffer.data(),
+        kOutputRows, [&](uint64_t, uint64_t rows) {
+            const uint64_t bytes = rows * outRowBytes;
             if (std::fwrite(buffer.data(), 1, bytes, output.File()) != bytes) {
                 TAVO_LOG(LOG_LEVEL_ERROR, "ShrinkImageSystemToRaw : in_shrinkImagePath error(%s)",
                          target.c_str());
-                return CTavoErrorMessage::TAVOSDK_ARGUMENT_ERROR;
+                return static_cast<int>(CTavoErrorMessage::TAVOSDK_ARGUMENT_ERROR);
             }
-        }
+            return 0;
+        });
+    if (result != 0) {
+        return result;
     }
     if (!output.Commit()) {
         TAVO_LOG(LOG_LEVEL_ERROR, "ShrinkImageSystemToRaw : in_shrinkImagePath error(%s)",
                  target.c_str());
         return CTavoErrorMessage::TAVOSDK_ARGUMENT_ERROR;
+    }
+    return 0;
+}
+
+int CPrintImage::ShrinkSystemRows(CSystemImage& system, const std::string& source,
+                                  uint64_t srcWidth, uint64_t srcHeight, uint64_t width,
+                                  uint64_t height, CLineRing& ring, const CBilinearColumns& columns,
+                                  uint8_t* buffer, uint64_t blockRows,
+                                  const std::function<int(uint64_t, uint64_t)>& flush) {
+    const uint64_t outRowBytes = width * 3;
+    uint64_t blockStart = 0;
+    for (uint64_t i = 0; i < height; ++i) {
+        uint64_t top = 0;
+        double y = 0;
+        CLineRing::MapCoordinate(i, height, srcHeight, top, y);
+        if (ring.NeedsRefill(top, srcHeight)) {
+            const uint64_t end = std::min(top + CLineRing::kRows, srcHeight);
+            const int result =
+                system.GetImageRect(source, 0, top, srcWidth, end - top, ring.Rows());
+            if (result != 0) {
+                return result;
+            }
+            ring.SetWindow(top, end);
+        }
+        SetBiLinearRescaleLine(ring.Rows(), srcHeight, buffer + (i - blockStart) * outRowBytes,
+                               columns, height, i, top - ring.Base());
+        if (i - blockStart == blockRows - 1 || i == height - 1) {
+            const int result = flush(blockStart, i - blockStart + 1);
+            if (result != 0) {
+                return result;
+            }
+            blockStart = i + 1;
+        }
     }
     return 0;
 }

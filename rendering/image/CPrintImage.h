@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,8 @@ class CJsonObject;
 namespace pelor::sdk::rendering::image {
 
 struct CBilinearColumns;
+class CLineRing;
+class CSystemImage;
 
 // The image reading of the print pipeline for one photo: the choice of decoder, image sizes,
 // the raw working file (height rows of width x 3 bytes R,G,B, top row first, no header, no
@@ -59,6 +62,15 @@ public:
     static void SetBiLinearRescaleLine(uint8_t* const* ringRows, uint64_t srcHeight,
                                        uint8_t* outRow, const CBilinearColumns& columns,
                                        uint64_t outHeight, uint64_t outRowIndex, uint64_t topSlot);
+    // Shrinks the platform decoder's rows of `source` to width x height through the line ring,
+    // filling `blockRows` output rows of `buffer` (width x 3 bytes each) at a time; `flush`
+    // (first row, row count) writes each filled block. Answers 0, or the first failure of the
+    // decoder or of `flush`, which ends the walk.
+    static int ShrinkSystemRows(CSystemImage& system, const std::string& source, uint64_t srcWidth,
+                                uint64_t srcHeight, uint64_t width, uint64_t height,
+                                CLineRing& ring, const CBilinearColumns& columns, uint8_t* buffer,
+                                uint64_t blockRows,
+                                const std::function<int(uint64_t, uint64_t)>& flush);
     // Converts rows of Adobe RGB pixels into sRGB pixels.
     static void convARGBtoSRGB(uint8_t* const* in, uint8_t* const* out, uint64_t width,
                                uint64_t rows);

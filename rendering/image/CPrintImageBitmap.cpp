@@ -169,32 +169,18 @@ int CPrintImageBitmap::ShrinkImageSystemToBitmap(const std::string& source,
         blockRowPointers[r] = buffer.data() + r * outRowBytes;
     }
     try {
-        uint64_t blockStart = 0;
-        for (uint64_t i = 0; i < height; ++i) {
-            uint64_t top = 0;
-            double y = 0;
-            CLineRing::MapCoordinate(i, height, srcHeight, top, y);
-            if (ring->NeedsRefill(top, srcHeight)) {
-                const uint64_t end = std::min(top + CLineRing::kRows, srcHeight);
-                const int result =
-                    system.GetImageRect(source, 0, top, srcWidth, end - top, ring->Rows());
-                if (result != 0) {
-                    return result;
-                }
-                ring->SetWindow(top, end);
-            }
-            CPrintImage::SetBiLinearRescaleLine(ring->Rows(), srcHeight,
-                                                buffer.data() + (i - blockStart) * outRowBytes,
-                                                *columns, height, i, top - ring->Base());
-            if (i - blockStart == blockRows - 1 || i == height - 1) {
-                const int result = CreateBitmap(blockRowPointers.data(), output.File(), width,
-                                                height, 3, blockStart, i - blockStart + 1);
-                if (result != 0) {
+        const int result = CPrintImage::ShrinkSystemRows(
+            system, source, srcWidth, srcHeight, width, height, *ring, *columns, buffer.data(),
+            blockRows, [&](uint64_t first, uint64_t rows) {
+                const int written = CreateBitmap(blockRowPointers.data(), output.File(), width,
+                                                 height, 3, first, rows);
+                if (written != 0) {
                     TAVO_LOG(LOG_LEVEL_ERROR, "ShrinkImageSystemToBitmap : CreateBitmap error");
-                    return result;
                 }
-                blockStart = i + 1;
-            }
+                return written;
+            });
+        if (result != 0) {
+            return result;
         }
     } catch (const CTavoException& e) {
         TAVO_LOG(LOG_LEVEL_ERROR, "ShrinkImageSystemToBitmap : in_shrinkImagePath(%s) error(%s)",
