@@ -1,6 +1,7 @@
 #pragma once
 
 #include <climits>
+#include <tuple>
 #include <type_traits>
 
 #include "Image/CIBCopyTo.h"
@@ -37,36 +38,12 @@ void CIB_CopyToSame(T* src, T* dst) {
 
 namespace IBDescriptor {
 
-// The class that reads each colour format of a descriptor.
+// The class that reads each colour format of a descriptor, indexed by the format number.
+using FormatClasses = std::tuple<CIBImageDIB8_0, CIBImageRGBA8_0, CIBImageRAW8_8, CIBImageRAW8_0,
+                                 CIBImageBGRA8_0, CIBImageBGR8_0, CIBImageXRGB8_0>;
 template <int Format>
-struct ClassOf;
-template <>
-struct ClassOf<0> {
-    using type = CIBImageDIB8_0;
-};
-template <>
-struct ClassOf<1> {
-    using type = CIBImageRGBA8_0;
-};
-template <>
-struct ClassOf<2> {
-    using type = CIBImageRAW8_8;
-};
-template <>
-struct ClassOf<3> {
-    using type = CIBImageRAW8_0;
-};
-template <>
-struct ClassOf<4> {
-    using type = CIBImageBGRA8_0;
-};
-template <>
-struct ClassOf<5> {
-    using type = CIBImageBGR8_0;
-};
-template <>
-struct ClassOf<6> {
-    using type = CIBImageXRGB8_0;
+struct ClassOf {
+    using type = std::tuple_element_t<Format, FormatClasses>;
 };
 
 // Which formats each class converts to and from: the working image every format; the DIB,
