@@ -23,6 +23,16 @@ struct GuardedCall {
     json extras;
 };
 
+// The job-status members of a print or dialog reply before initSdk.
+json JobStatusMembers() {
+    json members = {{"lang", "de_DE"}};
+    for (const char* key :
+         {"jobId", "totalPage", "printingPage", "isFinished", "jobStatusId", "jobStatus",
+          "printerStatusId", "printerStatus", "supportCode", "jobProgress"})
+        members[key] = "";
+    return members;
+}
+
 const GuardedCall kGuarded[] = {
     {"cleanUpGarbage", 1, json::object()},
     {"getVersion", 0, {{"version", ""}}},
@@ -79,19 +89,7 @@ const GuardedCall kGuarded[] = {
     {"getPrinterStatus", 1, json::object()},
     {"getPrintableAreaForRollFit", 1, json::object()},
     {"getRollWidthList", 1, json::object()},
-    {"executePrint",
-     1,
-     {{"jobId", ""},
-      {"totalPage", ""},
-      {"printingPage", ""},
-      {"isFinished", ""},
-      {"jobStatusId", ""},
-      {"jobStatus", ""},
-      {"printerStatusId", ""},
-      {"printerStatus", ""},
-      {"supportCode", ""},
-      {"jobProgress", ""},
-      {"lang", "de_DE"}}},
+    {"executePrint", 1, JobStatusMembers()},
     {"checkJobStatus", 1, json::object()},
     {"cancelPrint", 1, json::object()},
     {"addPrinter", 1, json::object()},
@@ -100,19 +98,7 @@ const GuardedCall kGuarded[] = {
     {"getRegisteredPrinterNumber", 0, {{"number", 0}}},
     {"createImgJob", 1, {{"jobId", ""}}},
     {"createDocJob", 1, {{"jobId", ""}}},
-    {"getPrintDialogSettings",
-     1,
-     {{"jobId", ""},
-      {"totalPage", ""},
-      {"printingPage", ""},
-      {"isFinished", ""},
-      {"jobStatusId", ""},
-      {"jobStatus", ""},
-      {"printerStatusId", ""},
-      {"printerStatus", ""},
-      {"supportCode", ""},
-      {"jobProgress", ""},
-      {"lang", "de_DE"}}},
+    {"getPrintDialogSettings", 1, JobStatusMembers()},
     {"getShrinkImages", 1, json::object()},
     {"createImage", 1, json::object()},
     {"imageProcessingExecNormal", 1, json::object()},
