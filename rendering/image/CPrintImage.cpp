@@ -215,34 +215,31 @@ int CPrintImage::ShrinkImageLibjpegToRaw(const std::string& source, const std::s
     auto skip = [&](uint64_t count) {
         return jpeg_skip_scanlines(&jpeg.info, static_cast<JDIMENSION>(count)) == count;
     };
+    auto refill = [&](uint64_t top) {
+        if (!ring->Fill(top, srcHeight, read, skip)) {
+            throw CTavoException(CTavoErrorMessage::TAVOSDK_FAILED,
+                                 "libjpeg error(rows not delivered)");
+        }
+        if (adobeRGB) {
+            convARGBtoSRGB(ring->Rows(), converted->Rows(), srcWidth, ring->End() - ring->Base());
+        }
+        return 0;
+    };
+    auto rows = [&] { return adobeRGB ? converted->Rows() : ring->Rows(); };
+    auto flush = [&](uint64_t, uint64_t count) {
+        const uint64_t bytes = count * outRowBytes;
+        if (std::fwrite(buffer.data(), 1, bytes, output.File()) != bytes) {
+            TAVO_LOG(LOG_LEVEL_ERROR, "ShrinkImageLibjpegToRaw : in_shrinkImagePath error(%s)",
+                     target.c_str());
+            return static_cast<int>(CTavoErrorMessage::TAVOSDK_ARGUMENT_ERROR);
+        }
+        return 0;
+    };
     try {
-        for (uint64_t i = 0; i < height; ++i) {
-            uint64_t top = 0;
-            double y = 0;
-            CLineRing::MapCoordinate(i, height, srcHeight, top, y);
-            if (ring->NeedsRefill(top, srcHeight)) {
-                if (!ring->Fill(top, srcHeight, read, skip)) {
-                    throw CTavoException(CTavoErrorMessage::TAVOSDK_FAILED,
-                                         "libjpeg error(rows not delivered)");
-                }
-                if (adobeRGB) {
-                    convARGBtoSRGB(ring->Rows(), converted->Rows(), srcWidth,
-                                   ring->End() - ring->Base());
-                }
-            }
-            const CLineRing& from = adobeRGB ? *converted : *ring;
-            SetBiLinearRescaleLine(from.Rows(), srcHeight,
-                                   buffer.data() + (i % kOutputRows) * outRowBytes, *columns,
-                                   height, i, top - ring->Base());
-            if (i % kOutputRows == kOutputRows - 1 || i == height - 1) {
-                const uint64_t bytes = (i % kOutputRows + 1) * outRowBytes;
-                if (std::fwrite(buffer.data(), 1, bytes, output.File()) != bytes) {
-                    TAVO_LOG(LOG_LEVEL_ERROR,
-                             "ShrinkImageLibjpegToRaw : in_shrinkImagePath error(%s)",
-                             target.c_str());
-                    return CTavoErrorMessage::TAVOSDK_ARGUMENT_ERROR;
-                }
-            }
+        const int result = ShrinkRingRows(srcHeight, width, height, *ring, refill, rows, *columns,
+                                          buffer.data(), kOutputRows, flush);
+        if (result != 0) {
+            return result;
         }
     } catch (const CTavoException& e) {
         TAVO_LOG(LOG_LEVEL_ERROR, "ShrinkImageLibjpegToRaw : in_shrinkImagePath(%s) error(%s)",
@@ -315,11 +312,12 @@ int CPrintImage::ShrinkImageSystemToRaw(const std::string& source, const std::st
     return 0;
 }
 
-int CPrintImage::ShrinkSystemRows(CSystemImage& system, const std::string& source,
-                                  uint64_t srcWidth, uint64_t srcHeight, uint64_t width,
-                                  uint64_t height, CLineRing& ring, const CBilinearColumns& columns,
-                                  uint8_t* buffer, uint64_t blockRows,
-                                  const std::function<int(uint64_t, uint64_t)>& flush) {
+int CPrintImage::ShrinkRingRows(uint64_t srcHeight, uint64_t width, uint64_t height,
+                                CLineRing& ring, const std::function<int(uint64_t)>& refill,
+                                const std::function<uint8_t* const*()>& rows,
+                                const CBilinearColumns& columns, uint8_t* buffer,
+                                uint64_t blockRows,
+                                const std::function<int(uint64_t, uint64_t)>& flush) {
     const uint64_t outRowBytes = width * 3;
     uint64_t blockStart = 0;
     for (uint64_t i = 0; i < height; ++i) {
@@ -327,16 +325,13 @@ int CPrintImage::ShrinkSystemRows(CSystemImage& system, const std::string& sourc
         double y = 0;
         CLineRing::MapCoordinate(i, height, srcHeight, top, y);
         if (ring.NeedsRefill(top, srcHeight)) {
-            const uint64_t end = std::min(top + CLineRing::kRows, srcHeight);
-            const int result =
-                system.GetImageRect(source, 0, top, srcWidth, end - top, ring.Rows());
+            const int result = refill(top);
             if (result != 0) {
                 return result;
             }
-            ring.SetWindow(top, end);
         }
-        SetBiLinearRescaleLine(ring.Rows(), srcHeight, buffer + (i - blockStart) * outRowBytes,
-                               columns, height, i, top - ring.Base());
+        SetBiLinearRescaleLine(rows(), srcHeight, buffer + (i - blockStart) * outRowBytes, columns,
+                               height, i, top - ring.Base());
         if (i - blockStart == blockRows - 1 || i == height - 1) {
             const int result = flush(blockStart, i - blockStart + 1);
             if (result != 0) {
@@ -346,6 +341,24 @@ int CPrintImage::ShrinkSystemRows(CSystemImage& system, const std::string& sourc
         }
     }
     return 0;
+}
+
+int CPrintImage::ShrinkSystemRows(CSystemImage& system, const std::string& source,
+                                  uint64_t srcWidth, uint64_t srcHeight, uint64_t width,
+                                  uint64_t height, CLineRing& ring, const CBilinearColumns& columns,
+                                  uint8_t* buffer, uint64_t blockRows,
+                                  const std::function<int(uint64_t, uint64_t)>& flush) {
+    auto refill = [&](uint64_t top) {
+        const uint64_t end = std::min(top + CLineRing::kRows, srcHeight);
+        const int result = system.GetImageRect(source, 0, top, srcWidth, end - top, ring.Rows());
+        if (result == 0) {
+            ring.SetWindow(top, end);
+        }
+        return result;
+    };
+    return ShrinkRingRows(
+        srcHeight, width, height, ring, refill, [&] { return ring.Rows(); }, columns, buffer,
+        blockRows, flush);
 }
 
 void CPrintImage::SetBiLinearRescaleLine(uint8_t* const* ringRows, uint64_t srcWidth,

@@ -62,10 +62,17 @@ public:
     static void SetBiLinearRescaleLine(uint8_t* const* ringRows, uint64_t srcHeight,
                                        uint8_t* outRow, const CBilinearColumns& columns,
                                        uint64_t outHeight, uint64_t outRowIndex, uint64_t topSlot);
-    // Shrinks the platform decoder's rows of `source` to width x height through the line ring,
-    // filling `blockRows` output rows of `buffer` (width x 3 bytes each) at a time; `flush`
-    // (first row, row count) writes each filled block. Answers 0, or the first failure of the
-    // decoder or of `flush`, which ends the walk.
+    // Shrinks a srcHeight-row source to width x height through the line ring: `refill` (top
+    // row) fills the ring's window when the ring asks for it, `rows` gives the ring slots to
+    // read (the ring's own, or a converted copy of them), and each `blockRows` output rows of
+    // `buffer` (width x 3 bytes each) are handed to `flush` (first row, row count). Answers 0,
+    // or the first failure of `refill` or `flush`, which ends the walk.
+    static int ShrinkRingRows(uint64_t srcHeight, uint64_t width, uint64_t height, CLineRing& ring,
+                              const std::function<int(uint64_t)>& refill,
+                              const std::function<uint8_t* const*()>& rows,
+                              const CBilinearColumns& columns, uint8_t* buffer, uint64_t blockRows,
+                              const std::function<int(uint64_t, uint64_t)>& flush);
+    // The same over the platform decoder's rows of `source`.
     static int ShrinkSystemRows(CSystemImage& system, const std::string& source, uint64_t srcWidth,
                                 uint64_t srcHeight, uint64_t width, uint64_t height,
                                 CLineRing& ring, const CBilinearColumns& columns, uint8_t* buffer,
