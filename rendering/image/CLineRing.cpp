@@ -1,5 +1,6 @@
 #include "image/CLineRing.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace pelor::sdk::rendering::image {
@@ -15,13 +16,19 @@ void CLineRing::MapCoordinate(uint64_t index, uint64_t outSize, uint64_t srcSize
                               double& position) {
     double y =
         static_cast<double>(index) / (static_cast<double>(outSize) / static_cast<double>(srcSize));
-    if (std::floor(y) >= static_cast<double>(srcSize - 1)) {
-        y -= 1.0;
-        if (y < 0.0) {
-            y = 0.0;
-        }
+    if (srcSize < 2) {
+        low = 0;
+        position = 0.0;
+        return;
     }
-    low = static_cast<uint64_t>(y);
+    // The last source index is reached as the bottom neighbour with its full weight, so an
+    // image kept at its size keeps its last row and column (rather than repeating the one
+    // before); positions past it never extrapolate.
+    const double last = static_cast<double>(srcSize - 1);
+    if (y > last) {
+        y = last;
+    }
+    low = std::min(static_cast<uint64_t>(y), srcSize - 2);
     position = y;
 }
 

@@ -69,7 +69,8 @@ public:
     uint64_t End() const { return m_End; }
 
     // The source position of output index `index` of `outSize` over `srcSize`: the low
-    // neighbour and the position itself. The last source index never becomes the low neighbour.
+    // neighbour and the position itself (at most the last source index). The last source index
+    // never becomes the low neighbour: it is the bottom neighbour, with weight 1 when reached.
     static void MapCoordinate(uint64_t index, uint64_t outSize, uint64_t srcSize, uint64_t& low,
                               double& position);
 

@@ -83,9 +83,10 @@ TEST(CLineRing, MappingKeepsTheLastSourceIndexAsBottomNeighbour) {
         uint64_t index, out, in, low;
         double position;
     } cases[] = {
-        {1, 2, 4, 2, 2.0},                // halving: output 1 maps to source 2 exactly
-        {3, 4, 4, 2, 2.0},                // the last row of an equal size moves up with weight 0
-        {0, 1, 1, 0, 0.0},                // one row: its own neighbour
+        {1, 2, 4, 2, 2.0},  // halving: output 1 maps to source 2 exactly
+        {3, 4, 4, 2, 3.0},  // the last row of an equal size: bottom neighbour, weight 1
+        {4, 5, 4, 2, 3.0},  // past the last row: clamped, never extrapolated
+        {0, 1, 1, 0, 0.0},  // one row: its own neighbour
         {999, 1000, 1001, 999, 999.999},  // needs row 1000 of a 1001-row source
     };
     for (const Case& c : cases) {
@@ -97,7 +98,7 @@ TEST(CLineRing, MappingKeepsTheLastSourceIndexAsBottomNeighbour) {
     }
 }
 
-TEST(CPrintImageBilinear, EqualSizeCopiesAllButTheLastRowAndColumn) {
+TEST(CPrintImageBilinear, EqualSizeCopiesEveryRowAndColumn) {
     const uint64_t w = 5, h = 4;
     std::vector<std::vector<uint8_t>> rows(h, std::vector<uint8_t>(w * 3));
     std::vector<uint8_t*> pointers;
@@ -109,12 +110,9 @@ TEST(CPrintImageBilinear, EqualSizeCopiesAllButTheLastRowAndColumn) {
         std::vector<uint8_t> out(w * 3);
         const uint64_t top = i < h - 1 ? i : h - 2;
         CPrintImage::SetBiLinearRescaleLine(pointers.data(), w, h, out.data(), w, h, 3, i, top);
-        const uint64_t sourceRow = i < h - 1 ? i : h - 2;
         for (uint64_t j = 0; j < w; ++j) {
-            const uint64_t sourceColumn = j < w - 1 ? j : w - 2;
             for (int k = 0; k < 3; ++k) {
-                EXPECT_EQ(out[j * 3 + k], rows[sourceRow][sourceColumn * 3 + k])
-                    << "row " << i << " column " << j;
+                EXPECT_EQ(out[j * 3 + k], rows[i][j * 3 + k]) << "row " << i << " column " << j;
             }
         }
     }

@@ -53,6 +53,10 @@ TEST_P(LibjpegRoad, MatchesTheWholeImageReference) {
         ASSERT_EQ(image.ShrinkImageToRaw(jpeg, raw, t.w, t.h, false), 0);
         const fx::Pixels out = fx::ReadRaw(raw, t.w, t.h);
         EXPECT_EQ(out.data, fx::ReferenceShrink(decoded, t.w, t.h).data) << t.w << "x" << t.h;
+        if (t.w == decoded.width && t.h == decoded.height) {
+            // At its own size the working copy is the decoded photo, last row and column too.
+            EXPECT_EQ(out.data, decoded.data);
+        }
     }
 }
 

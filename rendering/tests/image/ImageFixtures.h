@@ -379,11 +379,13 @@ inline std::vector<uint8_t> SRGBProfile() {
 inline Pixels ReferenceShrink(const Pixels& src, uint64_t outWidth, uint64_t outHeight) {
     auto map = [](uint64_t i, uint64_t out, uint64_t in, uint64_t& low, double& pos) {
         double y = static_cast<double>(i) / (static_cast<double>(out) / static_cast<double>(in));
-        if (std::floor(y) >= static_cast<double>(in - 1)) {
-            y -= 1;
-            if (y < 0) y = 0;
+        if (in < 2) {
+            low = 0;
+            pos = 0;
+            return;
         }
-        low = static_cast<uint64_t>(y);
+        y = std::min(y, static_cast<double>(in - 1));
+        low = std::min(static_cast<uint64_t>(y), in - 2);
         pos = y;
     };
     Pixels out{outWidth, outHeight, 3, std::vector<uint8_t>(outWidth * outHeight * 3)};
