@@ -137,19 +137,25 @@ int CPrintImage::CreateThumbnailFileFromRaw(const std::string& rawPath, uint64_t
         return fseeko(in, static_cast<off_t>(count * rowBytes), SEEK_CUR) == 0;
     };
     try {
-        for (uint64_t i = 0; i < thumbHeight; ++i) {
-            uint64_t top = 0;
-            double y = 0;
-            CLineRing::MapCoordinate(i, thumbHeight, rawHeight, top, y);
-            if (ring->NeedsRefill(top, rawHeight) && !ring->Fill(top, rawHeight, read, skip)) {
-                TAVO_LOG(LOG_LEVEL_ERROR, "CreateThumbnailFileFromRaw : in_RawPath error(%s)",
-                         rawPath.c_str());
-                return CTavoErrorMessage::TAVOSDK_OPEN_FILE_ERROR;
+        auto refill = [&](uint64_t top) {
+            if (ring->Fill(top, rawHeight, read, skip)) {
+                return 0;
             }
-            SetBiLinearRescaleLine(ring->Rows(), rawHeight, row.data(), *columns, thumbHeight, i,
-                                   top - ring->Base());
+            TAVO_LOG(LOG_LEVEL_ERROR, "CreateThumbnailFileFromRaw : in_RawPath error(%s)",
+                     rawPath.c_str());
+            return static_cast<int>(CTavoErrorMessage::TAVOSDK_OPEN_FILE_ERROR);
+        };
+        auto compress = [&](uint64_t, uint64_t) {
             JSAMPROW rows[1] = {row.data()};
             jpeg_write_scanlines(&jpeg.info, rows, 1);
+            return 0;
+        };
+        // One output row at a time: each goes to the compressor as soon as it is made.
+        const int result = ShrinkRingRows(
+            rawHeight, thumbWidth, thumbHeight, *ring, refill, [&] { return ring->Rows(); },
+            *columns, row.data(), 1, compress);
+        if (result != 0) {
+            return result;
         }
         jpeg_finish_compress(&jpeg.info);
     } catch (const CTavoException& e) {
