@@ -120,6 +120,20 @@ int duma_resize_png_rows(const DUMA_PNGINFO* source, DUMA_PNGINFO* target, int32
         height < target->height || target->width < 1 || target->height < 1) {
         return 1;
     }
+    if (width == source->width && height == source->height) {
+        // Kept at its size: the target is the centre of the source, byte for byte.
+        const int64_t left = (int64_t{width} - target->width) / 2;
+        const int64_t top = (int64_t{height} - target->height) / 2;
+        const size_t sourceStride = static_cast<size_t>(source->width) * kChannels;
+        const size_t targetStride = static_cast<size_t>(target->width) * kChannels;
+        for (int32_t y = 0; y < target->height; ++y) {
+            std::memcpy(target->pixels.get() + static_cast<size_t>(y) * targetStride,
+                        source->pixels.get() + static_cast<size_t>(top + y) * sourceStride +
+                            static_cast<size_t>(left) * kChannels,
+                        targetStride);
+        }
+        return 0;
+    }
     try {
         // A scaled image larger than the target keeps its centre.
         const int64_t shiftX = (int64_t{width} - target->width) / 2;
