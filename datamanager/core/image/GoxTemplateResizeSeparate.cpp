@@ -29,13 +29,13 @@ int32_t truncateToInt(float value) {
 }  // namespace
 
 gox_result_code gox_error(gox_result_code code, const char* message, std::string& text,
-                          std::source_location where) {
-    std::string unit = where.file_name();
+                          const char* file, int line) {
+    std::string unit = file;
     const size_t slash = unit.find_last_of('/');
     if (slash != std::string::npos) {
         unit.erase(0, slash + 1);
     }
-    text = unit + ":" + std::to_string(where.line()) +
+    text = unit + ":" + std::to_string(line) +
            " errorCode:" + std::to_string(static_cast<int32_t>(code)) + " message:" + message;
     return code;
 }

@@ -4,7 +4,6 @@
 // to a size and cuts it into columns x rows PNG tiles that may overlap.
 
 #include <cstdint>
-#include <source_location>
 #include <string>
 
 // One tile; the caller allocates it together with its path text.
@@ -42,6 +41,6 @@ gox_result_code gox_calc_sprit(int32_t width, int32_t height, int32_t columns, i
                                gox_rect_path** tiles, int32_t overlap);
 
 // Sets the text to "<source unit>:<line> errorCode:<code> message:<message>" and answers the
-// code.
+// code; the unit and line are those of the call.
 gox_result_code gox_error(gox_result_code code, const char* message, std::string& text,
-                          std::source_location where = std::source_location::current());
+                          const char* file = __builtin_FILE(), int line = __builtin_LINE());
