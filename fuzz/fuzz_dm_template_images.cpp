@@ -6,10 +6,10 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "FuzzFolder.h"
 #include "TemplateImageSecrets.h"
 #include "core/image/ExtractPAJpeg.h"
 #include "core/image/ExtractVux.h"
@@ -24,17 +24,6 @@ namespace {
 constexpr uint64_t kMaxFuzzPixels = 1u << 20;
 
 std::string g_Folder;
-
-void WriteFile(const std::string& path, const uint8_t* data, size_t size) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        abort();
-    }
-    if (size > 0 && std::fwrite(data, 1, size, file) != size) {
-        abort();
-    }
-    std::fclose(file);
-}
 
 uint32_t BigEndian(const uint8_t* p, int count) {
     uint32_t value = 0;
@@ -65,7 +54,7 @@ uint64_t LargestClaimedPixels(const uint8_t* data, size_t size) {
 
 void AsContainer(const uint8_t* data, size_t size) {
     const std::string path = g_Folder + "/input.vux";
-    WriteFile(path, data, size);
+    fuzz::WriteFile(path, data, size);
     ExtractVux vux;
     vux.extract(path);
     if (vux.getLength() > 0) {
@@ -81,7 +70,7 @@ void AsScrambledJpeg(const uint8_t* data, size_t size, bool small) {
         scrambled[n] ^= k < 6 ? pelor::ubodatamanager::util::secrets::kPAJpegKey[k] : 0;
     }
     const std::string path = g_Folder + "/input.pajpeg";
-    WriteFile(path, scrambled.data(), scrambled.size());
+    fuzz::WriteFile(path, scrambled.data(), scrambled.size());
     ExtractPAJpeg extractor;
     std::vector<uint8_t> out;
     extractor.extractToBuffer(path, out);
@@ -95,7 +84,7 @@ void AsScrambledJpeg(const uint8_t* data, size_t size, bool small) {
 
 void AsSplitterSource(const uint8_t* data, size_t size) {
     const std::string path = g_Folder + "/input.img";
-    WriteFile(path, data, size);
+    fuzz::WriteFile(path, data, size);
     const int fitMode = size > 1 ? data[size - 1] % 6 : 0;
     const int side = size > 2 ? 1 + data[size - 2] % 48 : 16;
     const int overlap = size > 3 ? static_cast<int8_t>(data[size - 3]) % 8 : 0;
@@ -117,16 +106,7 @@ void AsSplitterSource(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const char* base = getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/ubo-fuzz-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) {
-        abort();
-    }
-    g_Folder = pattern;
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(g_Folder, ignored);
-    });
+    g_Folder = fuzz::MakeScratchFolder("ubo-fuzz");
     return 0;
 }
 

@@ -33,6 +33,11 @@ struct PngReadState {
     png_infop info = nullptr;
     uint8_t* pixels = nullptr;
     png_bytep* rows = nullptr;
+    bool create() {
+        png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
+        info = png != nullptr ? png_create_info_struct(png) : nullptr;
+        return info != nullptr;
+    }
     ~PngReadState() {
         png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr);
         std::free(pixels);
@@ -44,6 +49,11 @@ struct PngWriteState {
     png_structp png = nullptr;
     png_infop info = nullptr;
     png_bytep* rows = nullptr;
+    bool create() {
+        png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
+        info = png != nullptr ? png_create_info_struct(png) : nullptr;
+        return info != nullptr;
+    }
     ~PngWriteState() {
         png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
         std::free(rows);
@@ -110,12 +120,7 @@ int duma_init_png_read(DUMA_PNGINFO* info, std::FILE* file) {
         return 1;
     }
     PngReadState& s = *owner;
-    s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
-    if (s.png == nullptr) {
-        return 1;
-    }
-    s.info = png_create_info_struct(s.png);
-    if (s.info == nullptr) {
+    if (!s.create()) {
         return 1;
     }
     if (setjmp(png_jmpbuf(s.png)) != 0) {
@@ -269,12 +274,7 @@ int duma_io_png_write(const DUMA_PNGINFO* info, std::FILE* file) {
     if (s.rows == nullptr) {
         return 1;
     }
-    s.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
-    if (s.png == nullptr) {
-        return 1;
-    }
-    s.info = png_create_info_struct(s.png);
-    if (s.info == nullptr) {
+    if (!s.create()) {
         return 1;
     }
     if (setjmp(png_jmpbuf(s.png)) != 0) {

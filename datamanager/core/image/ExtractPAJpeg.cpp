@@ -154,77 +154,71 @@ struct EncryptedStreamSource {
     static void termSource(j_decompress_ptr) {}
 };
 
-struct StreamDestination {
-    using Target = std::FILE*;
+// Destination manager over a buffer of 1024 bytes from the per-image pool; the sink hands
+// the buffered bytes over to the target and raises the codec's error when it cannot.
+template <class Sink>
+struct BufferedDestination {
+    using Target = typename Sink::Target;
     jpeg_destination_mgr base;
-    std::FILE* output;
+    Target* target;
     JOCTET* buffer;
 
-    static void setTo(j_compress_ptr codec, std::FILE*& output) {
-        auto* destination = static_cast<StreamDestination*>((*codec->mem->alloc_small)(
-            reinterpret_cast<j_common_ptr>(codec), JPOOL_PERMANENT, sizeof(StreamDestination)));
-        destination->output = output;
+    static void setTo(j_compress_ptr codec, Target& target) {
+        auto* destination = static_cast<BufferedDestination*>((*codec->mem->alloc_small)(
+            reinterpret_cast<j_common_ptr>(codec), JPOOL_PERMANENT, sizeof(BufferedDestination)));
+        destination->target = &target;
         destination->base.init_destination = initDestination;
         destination->base.empty_output_buffer = emptyOutputBuffer;
         destination->base.term_destination = termDestination;
         codec->dest = &destination->base;
     }
+    static BufferedDestination* of(j_compress_ptr codec) {
+        return reinterpret_cast<BufferedDestination*>(codec->dest);
+    }
     static void initDestination(j_compress_ptr codec) {
-        auto* destination = reinterpret_cast<StreamDestination*>(codec->dest);
+        BufferedDestination* destination = of(codec);
         destination->buffer = static_cast<JOCTET*>((*codec->mem->alloc_small)(
             reinterpret_cast<j_common_ptr>(codec), JPOOL_IMAGE, kCodecBufferSize));
         destination->base.next_output_byte = destination->buffer;
         destination->base.free_in_buffer = kCodecBufferSize;
     }
-    static void write(j_compress_ptr codec, size_t count) {
-        auto* destination = reinterpret_cast<StreamDestination*>(codec->dest);
-        if (std::fwrite(destination->buffer, 1, count, destination->output) != count) {
-            ERREXIT(codec, JERR_FILE_WRITE);
-        }
-    }
     static boolean emptyOutputBuffer(j_compress_ptr codec) {
-        write(codec, kCodecBufferSize);
-        codec->dest->next_output_byte = reinterpret_cast<StreamDestination*>(codec->dest)->buffer;
-        codec->dest->free_in_buffer = kCodecBufferSize;
+        BufferedDestination* destination = of(codec);
+        Sink::handOver(codec, *destination->target, destination->buffer, kCodecBufferSize);
+        destination->base.next_output_byte = destination->buffer;
+        destination->base.free_in_buffer = kCodecBufferSize;
         return TRUE;
     }
     static void termDestination(j_compress_ptr codec) {
-        auto* destination = reinterpret_cast<StreamDestination*>(codec->dest);
-        write(codec, kCodecBufferSize - destination->base.free_in_buffer);
-        if (std::fflush(destination->output) != 0 || std::ferror(destination->output)) {
+        BufferedDestination* destination = of(codec);
+        Sink::handOver(codec, *destination->target, destination->buffer,
+                       kCodecBufferSize - destination->base.free_in_buffer);
+        Sink::finish(codec, *destination->target);
+    }
+};
+
+struct StreamSink {
+    using Target = std::FILE*;
+    static void handOver(j_compress_ptr codec, std::FILE* output, const JOCTET* bytes,
+                         size_t count) {
+        if (std::fwrite(bytes, 1, count, output) != count) {
+            ERREXIT(codec, JERR_FILE_WRITE);
+        }
+    }
+    static void finish(j_compress_ptr codec, std::FILE* output) {
+        if (std::fflush(output) != 0 || std::ferror(output)) {
             ERREXIT(codec, JERR_FILE_WRITE);
         }
     }
 };
 
-struct VectorDestination {
+struct VectorSink {
     using Target = std::vector<uint8_t>;
-    jpeg_destination_mgr base;
-    std::vector<uint8_t>* output;
-    JOCTET* buffer;
-
-    static void setTo(j_compress_ptr codec, std::vector<uint8_t>& output) {
-        auto* destination = static_cast<VectorDestination*>((*codec->mem->alloc_small)(
-            reinterpret_cast<j_common_ptr>(codec), JPOOL_PERMANENT, sizeof(VectorDestination)));
-        destination->output = &output;
-        destination->base.init_destination = initDestination;
-        destination->base.empty_output_buffer = emptyOutputBuffer;
-        destination->base.term_destination = termDestination;
-        codec->dest = &destination->base;
-    }
-    static void initDestination(j_compress_ptr codec) {
-        auto* destination = reinterpret_cast<VectorDestination*>(codec->dest);
-        destination->buffer = static_cast<JOCTET*>((*codec->mem->alloc_small)(
-            reinterpret_cast<j_common_ptr>(codec), JPOOL_IMAGE, kCodecBufferSize));
-        destination->base.next_output_byte = destination->buffer;
-        destination->base.free_in_buffer = kCodecBufferSize;
-    }
-    static void append(j_compress_ptr codec, size_t count) {
-        auto* destination = reinterpret_cast<VectorDestination*>(codec->dest);
+    static void handOver(j_compress_ptr codec, std::vector<uint8_t>& output, const JOCTET* bytes,
+                         size_t count) {
         bool grown = true;
         try {
-            destination->output->insert(destination->output->end(), destination->buffer,
-                                        destination->buffer + count);
+            output.insert(output.end(), bytes, bytes + count);
         } catch (const std::exception&) {
             grown = false;
         }
@@ -233,16 +227,11 @@ struct VectorDestination {
             ERREXIT(codec, JERR_OUT_OF_MEMORY);
         }
     }
-    static boolean emptyOutputBuffer(j_compress_ptr codec) {
-        append(codec, kCodecBufferSize);
-        codec->dest->next_output_byte = reinterpret_cast<VectorDestination*>(codec->dest)->buffer;
-        codec->dest->free_in_buffer = kCodecBufferSize;
-        return TRUE;
-    }
-    static void termDestination(j_compress_ptr codec) {
-        append(codec, kCodecBufferSize - codec->dest->free_in_buffer);
-    }
+    static void finish(j_compress_ptr, std::vector<uint8_t>&) {}
 };
+
+using StreamDestination = BufferedDestination<StreamSink>;
+using VectorDestination = BufferedDestination<VectorSink>;
 
 // Everything the codec touches lives on the heap, so that nothing the long jump passes over
 // needs a destructor and no local changes between setjmp and the jump.

@@ -11,17 +11,9 @@
 
 using pelor::ubodatamanager::util::ExtractPAJpeg;
 using ubo_test::Bytes;
+using ubo_test::randomBytes;
 
 namespace {
-
-Bytes randomBytes(size_t count, unsigned seed) {
-    std::mt19937 random(seed);
-    Bytes out(count);
-    for (auto& b : out) {
-        b = static_cast<uint8_t>(random());
-    }
-    return out;
-}
 
 Bytes greyJpeg(int width, int height, int quality = 50, bool progressive = false) {
     return ubo_test::encodeJpeg(
@@ -122,28 +114,14 @@ TEST_F(ExtractPAJpegTest, ScaledColourImageMatchesAPlainScaledDecode) {
     ASSERT_EQ(decoded.height, 300);
     ASSERT_EQ(decoded.components, 3);
 
-    jpeg_decompress_struct d{};
-    jpeg_error_mgr errors{};
-    d.err = jpeg_std_error(&errors);
-    jpeg_create_decompress(&d);
-    jpeg_mem_src(&d, plain.data(), plain.size());
-    jpeg_read_header(&d, TRUE);
-    d.scale_num = 1;
-    d.scale_denom = 2;
-    jpeg_start_decompress(&d);
-    ASSERT_EQ(d.output_width, 400u);
-    Bytes reference(400 * 300 * 3);
-    while (d.output_scanline < d.output_height) {
-        JSAMPROW row[1] = {reference.data() + 400 * 3 * d.output_scanline};
-        jpeg_read_scanlines(&d, row, 1);
-    }
-    jpeg_finish_decompress(&d);
-    jpeg_destroy_decompress(&d);
+    const auto reference = ubo_test::decodeJpeg(plain, 2);
+    ASSERT_EQ(reference.width, 400);
+    ASSERT_EQ(reference.samples.size(), decoded.samples.size());
     double total = 0;
-    for (size_t i = 0; i < reference.size(); ++i) {
-        total += std::abs(int(reference[i]) - int(decoded.samples[i]));
+    for (size_t i = 0; i < reference.samples.size(); ++i) {
+        total += std::abs(int(reference.samples[i]) - int(decoded.samples[i]));
     }
-    EXPECT_LT(total / reference.size(), 1.5);  // quality 95 re-encoding
+    EXPECT_LT(total / reference.samples.size(), 1.5);  // quality 95 re-encoding
 }
 
 TEST_F(ExtractPAJpegTest, CmykSourceStaysFourComponents) {

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <random>
-
 #include "TemplateImageSecrets.h"
 #include "core/image/ExtractVux.h"
 #include "image/TemplateImageTestDir.h"
@@ -14,11 +12,7 @@ using ubo_test::Bytes;
 namespace {
 
 Bytes payloadOf(size_t count, unsigned seed) {
-    std::mt19937 random(seed);
-    Bytes out(count);
-    for (auto& b : out) {
-        b = static_cast<uint8_t>(random());
-    }
+    Bytes out = ubo_test::randomBytes(count, seed);
     if (count >= 2) {
         out[0] = 0xFF;
         out[1] = 0xD8;

@@ -80,46 +80,37 @@ protected:
     std::string error;
 };
 
+// The fit computation on records without pixels: {computed w, h, fitted w, h}.
+std::array<int32_t, 4> fit(int32_t sourceWidth, int32_t sourceHeight, int32_t targetWidth,
+                           int32_t targetHeight, int32_t mode) {
+    DUMA_PNGINFO source;
+    duma_init_pngInfo(&source, "s");
+    source.width = sourceWidth;
+    source.height = sourceHeight;
+    DUMA_PNGINFO target;
+    duma_init_pngInfo(&target, "t");
+    target.width = targetWidth;
+    target.height = targetHeight;
+    int32_t width = 0, height = 0;
+    duma_calc_size_aspect(&source, &target, mode, &width, &height);
+    return {width, height, target.width, target.height};
+}
+
 TEST(SplitterFit, TableOnA2000By1000Source) {
     const struct {
         int mode;
-        int computedWidth, computedHeight, fittedWidth, fittedHeight;
+        std::array<int32_t, 4> sizes;
     } cases[] = {
-        {0, 500, 500, 500, 500},  {1, 500, 250, 500, 250}, {2, 1000, 500, 500, 500},
-        {3, 1000, 500, 500, 500}, {4, 500, 250, 500, 250},
+        {0, {500, 500, 500, 500}},  {1, {500, 250, 500, 250}}, {2, {1000, 500, 500, 500}},
+        {3, {1000, 500, 500, 500}}, {4, {500, 250, 500, 250}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.mode);
-        DUMA_PNGINFO source;
-        duma_init_pngInfo(&source, "s");
-        source.width = 2000;
-        source.height = 1000;
-        DUMA_PNGINFO target;
-        duma_init_pngInfo(&target, "t");
-        target.width = 500;
-        target.height = 500;
-        int32_t width = 0, height = 0;
-        duma_calc_size_aspect(&source, &target, c.mode, &width, &height);
-        EXPECT_EQ(width, c.computedWidth);
-        EXPECT_EQ(height, c.computedHeight);
-        EXPECT_EQ(target.width, c.fittedWidth);
-        EXPECT_EQ(target.height, c.fittedHeight);
+        EXPECT_EQ(fit(2000, 1000, 500, 500, c.mode), c.sizes) << c.mode;
     }
 }
 
 TEST(SplitterFit, DoublePrecisionTruncates1070To499) {
-    DUMA_PNGINFO source;
-    duma_init_pngInfo(&source, "s");
-    source.width = 1070;
-    source.height = 10;
-    DUMA_PNGINFO target;
-    duma_init_pngInfo(&target, "t");
-    target.width = 500;
-    target.height = 10;
-    int32_t width = 0, height = 0;
-    duma_calc_size_aspect(&source, &target, 0, &width, &height);
-    EXPECT_EQ(width, 499);
-    EXPECT_EQ(target.width, 499);
+    EXPECT_EQ(fit(1070, 10, 500, 10, 0), (std::array<int32_t, 4>{499, 10, 499, 10}));
 }
 
 TEST(SplitterLayout, ThreeByTwoWithOverlap10) {
@@ -504,22 +495,23 @@ TEST_F(SplitterTest, CoverModeKeepsTheCentre) {
     EXPECT_EQ(pixelAt(tile, 1, 1), (Rgba{100, 0, 0, 255}));
 }
 
+// A record of the layer with prepared (zeroed) pixels.
+void prepare(DUMA_PNGINFO& record, int32_t width, int32_t height) {
+    duma_init_pngInfo(&record, "r");
+    record.width = width;
+    record.height = height;
+    record.format = DUMA_FORMAT_RGBA8;
+    ASSERT_EQ(duma_init_png_write(&record), 0);
+}
+
 TEST(DumaBlock, ReadsOnlyInsideTheSource) {
     DUMA_PNGINFO source;
-    duma_init_pngInfo(&source, "s");
-    source.width = 3;
-    source.height = 2;
-    source.format = DUMA_FORMAT_RGBA8;
-    ASSERT_EQ(duma_init_png_write(&source), 0);
+    prepare(source, 3, 2);
     for (int i = 0; i < 3 * 2 * 4; ++i) {
         source.pixels[i] = static_cast<uint8_t>(i + 1);
     }
     DUMA_PNGINFO tile;
-    duma_init_pngInfo(&tile, "t");
-    tile.width = 4;
-    tile.height = 4;
-    tile.format = DUMA_FORMAT_RGBA8;
-    ASSERT_EQ(duma_init_png_write(&tile), 0);
+    prepare(tile, 4, 4);
     std::fill(tile.pixels.get(), tile.pixels.get() + 64, 0xEE);
     // Reaches past every edge of the source.
     ASSERT_EQ(duma_block_png_rows(&source, &tile, -1, -1), 0);

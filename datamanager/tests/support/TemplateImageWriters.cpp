@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 
 #include "TemplateImageSecrets.h"
@@ -40,6 +41,15 @@ Bytes makeVuxContainer(uint16_t kind, uint32_t payloadOffset, const Bytes& paylo
     out[7] = static_cast<uint8_t>(payloadOffset);
     out[44] = static_cast<uint8_t>(kind >> 8);
     out[45] = static_cast<uint8_t>(kind);
+    return out;
+}
+
+Bytes randomBytes(size_t count, unsigned seed) {
+    std::mt19937 random(seed);
+    Bytes out(count);
+    for (auto& b : out) {
+        b = static_cast<uint8_t>(random());
+    }
     return out;
 }
 
@@ -95,7 +105,7 @@ Bytes encodeJpeg(int width, int height, int components, const PixelFunction& pix
     return out;
 }
 
-JpegDecoded decodeJpeg(const Bytes& jpeg) {
+JpegDecoded decodeJpeg(const Bytes& jpeg, unsigned scaleDenominator) {
     JpegDecoded out;
     if (jpeg.size() < 4 || jpeg[0] != 0xFF || jpeg[1] != 0xD8) {
         return out;
@@ -106,6 +116,8 @@ JpegDecoded decodeJpeg(const Bytes& jpeg) {
     jpeg_create_decompress(&d);
     jpeg_mem_src(&d, jpeg.data(), jpeg.size());
     jpeg_read_header(&d, TRUE);
+    d.scale_num = 1;
+    d.scale_denom = scaleDenominator;
     jpeg_start_decompress(&d);
     out.width = static_cast<int>(d.output_width);
     out.height = static_cast<int>(d.output_height);

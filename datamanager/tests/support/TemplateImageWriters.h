@@ -21,6 +21,9 @@ Bytes scramblePAJpeg(const Bytes& plain);
 // them.
 Bytes makeVuxContainer(uint16_t kind, uint32_t payloadOffset, const Bytes& payload);
 
+// Reproducible random bytes.
+Bytes randomBytes(size_t count, unsigned seed);
+
 Bytes readFileBytes(const std::string& path);
 void writeFileBytes(const std::string& path, const Bytes& bytes);
 
@@ -36,8 +39,9 @@ struct JpegDecoded {
     int components = 0;
     Bytes samples;  // rows top first
 };
-// Plain libjpeg decode (grey stays grey, colour as RGB); width 0 when it fails.
-JpegDecoded decodeJpeg(const Bytes& jpeg);
+// Plain libjpeg decode at a scale of 1/scaleDenominator (grey stays grey, colour as RGB);
+// width 0 when it is no JPEG.
+JpegDecoded decodeJpeg(const Bytes& jpeg, unsigned scaleDenominator = 1);
 
 // libpng encoding of a colour type (PNG_COLOR_TYPE_*) and bit depth; a palette image takes
 // sample 0 as the index into the palette; trns adds a tRNS chunk (palette alphas or one grey or
