@@ -205,6 +205,32 @@ TEST_F(ExtractPAJpegTest, UnwritableDestinationAnswersFalse) {
     }
 }
 
+TEST_F(ExtractPAJpegTest, WriteErrorAnswersFalseAndKeepsTheDestination) {
+    const Bytes planted = {'o', 'l', 'd'};
+    const struct {
+        const char* what;
+        Bytes plain;
+        uint32_t maximum;
+    } cases[] = {
+        {"plain copy", randomBytes(5000, 8), 0},
+        {"scaled", greyJpeg(640, 480, 95), 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string source = write("in", ubo_test::scramblePAJpeg(c.plain));
+        const std::string destination = write("dest.jpg", planted);
+        const auto before = entries();
+        ExtractPAJpeg extractor;
+        extractor.setMaximumShortEdgeLength(c.maximum);
+        {
+            FileSizeLimit limit(1000);
+            EXPECT_FALSE(extractor.extractToFile(source, destination));
+        }
+        EXPECT_EQ(ubo_test::readFileBytes(destination), planted);
+        EXPECT_EQ(entries(), before);
+    }
+}
+
 TEST_F(ExtractPAJpegTest, ReplacesAnExistingDestinationOnSuccess) {
     const Bytes plain = randomBytes(3000, 6);
     const std::string destination = write("dest.jpg", Bytes(10000, 7));

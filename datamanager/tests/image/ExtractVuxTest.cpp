@@ -135,6 +135,21 @@ TEST_F(ExtractVuxTest, WriteToFileAnswersWhetherItWrote) {
     EXPECT_TRUE(std::filesystem::is_directory(path("taken")));
 }
 
+TEST_F(ExtractVuxTest, WriteErrorAnswersFalseAndKeepsTheFile) {
+    const Bytes planted = {'o', 'l', 'd'};
+    ExtractVux vux;
+    vux.extract(write("good.vux", ubo_test::makeVuxContainer(1, 60, payloadOf(5000, 5))));
+    ASSERT_EQ(vux.getLength(), 5000u);
+    const std::string existing = write("existing.jpg", planted);
+    const auto before = entries();
+    {
+        FileSizeLimit limit(1000);
+        EXPECT_FALSE(vux.writeToFile(existing));
+    }
+    EXPECT_EQ(ubo_test::readFileBytes(existing), planted);
+    EXPECT_EQ(entries(), before);
+}
+
 TEST(ExtractVuxConvert, LeastSignificantByteFirst) {
     const uint8_t bytes[] = {0x01, 0x02, 0x03, 0x04, 0xFF, 0xFF, 0xFF, 0xFF};
     EXPECT_EQ(convertToInt16(bytes), 0x0201u);

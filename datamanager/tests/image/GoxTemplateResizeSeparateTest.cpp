@@ -224,6 +224,18 @@ TEST_F(SplitterTest, MissingTileFolderAnswers2011AndKeepsEarlierTiles) {
     EXPECT_FALSE(std::filesystem::exists(tiles.paths[2]));
 }
 
+TEST_F(SplitterTest, TileWriteErrorAnswers1005) {
+    const std::string source = write("g.png", rgbaPng(40, 30, gradient));
+    TileSet tiles(2, dir_);
+    {
+        FileSizeLimit limit(100);
+        EXPECT_EQ(split(source, 40, 30, 2, 1, 0, 0, tiles), GOX_ERROR_IMAGE_STEP);
+    }
+    EXPECT_NE(error.find("errorCode:1005 message:duma_io_png_write error"), std::string::npos)
+        << error;
+    EXPECT_EQ(fittedWidth, -7);
+}
+
 TEST_F(SplitterTest, SourceFailures) {
     Bytes truncatedPng = rgbaPng(40, 30, gradient);
     truncatedPng.resize(60);
