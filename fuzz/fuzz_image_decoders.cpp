@@ -5,10 +5,10 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "FuzzFolder.h"
 #include "image/CPrintImage.h"
 #include "image/CSystemImage.h"
 
@@ -21,17 +21,6 @@ namespace {
 constexpr uint64_t kMaxFuzzPixels = 1u << 20;
 
 std::string g_Folder;
-
-void WriteFile(const std::string& path, const uint8_t* data, size_t size) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        abort();
-    }
-    if (size > 0 && std::fwrite(data, 1, size, file) != size) {
-        abort();
-    }
-    std::fclose(file);
-}
 
 void Exercise(const std::string& path) {
     CPrintImage image;
@@ -57,23 +46,14 @@ void Exercise(const std::string& path) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const char* base = getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/plsdk-fuzz-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) {
-        abort();
-    }
-    g_Folder = pattern;
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(g_Folder, ignored);
-    });
+    g_Folder = fuzz::MakeScratchFolder("plsdk-fuzz");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const char* extension : {".jpg", ".png", ".heic"}) {
         const std::string path = g_Folder + "/input" + extension;
-        WriteFile(path, data, size);
+        fuzz::WriteFile(path, data, size);
         Exercise(path);
         unlink(path.c_str());
     }
