@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,7 @@ public:
     int32_t FdFaceDetection(const FD_IMAGE* image, const FD_OPTION* option,
                             FD_DETECTRESULT** result) override {
         ++calls;
+        if (onDetect) onDetect();
         lastImage = *image;
         lastOption = *option;
         *result = nullptr;
@@ -98,6 +100,8 @@ public:
     std::vector<FD_FACEINFO> script;
     // What FdFaceDetection answers: negative for a failure, else the script.
     int32_t answer = 0;
+    // Runs first in every detection (a test throws from it).
+    std::function<void()> onDetect;
     FD_OPTION initOption{};
     FD_IMAGE lastImage{};
     FD_OPTION lastOption{};
