@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CIBParam.h"
@@ -139,9 +140,14 @@ TEST(PLFaceDetectorTest, TopDownAndBottomUpPicturesGiveTheSameRecords) {
     source.CopyTo(&dib);
     const FD_IMAGE bottomUp = Descriptor(dib.GetImagePtr(), dib.GetWidth(), dib.GetHeight(),
                                          dib.GetStride(), true, 2, 1, 0);
+    // The two run at once: each detection works on a detector of its own.
     std::vector<FD_FACEINFO> a, b;
-    ASSERT_EQ(Records(d, topDown, a), 1);
-    ASSERT_EQ(Records(d, bottomUp, b), 1);
+    int32_t na = 0, nb = 0;
+    std::thread other([&] { nb = Records(d, bottomUp, b); });
+    na = Records(d, topDown, a);
+    other.join();
+    ASSERT_EQ(na, 1);
+    ASSERT_EQ(nb, 1);
     EXPECT_EQ(std::memcmp(a.data(), b.data(), sizeof(FD_FACEINFO)), 0);
 
     const FD_FACEINFO& f = a[0];
