@@ -308,7 +308,9 @@ TEST_F(BridgeTest, AFailureAppendsNothingAndFreesNothing) {
 TEST_F(BridgeTest, RecoverableErrorsAreSwallowedOthersPassOrBecome11) {
     framework.script = {Record(200)};
     for (int code : {5, 14, 15, 16}) {
-        framework.onDetect = [code] { throw CIBException(static_cast<CIBException::CIBEx_t>(code)); };
+        framework.onDetect = [code] {
+            throw CIBException(static_cast<CIBException::CIBEx_t>(code));
+        };
         EXPECT_TRUE(Detect().empty()) << code;
     }
     framework.onDetect = [] { throw CIBException(CIBException::IBEX_OUT_OF_MEMORY); };
