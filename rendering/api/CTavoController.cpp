@@ -11,6 +11,7 @@
 #include "job/CPrintJob.h"
 #include "util/CFileUtil.h"
 #include "wrapper/PLBundle.h"
+#include "wrapper/PLFaceDetector.h"
 
 namespace pelor::sdk::rendering {
 
@@ -35,6 +36,19 @@ const char* const kSdkVersion = "4.0.6";
 bool loggerCreate = false;  // the logger is created at most once per process
 
 using Extras = std::function<void(CJsonObject&)>;
+
+// The engine finds faces through the platform's detector: one instance for the process, never
+// destroyed, so a photo still being corrected at exit keeps it.
+void InstallFaceDetector() {
+    static const bool installed = [] {
+        static auto* detector = new OCWrapper::PLFaceDetector(
+            OCWrapper::PLFaceDetector::kDefaultModelPath,
+            [](const std::string& line) { TAVO_LOG(LOG_LEVEL_ERROR, "%s", line.c_str()); });
+        IB_SetFaceDetector(detector);
+        return true;
+    }();
+    (void)installed;
+}
 
 // Every failure answer: the reason goes to the log, the reply carries the code's message.
 std::string Fail(const char* operation, const char* reason, util::TAVOSDK_ERROR_CODE code,
@@ -128,6 +142,7 @@ bool CTavoController::InitSdk(const std::string& configText) {
     }
 
     CApplicationContext::GetInstance().Initialize(basePath, settingsVersion);
+    InstallFaceDetector();
 
     if (!loggerCreate) {
         CLogger& logger = CLogger::GetInstance();

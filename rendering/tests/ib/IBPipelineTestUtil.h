@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "CIBParam.h"
 #include "CIBParamPrv.h"
 #include "CIBStageOperations.h"
+#include "Function/Sensing/FaceDetectScoreTh.h"
 #include "Function/Sensing/IBFaceDetector.h"
 
 // Puts an operation table in use for one scope.
@@ -21,37 +24,92 @@ struct IBScopedOperations {
     ~IBScopedOperations() { CIBStageOperations::Install(nullptr); }
 };
 
-// A detector that answers scripted faces and counts its calls.
+// A face-detection framework that answers scripted face records and notes its calls.
 class IBScriptedDetector : public IBFaceDetector {
 public:
     IBScriptedDetector() { IB_SetFaceDetector(this); }
     ~IBScriptedDetector() override { IB_SetFaceDetector(nullptr); }
 
-    void Detect(const CIBImagesDIB8_0& /*image*/, CIBFaceAttributeArray& faces) override {
+    void FdInitOption(FD_OPTION* option) override {
+        ++initCalls;
+        std::memcpy(option, &initOption, sizeof(FD_OPTION));
+    }
+    int32_t FdFaceDetection(const FD_IMAGE* image, const FD_OPTION* option,
+                            FD_DETECTRESULT** result) override {
         ++calls;
-        for (const CIBFaceAttribute& f : script) faces.InsertAt(faces.GetCount(), f);
+        if (onDetect) onDetect();
+        lastImage = *image;
+        lastOption = *option;
+        *result = nullptr;
+        if (answer < 0) {
+            *result = &failureResult;  // must not be freed
+            return answer;
+        }
+        const int32_t n = static_cast<int32_t>(script.size());
+        auto* r = static_cast<FD_DETECTRESULT*>(std::malloc(FD_DetectResultSize(n)));
+        r->count = n;
+        for (int32_t i = 0; i < n; ++i) *FD_FaceInfoAt(r, i) = script[static_cast<size_t>(i)];
+        *result = r;
+        ++outstanding;
+        return n;
+    }
+    void FdFreeDetectResult(FD_DETECTRESULT** result) override {
+        ++frees;
+        if (*result == &failureResult) ADD_FAILURE() << "a failure's result was freed";
+        if (*result != nullptr && *result != &failureResult) {
+            std::free(*result);
+            --outstanding;
+        }
+        *result = nullptr;
+    }
+
+    // The raw score whose face the bridge scores `score` on the engine's scale at the current
+    // FID_FaceDetectScoreTh.
+    static int32_t RawFor(int score) {
+        for (int32_t raw = 0; raw <= 255; ++raw) {
+            const uint32_t record = (static_cast<uint32_t>(raw) * 16448250u + 2097152u) >> 22;
+            const double v = record * (FID_FaceDetectScoreTh / 607.843137254902);
+            if (static_cast<int>(v >= 0.5 ? v + 0.5 : v - 0.5) == score) return raw;
+        }
+        ADD_FAILURE() << "no raw score gives " << score;
+        return 0;
+    }
+
+    // A four-point group of one point: its centre is that point.
+    static void Point(FD_POS group[4], int x, int y) {
+        for (int i = 0; i < 4; ++i) group[i] = {x, y};
     }
 
     // A face at (x, y) of the face image, size s, with a score on the engine's scale.
     void Add(int x, int y, int s, int score, int kind = 0) {
-        CIBFaceAttribute f;
-        f.topLeft = {x, y};
-        f.topRight = {x + s, y};
-        f.bottomLeft = {x, y + s};
-        f.bottomRight = {x + s, y + s};
-        f.firstEye = {x + s / 4, y + s / 3};
-        f.secondEye = {x + 3 * s / 4, y + s / 3};
-        f.mouth = {x + s / 2, y + 3 * s / 4};
-        // The detector's raw scale: the bridge maps 607.84 raw to the threshold 30.
-        f.score = static_cast<int32_t>(score * 607.843137254902 / 30.0 + 0.5);
+        FD_FACEINFO f{};
+        f.outline[0] = {x, y};
+        f.outline[1] = {x, y + s};
+        f.outline[2] = {x + s, y + s};
+        f.outline[3] = {x + s, y};
+        Point(f.all, x + s / 2, y + s / 2);
+        Point(f.firstEye, x + s / 4, y + s / 3);
+        Point(f.secondEye, x + 3 * s / 4, y + s / 3);
+        Point(f.mouth, x + s / 2, y + 3 * s / 4);
         f.kind = kind;
-        f.eyeDistance2 = s;
-        f.faceCenter = {x + s / 2, y + s / 2};
+        f.value = 1000;
+        f.rawScore = RawFor(score);
         script.push_back(f);
     }
 
-    std::vector<CIBFaceAttribute> script;
+    std::vector<FD_FACEINFO> script;
+    // What FdFaceDetection answers: negative for a failure, else the script.
+    int32_t answer = 0;
+    // Runs first in every detection (a test throws from it).
+    std::function<void()> onDetect;
+    FD_OPTION initOption{};
+    FD_IMAGE lastImage{};
+    FD_OPTION lastOption{};
+    FD_DETECTRESULT failureResult{-1};
     int calls = 0;
+    int initCalls = 0;
+    int frees = 0;
+    int outstanding = 0;
 };
 
 // A 24-bit R,G,B source in which every pixel is different: the pixel's index in R, G, B.

@@ -1,10 +1,23 @@
 #include "Function/Sensing/IBFaceDetector.h"
 
+#include <cstring>
+
 namespace {
 
+// The engine links no detector of its own: it finds no face.
 class IBNoFaceDetector final : public IBFaceDetector {
 public:
-    void Detect(const CIBImagesDIB8_0& /*image*/, CIBFaceAttributeArray& /*faces*/) override {}
+    void FdInitOption(FD_OPTION* option) override {
+        if (option != nullptr) std::memset(option, 0, sizeof(FD_OPTION));
+    }
+    int32_t FdFaceDetection(const FD_IMAGE* /*image*/, const FD_OPTION* /*option*/,
+                            FD_DETECTRESULT** result) override {
+        if (result != nullptr) *result = nullptr;
+        return 0;
+    }
+    void FdFreeDetectResult(FD_DETECTRESULT** result) override {
+        if (result != nullptr) *result = nullptr;
+    }
 };
 
 IBNoFaceDetector g_noFaceDetector;
