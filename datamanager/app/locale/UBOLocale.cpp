@@ -93,18 +93,19 @@ const TextMap& VkAreaMap() {
 
 const TextMap& VkRegionMap() {
     static const TextMap map = [] {
-        const std::pair<const char*, std::initializer_list<const char*>> regions[] = {
-            {"america", {"AR", "BR", "CA", "CL", "MX", "PA", "US"}},
-            {"oceania", {"AU", "NZ"}},
-            {"asia",
-             {"CN", "HK", "ID", "IN", "JP", "KR", "MO", "MY", "PH", "SG", "TH", "TW", "VN"}},
-            {"europe", {"AT", "BE", "BG", "CH", "CZ", "DE", "DK", "EE", "ES", "FI", "FR",
-                        "GB", "GR", "HR", "HU", "IE", "IT", "LT", "LU", "LV", "NL", "NO",
-                        "PL", "PT", "RO", "RU", "SE", "SI", "SK", "TR", "ZA"}},
+        // Region and its country codes, blank-separated.
+        const std::pair<const char*, const char*> regions[] = {
+            {"america", "AR BR CA CL MX PA US"},
+            {"oceania", "AU NZ"},
+            {"asia", "CN HK ID IN JP KR MO MY PH SG TH TW VN"},
+            {"europe",
+             "AT BE BG CH CZ DE DK EE ES FI FR GB GR HR HU IE IT LT LU LV NL NO PL PT RO RU SE SI "
+             "SK TR ZA"},
         };
         TextMap map;
         for (const auto& [region, countries] : regions) {
-            for (const char* country : countries) {
+            std::istringstream codes(countries);
+            for (std::string country; codes >> country;) {
                 map[country] = region;
             }
         }

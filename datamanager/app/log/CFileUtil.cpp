@@ -40,11 +40,18 @@ std::string CFileUtil::CreateDirectory(const std::string& path) {
 std::string CFileUtil::Combine(const std::string& first, const std::string& second) {
     const bool joined =
         (!first.empty() && first.back() == '/') || (!second.empty() && second.front() == '/');
-    std::string path = joined ? first + second : first + "/" + second;
-    for (std::size_t at = path.find("//"); at != std::string::npos; at = path.find("//", at + 1)) {
-        path.replace(at, 2, "/");
+    const std::string path = joined ? first + second : first + "/" + second;
+    // One pass from the left: a "//" becomes "/" and the scan goes on behind it, so a run of
+    // three slashes keeps two.
+    std::string result;
+    result.reserve(path.size());
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        result += path[i];
+        if (path[i] == '/' && i + 1 < path.size() && path[i + 1] == '/') {
+            ++i;
+        }
     }
-    return path;
+    return result;
 }
 
 std::string CFileUtil::GetCurrentDirectory() {
