@@ -132,6 +132,21 @@ std::string DocumentsFolder() {
     return IsFolder(documents) ? documents : home;
 }
 
+int MakeFolder(const std::string& path, unsigned mode, bool withParents) {
+    if (withParents) {
+        for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
+             slash = path.find('/', slash + 1)) {
+            if (mkdir(path.substr(0, slash).c_str(), mode) != 0 && errno != EEXIST) {
+                return errno;
+            }
+        }
+        if (IsFolder(path)) {
+            return 0;
+        }
+    }
+    return mkdir(path.c_str(), mode) == 0 ? 0 : errno;
+}
+
 std::optional<VolumeSpace> VolumeSpaceOf(const std::string& path) {
     struct statvfs info {};
     if (statvfs(path.c_str(), &info) != 0) {

@@ -25,6 +25,10 @@ std::string TemporaryFolder();
 // exists, else the home folder.
 std::string DocumentsFolder();
 
+// Creates the folder at path with mode (before the umask); with parents, the missing folders
+// above it first and an existing folder counts as made. Answers 0 or the errno of the failure.
+int MakeFolder(const std::string& path, unsigned mode, bool withParents);
+
 struct VolumeSpace {
     std::uint64_t totalBytes;
     std::uint64_t freeBytes;

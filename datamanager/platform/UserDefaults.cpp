@@ -12,20 +12,9 @@
 #include "core/json/JsonText.h"
 #include "core/util/Utf8.h"
 #include "platform/AtomicFile.h"
+#include "platform/Folders.h"
 
 namespace pelor::ubodatamanager::platform {
-
-namespace {
-
-// Makes the folders above path with mode 0700, each missing one in turn.
-void MakeParentFolders(const std::string& path) {
-    for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
-         slash = path.find('/', slash + 1)) {
-        mkdir(path.substr(0, slash).c_str(), 0700);
-    }
-}
-
-}  // namespace
 
 JsonFileUserDefaults::JsonFileUserDefaults(std::function<std::string()> path)
     : m_Path(std::move(path)) {}
@@ -74,7 +63,7 @@ void JsonFileUserDefaults::Set(const std::string& key, const std::string& value)
     LoadLocked(path);
     m_Values[util::ToValidUtf8(key)] = util::ToValidUtf8(value);
     nlohmann::json stored(m_Values);
-    MakeParentFolders(path);
+    MakeFolder(path.substr(0, path.rfind('/')), 0700, true);
     if (!WriteFileAtomically(path, stored.dump())) {
         LogE("Cannot write the preferences file %s: %s", path.c_str(), std::strerror(errno));
     }

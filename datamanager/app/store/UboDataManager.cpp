@@ -25,21 +25,8 @@ std::string FailureText(const std::string& path, int error) {
     return "Cannot create the folder " + path + ": " + std::strerror(error);
 }
 
-// Creates one folder; with parents, the missing ones above it first. Answers 0 or the errno.
 int MakeFolder(const std::string& path, bool withParents) {
-    if (withParents) {
-        for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
-             slash = path.find('/', slash + 1)) {
-            if (mkdir(path.substr(0, slash).c_str(), 0777) != 0 && errno != EEXIST) {
-                return errno;
-            }
-        }
-        struct stat info {};
-        if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-            return 0;
-        }
-    }
-    return mkdir(path.c_str(), 0777) == 0 ? 0 : errno;
+    return platform::MakeFolder(path, 0777, withParents);
 }
 
 }  // namespace

@@ -1,80 +1,11 @@
 #pragma once
 
-// Private folders, environment overrides and process-state resets for the tests of app/.
-#include <gtest/gtest.h>
-#include <stdlib.h>
-
-#include <filesystem>
-#include <fstream>
-#include <optional>
-#include <sstream>
-#include <string>
-#include <vector>
-
+// Process-state resets and a store environment of its own for the tests of app/.
 #include "app/config/UBOConfig.h"
 #include "app/log/CLogger.h"
+#include "support/DmTestEnvironment.h"
 
 namespace dm_test {
-
-class TempFolder {
-public:
-    TempFolder() {
-        char pattern[] = "/tmp/dm-app-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (made == nullptr) ADD_FAILURE() << "mkdtemp failed";
-        m_Root = made != nullptr ? made : "/tmp/dm-app-failed";
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::permissions(m_Root, std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ec);
-        std::filesystem::remove_all(m_Root, ec);
-    }
-    std::string Path(const std::string& sub = "") const {
-        return sub.empty() ? m_Root.string() : (m_Root / sub).string();
-    }
-
-private:
-    std::filesystem::path m_Root;
-};
-
-// Sets (or unsets, for none) an environment variable for the life of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, std::optional<std::string> value) : m_Name(name) {
-        if (const char* old = getenv(name)) m_Old = old;
-        if (value) {
-            setenv(name, value->c_str(), 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    ~ScopedEnv() {
-        if (m_Old) {
-            setenv(m_Name.c_str(), m_Old->c_str(), 1);
-        } else {
-            unsetenv(m_Name.c_str());
-        }
-    }
-
-private:
-    std::string m_Name;
-    std::optional<std::string> m_Old;
-};
-
-inline std::string ReadFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-inline std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
 
 // Logging off and no configuration, as at process start.
 inline void ResetProcessState() {
@@ -83,8 +14,8 @@ inline void ResetProcessState() {
     pelor::ubodatamanager::UBOConfig::sharedInstance().initialize(nlohmann::json());
 }
 
-// A data folder, temporary folder and configuration folder of the test's own, logging into
-// "<data>/Pelor/<app>/logs/test_<date>.log" at trace level.
+// A data folder, temporary folder and configuration folder of the test's own, and the given
+// configuration.
 class StoreEnvironment {
 public:
     explicit StoreEnvironment(const std::string& config = "{}")

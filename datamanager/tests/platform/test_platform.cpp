@@ -11,49 +11,18 @@
 #include "platform/AtomicFile.h"
 #include "platform/Folders.h"
 #include "platform/SystemLocale.h"
+#include "support/DmTestEnvironment.h"
 
 namespace {
 
 namespace platform = pelor::ubodatamanager::platform;
 namespace fs = std::filesystem;
 
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, std::optional<std::string> value) : m_Name(name) {
-        if (const char* old = getenv(name)) m_Old = old;
-        value ? setenv(name, value->c_str(), 1) : unsetenv(name);
-    }
-    ~ScopedEnv() { m_Old ? setenv(m_Name.c_str(), m_Old->c_str(), 1) : unsetenv(m_Name.c_str()); }
-
-private:
-    std::string m_Name;
-    std::optional<std::string> m_Old;
-};
-
-class TempFolder {
-public:
-    TempFolder() {
-        char pattern[] = "/tmp/dm-platform-XXXXXX";
-        m_Path = mkdtemp(pattern);
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::permissions(m_Path, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(m_Path, ec);
-    }
-    std::string Path(const std::string& sub = "") const {
-        return sub.empty() ? m_Path : m_Path + "/" + sub;
-    }
-
-private:
-    std::string m_Path;
-};
+using dm_test::ScopedEnv;
+using dm_test::TempFolder;
 
 std::string Read(const std::string& path) {
-    std::ifstream file(path);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
+    return dm_test::ReadFile(path);
 }
 
 TEST(SystemLocale, ParsesPosixNames) {
