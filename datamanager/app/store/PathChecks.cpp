@@ -1,0 +1,63 @@
+#include "app/store/PathChecks.h"
+
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <memory>
+
+namespace pelor::ubodatamanager {
+
+namespace {
+
+std::string RealPath(const std::string& path) {
+    std::unique_ptr<char, decltype(&free)> resolved(realpath(path.c_str(), nullptr), &free);
+    return resolved ? std::string(resolved.get()) : std::string();
+}
+
+bool Inside(const std::string& path, const std::string& root) {
+    return path == root ||
+           (path.compare(0, root.size(), root) == 0 &&
+            (root == "/" || (path.size() > root.size() && path[root.size()] == '/')));
+}
+
+}  // namespace
+
+bool IsValidFolderId(const std::string& id) {
+    return !id.empty() && id != "." && id != ".." &&
+           id.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+}
+
+bool IsSafeRelativePath(const std::string& root, const std::string& relative) {
+    if (relative.empty() || relative.front() == '/' ||
+        relative.find_first_of(std::string("\\\0", 2)) != std::string::npos) {
+        return false;
+    }
+    for (std::size_t start = 0; start <= relative.size();) {
+        std::size_t end = relative.find('/', start);
+        if (end == std::string::npos) {
+            end = relative.size();
+        }
+        if (relative.compare(start, end - start, "..") == 0) {
+            return false;
+        }
+        start = end + 1;
+    }
+    const std::string realRoot = RealPath(root);
+    if (realRoot.empty()) {
+        return true;  // nothing exists yet, so nothing can lead outside
+    }
+    // The longest existing prefix of the path decides where a write would land.
+    std::string existing = root + "/" + relative;
+    struct stat info {};
+    while (lstat(existing.c_str(), &info) != 0) {
+        const std::size_t slash = existing.rfind('/');
+        if (slash == std::string::npos || existing.size() <= root.size()) {
+            return true;
+        }
+        existing.resize(slash);
+    }
+    const std::string resolved = RealPath(existing);
+    return !resolved.empty() && Inside(resolved, realRoot);
+}
+
+}  // namespace pelor::ubodatamanager

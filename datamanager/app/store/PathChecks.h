@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+namespace pelor::ubodatamanager {
+
+// Whether id may name one folder of the store: not empty, ".", or "..", and free of "/", "\"
+// and NUL.
+bool IsValidFolderId(const std::string& id);
+
+// Whether relative, a path taken from package or work contents, stays inside root: not empty,
+// not absolute, no ".." component, no backslash or NUL, and the part of root/relative that
+// exists does not resolve through a symbolic link to outside root.
+bool IsSafeRelativePath(const std::string& root, const std::string& relative);
+
+}  // namespace pelor::ubodatamanager

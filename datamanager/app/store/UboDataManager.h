@@ -1,0 +1,67 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "UBODataManager.h"
+
+namespace pelor::ubodatamanager {
+
+// The layout of the data store: every path of the store, its folders, new ids and the store's
+// error result text. The class operations are exported from the library.
+class UboDataManager {
+public:
+    UBO_EXPORT static UboDataManager& sharedManager();
+
+    // {AS}/Pelor/{applicationName}
+    UBO_EXPORT static std::string appDataPath();
+    UBO_EXPORT static std::string logRootPath();
+    UBO_EXPORT static std::string workRootPath();
+    UBO_EXPORT static std::string templateRootPath();
+    UBO_EXPORT static std::string gaCachePath();
+    UBO_EXPORT static std::string workDirectoryPath(const std::string& workId);
+    UBO_EXPORT static std::string picturesInWorkDirectoryPath(const std::string& workId);
+    UBO_EXPORT static std::string templatesInWorkDirectoryPath(const std::string& workId);
+    UBO_EXPORT static std::string thumbnailInWorkDirectoryPath(const std::string& workId);
+    UBO_EXPORT static std::string templateDirectoryPath(const std::string& themeId);
+    UBO_EXPORT static std::string templateThumbnailPath();
+    // {tmp}/ubo, {tmp} being the user's private temporary folder.
+    UBO_EXPORT static std::string temporaryPath();
+    UBO_EXPORT static std::string cloudIconThumbnailPath();
+    // {tmp}/ubo/decodedImages/splitPNG, created with its parents on every call.
+    UBO_EXPORT static std::string splitPNGPath();
+    UBO_EXPORT static std::string createErrorJson(int32_t code, const std::string& message);
+
+    // {appBasePath}/addons/pelor-ubodt/res, "" without a configured base folder.
+    std::string resourcePath() const;
+    std::string resourceFilePath(const std::string& name) const;
+
+    // Creates the fixed folders of the store, logging each failure.
+    void setupDirectory();
+    // Creates the work folder and its pictures, templates and thumbnails folders; nothing for
+    // an id that cannot name a folder.
+    void createWorkDirectory(const std::string& workId);
+    void newEditnigWorkDirectory(const std::string& workId);
+    void setupTemplateDirectory(const std::string& themeId, const std::string& src);
+
+    // A new random version-4 UUID in upper case.
+    std::string newImageId() const;
+
+    // Free bytes of the volume holding the user's Documents folder; none when unreadable.
+    std::optional<std::uint64_t> freeDiskspace() const;
+
+    bool networkConnect() const { return m_NetworkConnect.load(); }
+    void setNetworkConnect(bool value) { m_NetworkConnect.store(value); }
+    bool internetConnect() const { return m_InternetConnect.load(); }
+    void setInternetConnect(bool value) { m_InternetConnect.store(value); }
+
+private:
+    UboDataManager() = default;
+
+    std::atomic<bool> m_NetworkConnect{false};
+    std::atomic<bool> m_InternetConnect{false};
+};
+
+}  // namespace pelor::ubodatamanager

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string_view>
+
+namespace pelor::ubodatamanager::json {
+
+// Deepest nesting of arrays and objects a JSON text may have. nlohmann-json copies and
+// serialises values recursively, so a deeper text would overflow the stack later on.
+constexpr int kMaxJsonDepth = 512;
+
+// Parses one complete JSON text (standard JSON, nothing but white space after the value) into
+// out. Answers false, leaving out untouched, for malformed text and for text nested deeper than
+// kMaxJsonDepth. Never raises.
+bool ParseJsonText(std::string_view text, nlohmann::json& out);
+
+}  // namespace pelor::ubodatamanager::json

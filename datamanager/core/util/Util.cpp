@@ -1,0 +1,94 @@
+#include "core/util/Util.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/RandomBytes.h"
+
+namespace pelor::ubodatamanager {
+
+namespace {
+
+void AppendDigits(std::string& text, std::uint32_t value, int digits) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) {
+        text += kDigits[(value >> shift) & 0xF];
+    }
+}
+
+}  // namespace
+
+namespace util {
+
+void RandomUuidBytes(unsigned char bytes[16]) {
+    platform::RandomBytes(bytes, 16);
+    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
+    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
+}
+
+std::string FormatUuid(const unsigned char bytes[16], bool upperCase) {
+    const char* digits = upperCase ? "0123456789ABCDEF" : "0123456789abcdef";
+    std::string text;
+    text.reserve(36);
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) {
+            text += '-';
+        }
+        text += digits[bytes[i] >> 4];
+        text += digits[bytes[i] & 0xF];
+    }
+    return text;
+}
+
+}  // namespace util
+
+std::string Util::strReplace(const std::string& text, const std::string& search,
+                             const std::string& replacement) const {
+    std::string result = text;
+    if (search.empty()) {
+        return result;
+    }
+    for (std::size_t at = result.find(search); at != std::string::npos;
+         at = result.find(search, at + replacement.size())) {
+        result.replace(at, search.size(), replacement);
+    }
+    return result;
+}
+
+std::string Util::uuid() const {
+    unsigned char bytes[16];
+    util::RandomUuidBytes(bytes);
+    return util::FormatUuid(bytes, false);
+}
+
+std::uint32_t Util::swap32(std::uint32_t value) const {
+    return __builtin_bswap32(value);
+}
+
+std::uint16_t Util::swap16(std::uint16_t value) const {
+    return __builtin_bswap16(value);
+}
+
+void Util::appendHex(std::string& text, std::uint32_t value) const {
+    AppendDigits(text, value, 8);
+}
+
+void Util::appendHex(std::string& text, std::uint16_t value) const {
+    AppendDigits(text, value, 4);
+}
+
+void Util::appendHex(std::string& text, std::uint8_t value) const {
+    AppendDigits(text, value, 2);
+}
+
+std::string Util::readTextFile(const std::string& folder, const std::string& name) const {
+    std::ifstream file(folder + name, std::ios::binary);
+    if (!file) {
+        return "";
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+}  // namespace pelor::ubodatamanager

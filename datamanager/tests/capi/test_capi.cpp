@@ -1,0 +1,145 @@
+// The built library loaded with dlopen, as a host loads it.
+#include <dlfcn.h>
+#include <fnmatch.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using CreateErrorJsonFn = char* (*)(int, const char*);
+using FreeFn = void (*)(char*);
+using LogFn = void (*)(const char*, ...);
+using TextLogFn = void (*)(const char*);
+
+// The names and patterns of the version script's global part.
+std::vector<std::string> MapEntries() {
+    std::ifstream map(std::string(UBO_DM_TEST_DATA) + "/../../ubodatamanager.map");
+    std::vector<std::string> entries;
+    bool global = false;
+    for (std::string line; std::getline(map, line);) {
+        const std::size_t first = line.find_first_not_of(" \t");
+        if (first == std::string::npos) continue;
+        line = line.substr(first);
+        if (line.rfind("global:", 0) == 0) {
+            global = true;
+        } else if (line.rfind("local:", 0) == 0) {
+            global = false;
+        } else if (global && line.back() == ';' && line.find('{') == std::string::npos &&
+                   line.find('}') == std::string::npos) {
+            entries.push_back(line.substr(0, line.size() - 1));
+        }
+    }
+    return entries;
+}
+
+// Demangled names of the library's defined dynamic symbols.
+std::vector<std::string> Exports() {
+    std::unique_ptr<FILE, int (*)(FILE*)> nm(popen("nm -DC --defined-only " UBO_DM_SO, "r"),
+                                             pclose);
+    std::vector<std::string> names;
+    if (!nm) return names;
+    char line[8192];
+    while (std::fgets(line, sizeof line, nm.get())) {
+        std::string text = line;
+        if (!text.empty() && text.back() == '\n') text.pop_back();
+        const std::size_t space = text.find(' ');
+        if (space == std::string::npos || space + 3 > text.size()) continue;
+        const char type = text[space + 1];
+        if (type == 'A') continue;  // version definitions
+        names.push_back(text.substr(space + 3));
+    }
+    return names;
+}
+
+class Library {
+public:
+    Library() : m_Handle(dlopen(UBO_DM_SO, RTLD_NOW | RTLD_LOCAL)) {
+        if (m_Handle == nullptr) ADD_FAILURE() << dlerror();
+    }
+    ~Library() {
+        if (m_Handle != nullptr) {
+            EXPECT_EQ(dlclose(m_Handle), 0);
+        }
+    }
+    template <typename Fn>
+    Fn Get(const char* name) const {
+        void* symbol = m_Handle != nullptr ? dlsym(m_Handle, name) : nullptr;
+        if (symbol == nullptr) ADD_FAILURE() << "missing export " << name;
+        return reinterpret_cast<Fn>(symbol);
+    }
+
+private:
+    void* m_Handle;
+};
+
+TEST(DataManagerCApi, ExportsExactlyTheNamesOfTheMap) {
+    const std::vector<std::string> entries = MapEntries();
+    const std::vector<std::string> exports = Exports();
+    ASSERT_EQ(entries.size(), 24u);
+    ASSERT_FALSE(exports.empty());
+    std::set<std::string> matched;
+    for (const std::string& symbol : exports) {
+        bool found = false;
+        for (const std::string& entry : entries) {
+            if (fnmatch(entry.c_str(), symbol.c_str(), 0) == 0) {
+                matched.insert(entry);
+                found = true;
+            }
+        }
+        EXPECT_TRUE(found) << "exported but not in the map: " << symbol;
+    }
+    for (const std::string& entry : entries) {
+        EXPECT_TRUE(matched.count(entry)) << "in the map but not exported: " << entry;
+    }
+    EXPECT_EQ(exports.size(), entries.size());
+}
+
+TEST(DataManagerCApi, CreateErrorJsonAnswersTheErrorText) {
+    Library library;
+    auto create = library.Get<CreateErrorJsonFn>("createErrorJson");
+    auto release = library.Get<FreeFn>("freeReturnValue");
+    ASSERT_TRUE(create && release);
+    char* text = create(10, "workId is empty");
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, R"({ "errorCode" : "10020010", "errorMessage" : "workId is empty" })");
+    release(text);
+    text = create(401, "say \"x\"\\");
+    EXPECT_EQ(nlohmann::json::parse(text)["errorMessage"], "say \"x\"\\");
+    release(text);
+    release(nullptr);
+}
+
+TEST(DataManagerCApi, LoggingBeforeSetUpWritesNothingAndUnloadsClean) {
+    char pattern[] = "/tmp/dm-capi-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string root = pattern;
+    setenv("XDG_DATA_HOME", root.c_str(), 1);
+    {
+        Library library;
+        auto logD = library.Get<LogFn>("LogD");
+        auto logE = library.Get<LogFn>("LogE");
+        auto logInfo = library.Get<TextLogFn>("log_info");
+        ASSERT_TRUE(logD && logE && logInfo);
+        testing::internal::CaptureStdout();
+        logD("before set-up %d", 1);
+        logE("error %s", "text");
+        logInfo("plain");
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    }
+    EXPECT_TRUE(fs::is_empty(root));
+    unsetenv("XDG_DATA_HOME");
+    fs::remove_all(root);
+}
+
+}  // namespace
