@@ -51,6 +51,10 @@ void MeasureFace(const CIBImageYCC24& ycc, const CIBFacePosition& face, double r
         y0 = std::min(y0, p.y);
         y1 = std::max(y1, p.y);
     }
+    // A box without width or height holds no pixel (its edges say nothing once they collapse).
+    if (x1 <= x0 || y1 <= y0) {
+        throw CIBException(CIBException::IBEX_NOT_COMPUTABLE);
+    }
     int max[3] = {0, 0, 0};
     int min[3] = {255, 255, 255};
     int64_t sum[3] = {0, 0, 0};
