@@ -358,10 +358,18 @@ TEST(IICSClassification, CommittedClassTables) {
         std::vector<int32_t> channels, values;
     };
     const Set sets[] = {
-        {IICS_WholeImageClasses, 98, 6, {{5, 29}, {1, 25}, {3, 19}, {4, 18}, {2, 7}},
-         {0, 1, 2, 9, 14, 14}, {2, 2, 2, 2, 13, 14}},
-        {IICS_PartClasses, 603, 8, {{5, 268}, {6, 167}, {4, 143}, {1, 25}},
-         {0, 1, 2, 9, 9, 9, 10, 11}, {2, 2, 2, 2, 19, 18, 18, 18}},
+        {IICS_WholeImageClasses,
+         98,
+         6,
+         {{5, 29}, {1, 25}, {3, 19}, {4, 18}, {2, 7}},
+         {0, 1, 2, 9, 14, 14},
+         {2, 2, 2, 2, 13, 14}},
+        {IICS_PartClasses,
+         603,
+         8,
+         {{5, 268}, {6, 167}, {4, 143}, {1, 25}},
+         {0, 1, 2, 9, 9, 9, 10, 11},
+         {2, 2, 2, 2, 19, 18, 18, 18}},
     };
     for (const Set& s : sets) {
         ASSERT_EQ(s.info.classCount, s.classes);

@@ -51,10 +51,10 @@ TEST(IICSImageAnalysis, HueAndSquareRootCases) {
         int cb, cr, hue;
     };
     const HueCase hues[] = {
-        {0, 50, 0},     {50, 0, 90},     {0, -50, 180},  {-50, 0, 270}, {30, 30, 45},
-        {0, 0, -100},   {10, -10, 135},  {-10, -10, 225}, {-10, 10, 315}, {1, 64, 0},
-        {-1, 64, 0},    {10, 40, 14},    {30, 20, 56},   {120, 1, 90},  {50, 1, 89},
-        {-40, -40, 225}, {127, -128, 136}, {9, 1, 84},    {23, -1, 92},
+        {0, 50, 0},      {50, 0, 90},      {0, -50, 180},   {-50, 0, 270},  {30, 30, 45},
+        {0, 0, -100},    {10, -10, 135},   {-10, -10, 225}, {-10, 10, 315}, {1, 64, 0},
+        {-1, 64, 0},     {10, 40, 14},     {30, 20, 56},    {120, 1, 90},   {50, 1, 89},
+        {-40, -40, 225}, {127, -128, 136}, {9, 1, 84},      {23, -1, 92},
     };
     for (const HueCase& c : hues) {
         EXPECT_EQ(IICS_DIPSGet_Hue(c.cb, c.cr), c.hue) << c.cb << ", " << c.cr;
@@ -63,9 +63,9 @@ TEST(IICSImageAnalysis, HueAndSquareRootCases) {
         int value, mode, root;
     };
     const RootCase roots[] = {
-        {2, 0, 1},     {3, 0, 2},       {0, 0, 0},       {-7, 0, 0},         {12, 0, 3},
-        {13, 0, 4},    {1700, 0, 41},   {32768, 0, 181}, {1000000, 0, 1000}, {2, 1, 1448},
-        {4, 1, 2048},  {0, 1, 0},       {99980001, 0, 9999},
+        {2, 0, 1},    {3, 0, 2},     {0, 0, 0},           {-7, 0, 0},         {12, 0, 3},
+        {13, 0, 4},   {1700, 0, 41}, {32768, 0, 181},     {1000000, 0, 1000}, {2, 1, 1448},
+        {4, 1, 2048}, {0, 1, 0},     {99980001, 0, 9999},
     };
     for (const RootCase& c : roots) {
         EXPECT_EQ(IICS_DIPSSQRT(c.value, c.mode), c.root) << c.value << " mode " << c.mode;
@@ -111,11 +111,16 @@ TEST(IICSImageAnalysis, RgbPassStatisticsColourCountsAndCube) {
 
     // 12 not counted (G and B within 6), 12 red-dominant, 6 near grey, 3 blue, 3 green.
     for (int i = 0; i < 36; ++i) {
-        if (i < 12) rgb.SetAt(i, 200, 100, 100);
-        else if (i < 24) rgb.SetAt(i, 200, 100, 50);
-        else if (i < 30) rgb.SetAt(i, 104, 100, 98);
-        else if (i < 33) rgb.SetAt(i, 50, 60, 200);
-        else rgb.SetAt(i, 10, 90, 30);
+        if (i < 12)
+            rgb.SetAt(i, 200, 100, 100);
+        else if (i < 24)
+            rgb.SetAt(i, 200, 100, 50);
+        else if (i < 30)
+            rgb.SetAt(i, 104, 100, 98);
+        else if (i < 33)
+            rgb.SetAt(i, 50, 60, 200);
+        else
+            rgb.SetAt(i, 10, 90, 30);
     }
     info = Analyse(rgb, ycc);
     EXPECT_EQ(info->greyPercent, 6 * 100 / 36);
@@ -152,11 +157,16 @@ TEST(IICSImageAnalysis, ColourSharesOfOnePercentOrLessAreZero) {
 Pixels FiveGroups() {
     Pixels ycc(8, 5);
     for (int i = 0; i < 40; ++i) {
-        if (i < 12) ycc.SetAt(i, 100, 128 + 10, 128 + 40);
-        else if (i < 24) ycc.SetAt(i, 100, 128 + 30, 128 + 20);
-        else if (i < 34) ycc.SetAt(i, 150, 128 - 10, 128 + 40);
-        else if (i < 38) ycc.SetAt(i, 200, 128 - 40, 128 - 40);
-        else ycc.SetAt(i, 255, 128 + 3, 128 + 4);
+        if (i < 12)
+            ycc.SetAt(i, 100, 128 + 10, 128 + 40);
+        else if (i < 24)
+            ycc.SetAt(i, 100, 128 + 30, 128 + 20);
+        else if (i < 34)
+            ycc.SetAt(i, 150, 128 - 10, 128 + 40);
+        else if (i < 38)
+            ycc.SetAt(i, 200, 128 - 40, 128 - 40);
+        else
+            ycc.SetAt(i, 255, 128 + 3, 128 + 4);
     }
     return ycc;
 }

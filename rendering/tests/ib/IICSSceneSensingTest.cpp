@@ -278,9 +278,8 @@ TEST_F(AstronautTest, TheFaceIsMeasuredAndASecondRunDoesNotClassifyAgain) {
     EXPECT_EQ(prv.outputInfo.face[0].cb, face.cbMean);
     EXPECT_EQ(prv.outputInfo.analysisInfo, &prv.analysisInfo);
     EXPECT_NE(prv.outputInfo.sceneId, 10);
-    EXPECT_EQ(prv.analysisInfo.faceSize,
-              static_cast<int>(std::sqrt(2.0 * 85 * 85)) * 100 /
-                  static_cast<int>(std::sqrt(2.0 * 640 * 640)));
+    EXPECT_EQ(prv.analysisInfo.faceSize, static_cast<int>(std::sqrt(2.0 * 85 * 85)) * 100 /
+                                             static_cast<int>(std::sqrt(2.0 * 640 * 640)));
     EXPECT_EQ(g_analyses, 1);
     EXPECT_EQ(g_classifications, 1);
 

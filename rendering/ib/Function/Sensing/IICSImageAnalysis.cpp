@@ -258,7 +258,8 @@ void IICS_sRGB_to_sRGB_HST(_COLORSPASEINFO* space) {
         }
     }
     const int64_t n = static_cast<int64_t>(a.width) * a.height;
-    for (int i = 0; i < 4; ++i) space->colorPercent[i] = static_cast<int16_t>(Percent(colour[i], n));
+    for (int i = 0; i < 4; ++i)
+        space->colorPercent[i] = static_cast<int16_t>(Percent(colour[i], n));
 }
 
 void IICS_sYCbCr_to_sYCbCr_HST(_COLORSPASEINFO* space) {
@@ -391,15 +392,17 @@ void HST_CalHistogram(_HST_INFO* hst) {
             break;
         }
     }
-    auto meanAt = [&](int sums, int level) { return y[level] == 0 ? 0 : y[sums + level] / y[level]; };
+    auto meanAt = [&](int sums, int level) {
+        return y[level] == 0 ? 0 : y[sums + level] / y[level];
+    };
     hst->brightCb = meanAt(kYccCbSums, hst->brightLevel);
     hst->brightCr = meanAt(kYccCrSums, hst->brightLevel);
     hst->darkCb = meanAt(kYccCbSums, hst->darkLevel);
     hst->darkCr = meanAt(kYccCrSums, hst->darkLevel);
 }
 
-void IICS_ImageAnalysis_Part(_COLORSPASEINFO* space, _ANALYSIS_INFO* info,
-                             _IICS_ANARESULTTYPE type, int columns, int rows, int pass) {
+void IICS_ImageAnalysis_Part(_COLORSPASEINFO* space, _ANALYSIS_INFO* info, _IICS_ANARESULTTYPE type,
+                             int columns, int rows, int pass) {
     const _IICS_IMAGEINFO image = space->area;
     const bool whole = type == IICS_ANARESULT_WHOLE;
     const int partWidth = image.width / columns;
@@ -407,10 +410,12 @@ void IICS_ImageAnalysis_Part(_COLORSPASEINFO* space, _ANALYSIS_INFO* info,
     for (int r = 0; r < rows; ++r) {
         const int height = r == rows - 1 ? image.height - (rows - 1) * partHeight : partHeight;
         for (int c = 0; c < columns; ++c) {
-            const int width = c == columns - 1 ? image.width - (columns - 1) * partWidth : partWidth;
+            const int width =
+                c == columns - 1 ? image.width - (columns - 1) * partWidth : partWidth;
             space->area.width = width;
             space->area.height = height;
-            space->area.pixels = image.pixels + static_cast<int64_t>(r) * partHeight * image.stride +
+            space->area.pixels = image.pixels +
+                                 static_cast<int64_t>(r) * partHeight * image.stride +
                                  static_cast<int64_t>(c) * partWidth * 3;
             space->countColors = whole;
             IICS_ColorSpaceChange(space);

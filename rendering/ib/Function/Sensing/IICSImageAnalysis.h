@@ -73,8 +73,8 @@ struct _HST_INFO {
 // Clears the record and runs the three passes. Failures come from the memory helpers only.
 void IICS_ImageAnalysis(const _IICS_ANALYSISINPUT* input, _ANALYSIS_INFO* info);
 // Measures every area of a grid of `columns` x `rows` over the scratch record's image.
-void IICS_ImageAnalysis_Part(_COLORSPASEINFO* space, _ANALYSIS_INFO* info,
-                             _IICS_ANARESULTTYPE type, int columns, int rows, int pass);
+void IICS_ImageAnalysis_Part(_COLORSPASEINFO* space, _ANALYSIS_INFO* info, _IICS_ANARESULTTYPE type,
+                             int columns, int rows, int pass);
 // The histograms of the scratch record's area by conversion code.
 void IICS_ColorSpaceChange(_COLORSPASEINFO* space);
 void IICS_sRGB_to_sRGB_HST(_COLORSPASEINFO* space);

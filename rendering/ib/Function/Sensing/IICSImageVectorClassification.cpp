@@ -214,8 +214,7 @@ int IICS_SceneJudge(const _ANALYSIS_INFO* info, const _V_CLASSIFY_RESULT* whole)
 }
 
 void IICS_IVC_Part(const _ANALYSIS_INFO* info, const _V_ALL_CLASS_INFO* classes,
-                   _SCENEJUDGE_RESULTINFO* votes, _IICS_ANARESULTTYPE type, int columns,
-                   int rows) {
+                   _SCENEJUDGE_RESULTINFO* votes, _IICS_ANARESULTTYPE type, int columns, int rows) {
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < columns; ++c) {
             const int k = r * columns + c;

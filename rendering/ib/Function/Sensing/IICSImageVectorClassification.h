@@ -105,8 +105,7 @@ void IICS_ImageVectorClassification(_ANALYSIS_INFO* info, _IICS_OUTPUTINFO* out,
 void IICS_ImageAnalysis_FaceSize(_ANALYSIS_INFO* info);
 // Classifies each area of the grid and records its vote.
 void IICS_IVC_Part(const _ANALYSIS_INFO* info, const _V_ALL_CLASS_INFO* classes,
-                   _SCENEJUDGE_RESULTINFO* votes, _IICS_ANARESULTTYPE type, int columns,
-                   int rows);
+                   _SCENEJUDGE_RESULTINFO* votes, _IICS_ANARESULTTYPE type, int columns, int rows);
 // The feature vector of the whole image (type 0) or of part (row, column) (type 1).
 void IICS_IVC_Init(const _ANALYSIS_INFO* info, const _V_ALL_CLASS_INFO* classes,
                    _VECTOR_INFO* vector, _IICS_ANARESULTTYPE type, int row, int column);
