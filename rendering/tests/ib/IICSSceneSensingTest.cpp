@@ -283,14 +283,17 @@ TEST_F(AstronautTest, TheFaceIsMeasuredAndASecondRunDoesNotClassifyAgain) {
     EXPECT_EQ(g_analyses, 1);
     EXPECT_EQ(g_classifications, 1);
 
-    // The same words again: the analysis runs again, the classification does not.
+    // The same words again, with the job list started anew so that stage 0 runs again: the
+    // analysis runs, the classification does not.
     prv.outputInfo.sceneId = 77;
+    prv.jobManager.Init();
     Run({0, 0, 0, -1});
     EXPECT_EQ(g_analyses, 2);
     EXPECT_EQ(g_classifications, 1);
     EXPECT_EQ(prv.outputInfo.sceneId, 77);
 
     // A manual scene is a change.
+    prv.jobManager.Init();
     Run({0, 0, 0, 2});
     EXPECT_EQ(g_classifications, 2);
     EXPECT_NE(prv.outputInfo.sceneId, 77);
