@@ -94,40 +94,43 @@ def draw_rgb(rng, rr, gr, br, order):
         return r, g, b
 
 
-def make_whole(rng):
+def make_rows(rng, spec, draw):
+    """The sample rows first in their scene's group, then drawn classes up to the count; no
+    vector repeats an earlier one. Drawn classes have no ratio yet (None)."""
     rows = []
     seen = set()
-    for scene, count, rr, gr, br, faces, size, order in WHOLE["prototypes"]:
-        group = [s for s in WHOLE["samples"] if s[1] == scene]
-        for vec, _, ratio in group:
+    for proto in spec["prototypes"]:
+        scene, count = proto[0], proto[1]
+        for vec, _, ratio in (s for s in spec["samples"] if s[1] == scene):
             rows.append((vec, scene, ratio))
             seen.add(vec)
         while sum(1 for r in rows if r[1] == scene) < count:
-            r, g, b = draw_rgb(rng, rr, gr, br, order)
-            vec = (r, g, b, luma(r, g, b), faces, rng.randint(*size))
-            if vec in seen:
-                continue
-            seen.add(vec)
-            rows.append((vec, scene, 100))
+            vec = draw(rng, proto)
+            if vec not in seen:
+                seen.add(vec)
+                rows.append((vec, scene, None))
     return rows
 
 
+def draw_whole(rng, proto):
+    _, _, rr, gr, br, faces, size, order = proto
+    r, g, b = draw_rgb(rng, rr, gr, br, order)
+    return (r, g, b, luma(r, g, b), faces, rng.randint(*size))
+
+
+def draw_part(rng, proto):
+    _, _, rr, gr, br, bright, yr, cbr, crr, order = proto
+    r, g, b = draw_rgb(rng, rr, gr, br, order)
+    return (r, g, b, luma(r, g, b), rng.randint(*bright), rng.randint(*yr), rng.randint(*cbr),
+            rng.randint(*crr))
+
+
+def make_whole(rng):
+    return [(vec, scene, 100) for vec, scene, _ in make_rows(rng, WHOLE, draw_whole)]
+
+
 def make_part(rng):
-    rows = []
-    seen = set()
-    for scene, count, rr, gr, br, bright, yr, cbr, crr, order in PART["prototypes"]:
-        group = [s for s in PART["samples"] if s[1] == scene]
-        for vec, _, ratio in group:
-            rows.append((vec, scene, ratio))
-            seen.add(vec)
-        while sum(1 for r in rows if r[1] == scene) < count:
-            r, g, b = draw_rgb(rng, rr, gr, br, order)
-            vec = (r, g, b, luma(r, g, b), rng.randint(*bright), rng.randint(*yr),
-                   rng.randint(*cbr), rng.randint(*crr))
-            if vec in seen:
-                continue
-            seen.add(vec)
-            rows.append((vec, scene, None))
+    rows = make_rows(rng, PART, draw_part)
     # Ratios: the sample rows keep theirs; of the drawn classes, enough get 100 to make
     # ratio_full in all, the others a lower ratio, with both ends of the low range present.
     fixed_full = sum(1 for r in rows if r[2] == 100)

@@ -46,6 +46,21 @@ void ExpectChannel(const _ANALYSIS_CHANNEL& c, int max, int min, int mean, int v
     EXPECT_EQ(c.variance, variance);
 }
 
+// The statistics of one 256-bin channel of `h` (luminance cut-offs with conversion code 2).
+_HST_INFO Statistics(const std::vector<int32_t>& h, int pixels, int colorType) {
+    static const int32_t bins[1] = {256};
+    static const int32_t offsets[1] = {0};
+    _HST_INFO hst{};
+    hst.pixelCount = pixels;
+    hst.channelCount = 1;
+    hst.colorType = colorType;
+    hst.bins = bins;
+    hst.offsets = offsets;
+    hst.histogram = h.data();
+    HST_CalHistogram(&hst);
+    return hst;
+}
+
 TEST(IICSImageAnalysis, HueAndSquareRootCases) {
     struct HueCase {
         int cb, cr, hue;
@@ -297,24 +312,14 @@ TEST(IICSImageAnalysis, CutOffsOfAHistogram) {
     h[768 + 240] = -41;  // Cb sum at level 240
     h[1024 + 240] = 13;
     h[768 + 10] = 9;
-    const int32_t bins[3] = {256, 256, 256};
-    const int32_t offsets[3] = {0, 128, 128};
-    _HST_INFO hst{};
-    hst.pixelCount = 400;
-    hst.channelCount = 1;
-    hst.colorType = 2;
-    hst.bins = bins;
-    hst.offsets = offsets;
-    hst.histogram = h.data();
-    HST_CalHistogram(&hst);
+    _HST_INFO hst = Statistics(h, 400, 2);
     EXPECT_EQ(hst.brightLevel, 240);
     EXPECT_EQ(hst.brightCb, -20);
     EXPECT_EQ(hst.brightCr, 6);
     EXPECT_EQ(hst.darkLevel, 20);
     EXPECT_EQ(hst.darkCb, 0);
     // Another conversion code has no cut-offs.
-    hst.colorType = 1;
-    HST_CalHistogram(&hst);
+    hst = Statistics(h, 400, 1);
     EXPECT_EQ(hst.brightLevel, 0);
     EXPECT_EQ(hst.darkLevel, 0);
 }
@@ -323,16 +328,7 @@ TEST(IICSImageAnalysis, CutOffsOfAHistogram) {
 TEST(IICSImageAnalysis, HistogramSumsDoNotOverflowThirtyTwoBits) {
     std::vector<int32_t> h(256, 0);
     h[255] = 20000000;
-    const int32_t bins[1] = {256};
-    const int32_t offsets[1] = {0};
-    _HST_INFO hst{};
-    hst.pixelCount = 1000000;
-    hst.channelCount = 1;
-    hst.colorType = 8;
-    hst.bins = bins;
-    hst.offsets = offsets;
-    hst.histogram = h.data();
-    HST_CalHistogram(&hst);
+    const _HST_INFO hst = Statistics(h, 1000000, 8);
     EXPECT_EQ(hst.channel[0].mean, 5100);
     EXPECT_EQ(hst.channel[0].max, 255);
     // 2e7 * (255 - 5100)^2 / 1e6
@@ -340,17 +336,7 @@ TEST(IICSImageAnalysis, HistogramSumsDoNotOverflowThirtyTwoBits) {
 }
 
 TEST(IICSImageAnalysis, EmptyHistogramAndNoPixels) {
-    std::vector<int32_t> h(256, 0);
-    const int32_t bins[1] = {256};
-    const int32_t offsets[1] = {0};
-    _HST_INFO hst{};
-    hst.pixelCount = 0;
-    hst.channelCount = 1;
-    hst.colorType = 2;
-    hst.bins = bins;
-    hst.offsets = offsets;
-    hst.histogram = h.data();
-    HST_CalHistogram(&hst);
+    const _HST_INFO hst = Statistics(std::vector<int32_t>(256, 0), 0, 2);
     ExpectChannel(hst.channel[0], 0, 0, 0, 0);
     EXPECT_EQ(hst.brightLevel, 0);
 }

@@ -34,10 +34,7 @@ void TwoColours(CIBImageYCC24& ycc, int w, int h, int split, YPixel left, YPixel
 
 CIBFacePosition Face(int x0, int y0, int x1, int y1) {
     CIBFacePosition f;
-    f.topLeft = {x0, y0};
-    f.topRight = {x1, y0};
-    f.bottomLeft = {x0, y1};
-    f.bottomRight = {x1, y1};
+    static_cast<CIBQuadrangle&>(f) = IBRectPosition(x0, y0, x1, y1);
     return f;
 }
 

@@ -190,6 +190,15 @@ int32_t SaturatedInt(double v) {
     return static_cast<int32_t>(v);
 }
 
+// Calls fn(first, second, third byte) for every pixel of the area, row by row.
+template <class Fn>
+void ForEachPixel(const _IICS_IMAGEINFO& a, Fn&& fn) {
+    for (int y = 0; y < a.height; ++y) {
+        const uint8_t* p = a.pixels + static_cast<int64_t>(y) * a.stride;
+        for (const uint8_t* end = p + 3 * a.width; p != end; p += 3) fn(p[0], p[1], p[2]);
+    }
+}
+
 void StoreChannels(const _HST_INFO& hst, int first, int count, _ANALYSIS_BLOCK& block, int to) {
     for (int k = 0; k < count; ++k) block.channel[to + k] = hst.channel[first + k];
 }
@@ -234,29 +243,24 @@ void IICS_sRGB_to_sRGB_HST(_COLORSPASEINFO* space) {
     const _IICS_IMAGEINFO& a = space->area;
     int32_t* cube = space->outputType == 0 ? space->cube : nullptr;
     int colour[4] = {0, 0, 0, 0};
-    for (int y = 0; y < a.height; ++y) {
-        const uint8_t* p = a.pixels + static_cast<int64_t>(y) * a.stride;
-        for (int x = 0; x < a.width; ++x, p += 3) {
-            const int r = p[0];
-            const int g = p[1];
-            const int b = p[2];
-            ++h[r];
-            ++h[256 + g];
-            ++h[512 + b];
-            if (cube != nullptr) {
-                ++cube[((r + 16) >> 5) * 81 + ((g + 16) >> 5) * 9 + ((b + 16) >> 5)];
-            }
-            if (!space->countColors) continue;
-            const int rg = Abs(r - g);
-            const int rb = Abs(r - b);
-            const int gb = Abs(g - b);
-            if (rg <= kGreyTolerance && rb <= kGreyTolerance) {
-                ++colour[0];
-            } else if (rg > kGreyTolerance && rb > kGreyTolerance && gb > kGreyTolerance) {
-                ++colour[r > g ? (r > b ? 1 : 3) : (g > b ? 2 : 3)];
-            }
+    const bool countColors = space->countColors;
+    ForEachPixel(a, [&](int r, int g, int b) {
+        ++h[r];
+        ++h[256 + g];
+        ++h[512 + b];
+        if (cube != nullptr) {
+            ++cube[((r + 16) >> 5) * 81 + ((g + 16) >> 5) * 9 + ((b + 16) >> 5)];
         }
-    }
+        if (!countColors) return;
+        const int rg = Abs(r - g);
+        const int rb = Abs(r - b);
+        const int gb = Abs(g - b);
+        if (rg <= kGreyTolerance && rb <= kGreyTolerance) {
+            ++colour[0];
+        } else if (rg > kGreyTolerance && rb > kGreyTolerance && gb > kGreyTolerance) {
+            ++colour[r > g ? (r > b ? 1 : 3) : (g > b ? 2 : 3)];
+        }
+    });
     const int64_t n = static_cast<int64_t>(a.width) * a.height;
     for (int i = 0; i < 4; ++i)
         space->colorPercent[i] = static_cast<int16_t>(Percent(colour[i], n));
@@ -267,24 +271,19 @@ void IICS_sYCbCr_to_sYCbCr_HST(_COLORSPASEINFO* space) {
     IICS_esd_memset(h, 0, kYccCounts * sizeof(int32_t));
     const _IICS_IMAGEINFO& a = space->area;
     int sectors[2][8] = {};
-    for (int y = 0; y < a.height; ++y) {
-        const uint8_t* p = a.pixels + static_cast<int64_t>(y) * a.stride;
-        for (int x = 0; x < a.width; ++x, p += 3) {
-            const int lum = p[0];
-            const int cbByte = p[1];
-            const int crByte = p[2];
-            ++h[lum];
-            ++h[256 + cbByte];
-            ++h[512 + crByte];
-            h[kYccCbSums + lum] += cbByte - 128;
-            h[kYccCrSums + lum] += crByte - 128;
-            if (space->countColors) {
-                const uint8_t s = kPairs.sectors[cbByte * 256 + crByte];
-                ++sectors[0][s & 15];
-                ++sectors[1][s >> 4];
-            }
+    const bool countColors = space->countColors;
+    ForEachPixel(a, [&](int lum, int cbByte, int crByte) {
+        ++h[lum];
+        ++h[256 + cbByte];
+        ++h[512 + crByte];
+        h[kYccCbSums + lum] += cbByte - 128;
+        h[kYccCrSums + lum] += crByte - 128;
+        if (countColors) {
+            const uint8_t s = kPairs.sectors[cbByte * 256 + crByte];
+            ++sectors[0][s & 15];
+            ++sectors[1][s >> 4];
         }
-    }
+    });
     if (!space->countColors) return;
     const double n = static_cast<double>(a.width) * a.height;
     for (int i = 0; i < 8; ++i) {
@@ -296,28 +295,21 @@ void IICS_sYCbCr_to_sYCbCr_HST(_COLORSPASEINFO* space) {
 void IICS_sYCbCr_to_sYCbCrDIPS_HST(_COLORSPASEINFO* space) {
     int32_t* h = space->histogram;
     IICS_esd_memset(h, 0, kDipsCounts * sizeof(int32_t));
-    const _IICS_IMAGEINFO& a = space->area;
-    for (int y = 0; y < a.height; ++y) {
-        const uint8_t* p = a.pixels + static_cast<int64_t>(y) * a.stride;
-        for (int x = 0; x < a.width; ++x, p += 3) {
-            const int lum = p[0];
-            const int cbByte = p[1];
-            const int crByte = p[2];
-            ++h[lum];
-            ++h[kDipsCr + crByte];
-            ++h[kDipsCb + cbByte];
-            if (lum == 0 || lum == 255) continue;
-            const int pair = cbByte * 256 + crByte;
-            const int chroma = kPairs.chroma[pair];
-            ++h[kDipsChroma + chroma];
-            if (chroma >= kChromaForHue) {
-                const int hue = kPairs.hue[pair];
-                if (hue >= 0) ++h[kDipsHue + hue];
-            }
-            h[kDipsCrSums + lum] += crByte - 128;
-            h[kDipsCbSums + lum] += cbByte - 128;
+    ForEachPixel(space->area, [&](int lum, int cbByte, int crByte) {
+        ++h[lum];
+        ++h[kDipsCr + crByte];
+        ++h[kDipsCb + cbByte];
+        if (lum == 0 || lum == 255) return;
+        const int pair = cbByte * 256 + crByte;
+        const int chroma = kPairs.chroma[pair];
+        ++h[kDipsChroma + chroma];
+        if (chroma >= kChromaForHue) {
+            const int hue = kPairs.hue[pair];
+            if (hue >= 0) ++h[kDipsHue + hue];
         }
-    }
+        h[kDipsCrSums + lum] += crByte - 128;
+        h[kDipsCbSums + lum] += cbByte - 128;
+    });
 }
 
 void IICS_ColorSpaceChange(_COLORSPASEINFO* space) {
