@@ -239,6 +239,42 @@ TEST(IICSImageAnalysis, YccPassesConcentrationLevelTableAndHistograms) {
     EXPECT_EQ(cr.variance, 137745000);
 }
 
+// The other half plane: (20, -10) x5 octant 3 and near +Cb; (5, -40) x4 octant 2 and near -Cr;
+// (15, -12) x5 octant 3 and on the diagonal; (-3, -20) x6 octant 4 and near -Cr. Octants
+// 10 + 6 of 20, sectors 10 + 5.
+TEST(IICSImageAnalysis, ConcentrationBelowTheCbAxis) {
+    Pixels rgb(5, 4), ycc(5, 4);
+    for (int i = 0; i < 20; ++i) {
+        if (i < 5)
+            ycc.SetAt(i, 100, 128 + 20, 128 - 10);
+        else if (i < 9)
+            ycc.SetAt(i, 100, 128 + 5, 128 - 40);
+        else if (i < 14)
+            ycc.SetAt(i, 100, 128 + 15, 128 - 12);
+        else
+            ycc.SetAt(i, 100, 128 - 3, 128 - 20);
+    }
+    EXPECT_DOUBLE_EQ(Analyse(rgb, ycc)->concentration, 80.0);
+}
+
+// Every (Cb, Cr) pair once: the chroma and hue histograms count each pair where the square root
+// and the hue functions put it.
+TEST(IICSImageAnalysis, ChromaAndHueOfEveryPair) {
+    Pixels rgb(256, 256), ycc(256, 256);
+    std::vector<int> chroma(324, 0), hue(360, 0);
+    for (int cb = -128; cb < 128; ++cb) {
+        for (int cr = -128; cr < 128; ++cr) {
+            ycc.Set(cb + 128, cr + 128, 128, cb + 128, cr + 128);
+            const int c = IICS_DIPSSQRT(cb * cb + cr * cr, 0);
+            ++chroma[c];
+            if (c >= 21) ++hue[IICS_DIPSGet_Hue(cb, cr)];
+        }
+    }
+    auto info = Analyse(rgb, ycc);
+    for (int i = 0; i < 324; ++i) EXPECT_EQ(info->chromaHistogram[i], chroma[i]) << i;
+    for (int i = 0; i < 360; ++i) EXPECT_EQ(info->hueHistogram[i], hue[i]) << i;
+}
+
 // Part cut-offs with the mean Cb and Cr of their level (integer division towards zero).
 TEST(IICSImageAnalysis, PartCutOffsCarryTheMeanChromaOfTheirLevel) {
     Pixels rgb(12, 12), ycc(12, 12);

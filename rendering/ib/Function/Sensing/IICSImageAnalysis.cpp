@@ -101,64 +101,95 @@ constexpr int AtanDegrees(int a, int b) {
     return 90;
 }
 
-constexpr int Hue(int cb, int cr) {
+// The hue from the arctangent e of |cb| / |cr| (both not 0) and the quadrant.
+constexpr int PlaceHue(int cb, int cr, int e) {
+    if (cr > 0) return cb > 0 ? e : (e == 0 ? 0 : 360 - e);
+    return cb > 0 ? 180 - e : 180 + e;
+}
+
+// Hue of a point on an axis; -1 when the point lies on neither.
+constexpr int AxisHue(int cb, int cr) {
     if (cr == 0) {
         if (cb == 0) return -100;
         return cb < 0 ? 270 : 90;
     }
     if (cb == 0) return cr < 0 ? 180 : 0;
-    const int e = AtanDegrees(Abs(cb), Abs(cr));
-    if (cr > 0) return cb > 0 ? e : (e == 0 ? 0 : 360 - e);
-    return cb > 0 ? 180 - e : 180 + e;
+    return -1;
 }
 
-// Sectors of the (Cb, Cr) plane: the octant in the low four bits, the axis or diagonal sector in
-// the high four.
-constexpr uint8_t Sectors(int cb, int cr) {
-    const int a = Abs(cb);
-    const int b = Abs(cr);
-    int octant = 0;
-    int sector = 0;
-    if (cb >= 0 && cr >= 0) {
-        octant = cb <= cr ? 0 : 1;
-        sector = 2 * a <= b ? 0 : (a >= 2 * b ? 1 : 4);
-    } else if (cb >= 0) {
-        octant = cb < b ? 2 : 3;
-        sector = a >= 2 * b ? 1 : (2 * a <= b ? 2 : 5);
-    } else if (cr < 0) {
-        octant = cr <= cb ? 4 : 5;
-        sector = 2 * a <= b ? 2 : (a >= 2 * b ? 3 : 6);
-    } else {
-        octant = a >= cr ? 6 : 7;
-        sector = a >= 2 * b ? 3 : (2 * a <= b ? 0 : 7);
-    }
-    return static_cast<uint8_t>(octant | sector << 4);
-}
+// Tables made at compile time, so that the engine needs no lock and no first-use
+// initialisation: the rounded root of every cb^2 + cr^2 and the arctangent of every |cb| / |cr|.
+constexpr int kChromaSquares = 2 * 128 * 128 + 1;
+constexpr int kSide = 129;
 
-// Per-pixel tables over every (Cb byte, Cr byte) pair, index Cb * 256 + Cr, made at compile time
-// so that the engine needs no lock and no first-use initialisation.
-struct PairTables {
-    std::array<uint8_t, 65536> chroma{};
-    std::array<int16_t, 65536> hue{};
-    std::array<uint8_t, 65536> sectors{};
+struct RootAndAngle {
+    std::array<uint8_t, kChromaSquares> root{};
+    std::array<uint8_t, kSide * kSide> atan{};  // [|cb| * kSide + |cr|]
 };
 
-constexpr PairTables MakePairTables() {
-    PairTables t;
-    for (int cbByte = 0; cbByte < 256; ++cbByte) {
-        for (int crByte = 0; crByte < 256; ++crByte) {
-            const int cb = cbByte - 128;
-            const int cr = crByte - 128;
-            const int i = cbByte * 256 + crByte;
-            t.chroma[i] = static_cast<uint8_t>(RoundedRoot(cb * cb + cr * cr));
-            t.hue[i] = static_cast<int16_t>(Hue(cb, cr));
-            t.sectors[i] = Sectors(cb, cr);
-        }
+constexpr RootAndAngle MakeRootAndAngle() {
+    RootAndAngle t;
+    // Rounded up from r once r + 1/2 no longer exceeds the root: (2r + 1)^2 <= 4s.
+    int r = 0;
+    for (int s = 0; s < kChromaSquares; ++s) {
+        while ((2 * r + 1) * (2 * r + 1) <= 4 * s) ++r;
+        t.root[s] = static_cast<uint8_t>(r);
+    }
+    for (int a = 1; a < kSide; ++a) {
+        for (int b = 1; b < kSide; ++b)
+            t.atan[a * kSide + b] = static_cast<uint8_t>(AtanDegrees(a, b));
     }
     return t;
 }
 
-constexpr PairTables kPairs = MakePairTables();
+constexpr RootAndAngle kTables = MakeRootAndAngle();
+
+// Octant (low four bits) and axis or diagonal sector (high four) by quadrant (cb >= 0 and
+// cr >= 0, cb >= 0 and cr < 0, both negative, cb < 0 and cr >= 0) and the four comparisons
+// |cb| <= |cr|, |cb| < |cr|, 2|cb| <= |cr| (near the Cr axis), |cb| >= 2|cr| (near the Cb axis).
+constexpr uint8_t SectorsOf(int quadrant, int flags) {
+    const bool le = (flags & 1) != 0;
+    const bool lt = (flags & 2) != 0;
+    const bool crAxis = (flags & 4) != 0;
+    const bool cbAxis = (flags & 8) != 0;
+    int octant = 0;
+    int sector = 0;
+    switch (quadrant) {
+        case 0:  // Cr axis first
+            octant = le ? 0 : 1;
+            sector = crAxis ? 0 : (cbAxis ? 1 : 4);
+            break;
+        case 1:  // Cb axis first
+            octant = lt ? 2 : 3;
+            sector = cbAxis ? 1 : (crAxis ? 2 : 5);
+            break;
+        case 2:  // Cr axis first
+            octant = le ? 4 : 5;
+            sector = crAxis ? 2 : (cbAxis ? 3 : 6);
+            break;
+        default:  // Cb axis first
+            octant = lt ? 7 : 6;
+            sector = cbAxis ? 3 : (crAxis ? 0 : 7);
+            break;
+    }
+    return static_cast<uint8_t>(octant | sector << 4);
+}
+
+constexpr std::array<uint8_t, 64> MakeSectors() {
+    std::array<uint8_t, 64> t{};
+    for (int i = 0; i < 64; ++i) t[i] = SectorsOf(i >> 4, i & 15);
+    return t;
+}
+
+constexpr std::array<uint8_t, 64> kSectors = MakeSectors();
+
+uint8_t Sectors(int cb, int cr) {
+    const int a = Abs(cb);
+    const int b = Abs(cr);
+    const int quadrant = cb >= 0 ? (cr >= 0 ? 0 : 1) : (cr < 0 ? 2 : 3);
+    const int flags = (a <= b) | (a < b) << 1 | (2 * a <= b) << 2 | (a >= 2 * b) << 3;
+    return kSectors[quadrant << 4 | flags];
+}
 
 int Percent(int count, int64_t n) {
     if (n <= 0 || count <= n / 100) return 0;
@@ -231,10 +262,8 @@ int IICS_DIPSSQRT(int value, int mode) {
 }
 
 int IICS_DIPSGet_Hue(int cb, int cr) {
-    if (cb >= -128 && cb < 128 && cr >= -128 && cr < 128) {
-        return kPairs.hue[(cb + 128) * 256 + (cr + 128)];
-    }
-    return Hue(cb, cr);
+    const int axis = AxisHue(cb, cr);
+    return axis != -1 ? axis : PlaceHue(cb, cr, AtanDegrees(Abs(cb), Abs(cr)));
 }
 
 void IICS_sRGB_to_sRGB_HST(_COLORSPASEINFO* space) {
@@ -279,7 +308,7 @@ void IICS_sYCbCr_to_sYCbCr_HST(_COLORSPASEINFO* space) {
         h[kYccCbSums + lum] += cbByte - 128;
         h[kYccCrSums + lum] += crByte - 128;
         if (countColors) {
-            const uint8_t s = kPairs.sectors[cbByte * 256 + crByte];
+            const uint8_t s = Sectors(cbByte - 128, crByte - 128);
             ++sectors[0][s & 15];
             ++sectors[1][s >> 4];
         }
@@ -300,12 +329,16 @@ void IICS_sYCbCr_to_sYCbCrDIPS_HST(_COLORSPASEINFO* space) {
         ++h[kDipsCr + crByte];
         ++h[kDipsCb + cbByte];
         if (lum == 0 || lum == 255) return;
-        const int pair = cbByte * 256 + crByte;
-        const int chroma = kPairs.chroma[pair];
+        const int cb = cbByte - 128;
+        const int cr = crByte - 128;
+        const int a = Abs(cb);
+        const int b = Abs(cr);
+        const int chroma = kTables.root[a * a + b * b];
         ++h[kDipsChroma + chroma];
+        // Only (0, 0) has no hue, and its chroma is 0.
         if (chroma >= kChromaForHue) {
-            const int hue = kPairs.hue[pair];
-            if (hue >= 0) ++h[kDipsHue + hue];
+            const int axis = AxisHue(cb, cr);
+            ++h[kDipsHue + (axis != -1 ? axis : PlaceHue(cb, cr, kTables.atan[a * kSide + b]))];
         }
         h[kDipsCrSums + lum] += crByte - 128;
         h[kDipsCbSums + lum] += cbByte - 128;
