@@ -14,7 +14,7 @@ Euclidean distance. Two table sets are made:
   off the brightest 0.5 %), and the ranges (maximum - minimum) of Y, Cb and Cr, each scaled
   to 0..100; 603 classes with vote ratios 47..100 (373 of them 100).
 
-Each scene has a prototype range per feature (PROTOTYPES below). A class is drawn inside its
+Each scene has a prototype range per feature (the "prototypes" of WHOLE and PART below). A class is drawn inside its
 scene's ranges from a seeded generator: R, G and B first (with the channel order the scene asks
 for), Y then follows from them with the BT.601 weights, so that a class is a colour a photo can
 have. The sample rows (SAMPLES) are written first in their scene's group, verbatim, and no drawn
