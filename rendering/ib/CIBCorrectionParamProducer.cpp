@@ -31,7 +31,9 @@ constexpr int kLastJob = CIBProcessFlag::kJobCount - 1;
 constexpr int kStoredTableValues = CIB3DRGB::kNodeValues;
 static_assert(F100::kTableBytes == kStoredTableValues * 2);
 static_assert(CIBCorrectionJobSlot::kDataWords == CIBParamJobInfo::kDataWords);
-static_assert(F200::kAnalysisWords == _ANALYSIS_INFO::kWholeImageWords);
+// The analysis words are the cut-off words that end the whole-image block.
+static_assert(F200::kAnalysisWords * sizeof(int32_t) ==
+              sizeof(_ANALYSIS_BLOCK) - offsetof(_ANALYSIS_BLOCK, brightLevel));
 static_assert(F200::kJudgeWords == 6 * 6);
 
 // The analysis groups in the order the records keep them.
@@ -169,17 +171,17 @@ void Write100(CIBParamPrv& prv, F100& f, bool fixed) {
 
 void Write200(CIBParamPrv& prv, F200& f) {
     for (int g = 0; g < F200::kStatGroups; ++g) {
-        const _ANALYSIS_CHANNEL& c = prv.analysisInfo.channel[kStatGroupOrder[g]];
+        const _ANALYSIS_CHANNEL& c = prv.analysisInfo.whole.channel[kStatGroupOrder[g]];
         int32_t* w = f.statistics[g];
-        w[0] = c.value16[2];
-        w[1] = c.value16[0];
-        w[2] = c.value16[1];
-        w[3] = c.value32[1];
-        w[4] = c.value32[0];
+        w[0] = c.mean;
+        w[1] = c.max;
+        w[2] = c.min;
+        w[3] = c.spare;
+        w[4] = c.variance;
     }
-    std::copy_n(prv.analysisInfo.words, F200::kAnalysisWords, f.analysisWords);
+    std::memcpy(f.analysisWords, &prv.analysisInfo.whole.brightLevel, sizeof(f.analysisWords));
     f.faceLuminance = prv.faceLuminance;
-    std::copy_n(prv.outputInfo.partTable, F200::kJudgeWords, f.judgeTable);
+    std::copy_n(prv.outputInfo.partScene, F200::kJudgeWords, f.judgeTable);
     f.drcWeight = prv.drcWeight;
     WriteList(prv.faceBlurScores, f.faceBlurScores);
 }
@@ -313,17 +315,17 @@ void Read100(CIBParamPrv& t, const F100& f) {
 
 void Read200(CIBParamPrv& t, const F100& a, const F200& f) {
     for (int g = 0; g < F200::kStatGroups; ++g) {
-        _ANALYSIS_CHANNEL& c = t.analysisInfo.channel[kStatGroupOrder[g]];
+        _ANALYSIS_CHANNEL& c = t.analysisInfo.whole.channel[kStatGroupOrder[g]];
         const int32_t* w = f.statistics[g];
-        c.value16[2] = static_cast<int16_t>(w[0]);
-        c.value16[0] = static_cast<int16_t>(w[1]);
-        c.value16[1] = static_cast<int16_t>(w[2]);
-        c.value32[1] = w[3];
-        c.value32[0] = w[4];
+        c.mean = static_cast<int16_t>(w[0]);
+        c.max = static_cast<int16_t>(w[1]);
+        c.min = static_cast<int16_t>(w[2]);
+        c.spare = w[3];
+        c.variance = w[4];
     }
-    std::copy_n(f.analysisWords, F200::kAnalysisWords, t.analysisInfo.words);
+    std::memcpy(&t.analysisInfo.whole.brightLevel, f.analysisWords, sizeof(f.analysisWords));
     t.faceLuminance = f.faceLuminance;
-    std::copy_n(f.judgeTable, F200::kJudgeWords, t.outputInfo.partTable);
+    std::copy_n(f.judgeTable, F200::kJudgeWords, t.outputInfo.partScene);
     t.drcWeight = f.drcWeight;
     if (a.faceCount > 0) {
         t.faceBlurScores.RemoveAll();

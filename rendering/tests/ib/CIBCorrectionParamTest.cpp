@@ -71,11 +71,11 @@ void Populate(IBTestHandle& h) {
     prv->lutA.SetFilled(true);
     prv->drcWeight = 37;
     prv->noiseStrength = 1.5;
-    prv->analysisInfo.channel[3].value16[0] = -5;
-    prv->analysisInfo.channel[3].value32[1] = 123456;
-    prv->analysisInfo.words[5] = 99;
+    prv->analysisInfo.whole.channel[3].max = -5;
+    prv->analysisInfo.whole.channel[3].spare = 123456;
+    prv->analysisInfo.whole.darkCr = 99;
     prv->faceLuminance = 30000;
-    prv->outputInfo.partTable[35] = 6;
+    prv->outputInfo.partScene[35] = 6;
     prv->boundColorSpace = 2;
     prv->exifRecord.version = 221;
     prv->exifRecord.dateTimeOriginal[0] = 1111;
@@ -227,9 +227,9 @@ TEST_F(CorrectionRecordTest, RoundTripKeepsStatusesHistoriesAndResults) {
               source.prv()->lutA.GetTable()[CIB3DRGB::kNodeValues - 1]);
     EXPECT_EQ(prv->drcWeight, 37);
     EXPECT_EQ(prv->noiseStrength, 1.5);
-    EXPECT_EQ(prv->analysisInfo.channel[3].value16[0], -5);
-    EXPECT_EQ(prv->analysisInfo.words[5], 99);
-    EXPECT_EQ(prv->outputInfo.partTable[35], 6);
+    EXPECT_EQ(prv->analysisInfo.whole.channel[3].max, -5);
+    EXPECT_EQ(prv->analysisInfo.whole.darkCr, 99);
+    EXPECT_EQ(prv->outputInfo.partScene[35], 6);
     EXPECT_EQ(prv->boundColorSpace, 2);
     EXPECT_EQ(prv->usmTable.mask, nullptr);
     // The capture date and time are the target's; every other Exif value is the record's.

@@ -218,7 +218,7 @@ TEST(CIBParam, ClearingKeepsWhatDoesNotDependOnJobsOrSize) {
     prv.positionTransducer.setSrcImageSize(4000, 3000);
     prv.boundColorSpace = 2;
     prv.toneTableG[65280] = 1.5;
-    prv.analysisInfo.words[7] = 9;
+    prv.analysisInfo.faceSize = 9;
 
     // The size changes: without the automatic face sharpness in effect nothing changes.
     prv.usmTable.mask = static_cast<uint8_t*>(IBAlloc(16));
@@ -243,13 +243,13 @@ TEST(CIBParam, ClearingKeepsWhatDoesNotDependOnJobsOrSize) {
     EXPECT_EQ(prv.jobManager.getJobFlg()->getFlg(F::JobFlgSensing), 0x1);
     EXPECT_EQ(prv.jobManager.getJobFlg()->getFlg(F::JobFlgCorrect), 0);
     EXPECT_EQ(prv.faces.GetCount(), 1);
-    EXPECT_EQ(prv.analysisInfo.words[7], 9);
+    EXPECT_EQ(prv.analysisInfo.faceSize, 9);
 
     prv.ParamClear();
     EXPECT_EQ(prv.faces.GetCount(), 0);
     EXPECT_EQ(prv.boundColorSpace, 100);
     EXPECT_EQ(prv.toneTableG[65280], 0.0);
-    EXPECT_EQ(prv.analysisInfo.words[7], 0);
+    EXPECT_EQ(prv.analysisInfo.faceSize, 0);
     EXPECT_EQ(prv.jobManager.getJobFlg()->getFlg(F::JobFlgSensing), 0);
     EXPECT_EQ(prv.faceDetectWidth, 853);
     EXPECT_EQ(prv.exifRecord.version, 221);

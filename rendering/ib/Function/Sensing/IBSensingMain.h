@@ -12,6 +12,10 @@ class CIBParamPrv;
 // block's analysis record. A null image or block is code 3.
 void IB_SensingMain_SceneAnalysis(CIBImagesRAW8_0* face, CIBImageYCC24* ycc, CIBParamPrv* prv,
                                   CIBFaceArray& faces);
+// The face section of the analysis record: the first ten faces (face-image coordinates) and the
+// statistics of their regions in the Y,Cb,Cr image. A face region with no pixel, or faces
+// without a face-image size, is code 16.
+void CIB_SensingMain_FaceAnalysis(CIBImageYCC24* ycc, CIBParamPrv* prv, CIBFaceArray& faces);
 // Scene classification from the analysis record. A null block is code 3.
 void IB_SensingMain_SceneClassification(CIBParamPrv* prv);
 // Exif interpretation and light-source estimation.
