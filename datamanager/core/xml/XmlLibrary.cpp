@@ -18,6 +18,7 @@ uint64_t AddSaturated(uint64_t a, uint64_t b) {
 }
 
 EntityGuard* g_activeGuard = nullptr;
+uint64_t g_lastGuardUse = 0;
 
 // Total expansion of the entity references in a parsed tree: references in content and in
 // attribute values, each counted with the full expansion of its entity. The children of a
@@ -139,9 +140,15 @@ EntityGuard::EntityGuard(xmlParserCtxtPtr ctxt, uint64_t limit) : ctxt_(ctxt), l
 }
 
 EntityGuard::~EntityGuard() {
+    g_lastGuardUse = used_;
     if (g_activeGuard == this) {
         g_activeGuard = nullptr;
     }
+}
+
+uint64_t EntityGuard::LastUse() {
+    std::lock_guard<std::recursive_mutex> lock(LibraryMutex());
+    return g_lastGuardUse;
 }
 
 bool EntityGuard::Charge(uint64_t bytes) {

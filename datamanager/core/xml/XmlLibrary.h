@@ -67,6 +67,8 @@ public:
     // Adds bytes expanded outside the parser (attribute values decoded by the caller); answers
     // false once the limit is passed.
     bool Charge(uint64_t bytes);
+    // Bytes charged by the guard that ended last (for tests of the bound).
+    static uint64_t LastUse();
 
 private:
     static xmlEntityPtr GetEntity(void* ctx, const xmlChar* name);
