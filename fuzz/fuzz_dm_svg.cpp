@@ -9,26 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "FuzzTempFolder.h"
 #include "core/svg/SvgChecker.h"
 #include "core/xml/CXml.h"
 
-namespace {
-
-std::string g_Folder;
-
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const char* base = getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/dm-svg-fuzz-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) {
-        abort();
-    }
-    g_Folder = pattern;
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(g_Folder, ignored);
-    });
+    MakeFuzzTempFolder("dm-svg-fuzz");
     return 0;
 }
 
@@ -37,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     error_info fromMemory{0, 0};
     const bool passed = check_svg_text(text.data(), text.size(), &fromMemory);
-    const std::string path = g_Folder + "/input.svg";
+    const std::string path = FuzzTempFolder() + "/input.svg";
     if (FILE* file = fopen(path.c_str(), "wb")) {
         fwrite(text.data(), 1, text.size(), file);
         fclose(file);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzTempFolder.h"
 #include "image/CPrintImage.h"
 #include "image/CSystemImage.h"
 
@@ -19,8 +20,6 @@ namespace {
 
 // Larger images are valid inputs but only slow the search down.
 constexpr uint64_t kMaxFuzzPixels = 1u << 20;
-
-std::string g_Folder;
 
 void WriteFile(const std::string& path, const uint8_t* data, size_t size) {
     FILE* file = std::fopen(path.c_str(), "wb");
@@ -39,40 +38,31 @@ void Exercise(const std::string& path) {
     if (image.GetImageSize(path, width, height, fileSize) != 0 || width * height > kMaxFuzzPixels) {
         return;
     }
-    const std::string raw = g_Folder + "/raw_orig.tmp";
+    const std::string raw = FuzzTempFolder() + "/raw_orig.tmp";
     const uint64_t targetWidth = width > 48 ? 48 : width;
     const uint64_t targetHeight = height > 1100 ? 1100 : height;
     if (image.ShrinkImageToRaw(path, raw, targetWidth, targetHeight, (width & 1) != 0) == 0) {
-        image.CreateThumbnailFileFromRaw(raw, targetWidth, targetHeight, g_Folder + "/t.jpg", 16,
-                                         16, 3, 80);
+        image.CreateThumbnailFileFromRaw(raw, targetWidth, targetHeight,
+                                         FuzzTempFolder() + "/t.jpg", 16, 16, 3, 80);
     }
     CSystemImage system;
     std::vector<uint8_t> row(8 * 3);
     uint8_t* rows[1] = {row.data()};
     system.GetImageRect(path, width / 2, height / 2, 8, 1, rows);
     system.GetImageRect(path, 0, 0, 8, 1, rows);  // above the rows passed: decoded whole
-    system.resizeToPNG(path, g_Folder + "/copy.png", 20, 12);
+    system.resizeToPNG(path, FuzzTempFolder() + "/copy.png", 20, 12);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const char* base = getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/plsdk-fuzz-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) {
-        abort();
-    }
-    g_Folder = pattern;
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(g_Folder, ignored);
-    });
+    MakeFuzzTempFolder("plsdk-fuzz");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const char* extension : {".jpg", ".png", ".heic"}) {
-        const std::string path = g_Folder + "/input" + extension;
+        const std::string path = FuzzTempFolder() + "/input" + extension;
         WriteFile(path, data, size);
         Exercise(path);
         unlink(path.c_str());

@@ -14,6 +14,7 @@
 #include "core/svg/SvgChecker.h"
 #include "core/xml/CXml.h"
 #include "core/xml/XmlLibrary.h"
+#include "support/EntityBomb.h"
 
 namespace {
 
@@ -297,17 +298,8 @@ TEST(SvgChecker, LinesAbove65535AreExact) {
     EXPECT_EQ(info.line, 80002);
 }
 
-// Nested entities whose full expansion is 10^9 bytes from a text of a few hundred.
 std::string Bomb(const std::string& use) {
-    std::string text = "<!DOCTYPE svg [\n<!ENTITY a0 \"xxxxxxxxxx\">\n";
-    for (int i = 1; i <= 9; ++i) {
-        text += "<!ENTITY a" + std::to_string(i) + " \"";
-        for (int k = 0; k < 10; ++k) {
-            text += "&a" + std::to_string(i - 1) + ";";
-        }
-        text += "\">\n";
-    }
-    return text + "]>\n" + Svg(use);
+    return ubo_test::NestedEntityDoctype("svg") + Svg(use);
 }
 
 TEST(SvgChecker, EntityBombsAreRefusedWithinTheBound) {

@@ -8,6 +8,7 @@
 
 #include "core/xml/CXml.h"
 #include "core/xml/XmlLibrary.h"
+#include "support/EntityBomb.h"
 
 namespace {
 
@@ -339,15 +340,7 @@ TEST(CXmlEdits, FontFamilyQuoting) {
 }
 
 TEST(CXmlEntities, ExpansionBeyondTheBoundIsNotParsable) {
-    std::string bomb = "<!DOCTYPE theme [<!ENTITY a0 'xxxxxxxxxx'>";
-    for (int i = 1; i <= 9; ++i) {
-        bomb += "<!ENTITY a" + std::to_string(i) + " '";
-        for (int k = 0; k < 10; ++k) {
-            bomb += "&a" + std::to_string(i - 1) + ";";
-        }
-        bomb += "'>";
-    }
-    bomb += "]><theme><type category='a'>";
+    const std::string bomb = ubo_test::NestedEntityDoctype("theme") + "<theme><type category='a'>";
     CXml xml;
     // Each reference alone is parsed lazily by libxml2; the bound counts the full expansion.
     for (const std::string& use : {std::string("&a9;"), std::string("<k v='&a8;'/>"),
