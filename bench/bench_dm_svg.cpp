@@ -157,8 +157,33 @@ void BM_Reference_ReaderWalk(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size));
 }
 
+// Nested entities whose full expansion would be 10^9 bytes, referenced from text and from an
+// attribute: the time to refuse them once the expansion passes its bound of 1 MiB.
+void BM_Ours_RefuseEntityBomb(benchmark::State& state) {
+    std::string doctype = "<!DOCTYPE svg [<!ENTITY a0 \"xxxxxxxxxx\">";
+    for (int i = 1; i <= 9; ++i) {
+        doctype += "<!ENTITY a" + std::to_string(i) + " \"";
+        for (int k = 0; k < 10; ++k) {
+            doctype += "&a" + std::to_string(i - 1) + ";";
+        }
+        doctype += "\">";
+    }
+    doctype += "]><svg xmlns=\"http://www.w3.org/2000/svg\">";
+    const std::string inText = doctype + "<text>&a9;</text></svg>";
+    const std::string inAttribute = doctype + "<rect fill=\"&a9;\"/></svg>";
+    for (auto _ : state) {
+        error_info info{0, 0};
+        if (check_svg_text(inText.data(), inText.size(), &info) || info.code != -1000 ||
+            check_svg_text(inAttribute.data(), inAttribute.size(), &info) || info.code != -1000) {
+            state.SkipWithError("entity bomb not refused");
+            break;
+        }
+    }
+}
+
 }  // namespace
 
+BENCHMARK(BM_Ours_RefuseEntityBomb)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Ours_CheckSvg)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_Reference_ReaderWalk)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
