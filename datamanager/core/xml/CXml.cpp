@@ -300,7 +300,8 @@ xmlXPathObjectPtr CXml::GetXPath(const std::string& text, const std::string& exp
     if (!Load(text)) {
         return nullptr;
     }
-    return Evaluate(expression);
+    result_ = Evaluate(expression);
+    return result_;
 }
 
 xmlXPathObjectPtr CXml::GetXPathObject(const std::string& expression) {
@@ -355,7 +356,7 @@ std::string CXml::GetString(const std::string& text, const std::string& path,
                             const std::string& attribute) {
     Lock lock(LibraryMutex());
     std::string value;
-    result_ = GetXPath(text, CreateXPath(path));
+    GetXPath(text, CreateXPath(path));
     for (xmlNodePtr match : Nodes(result_)) {
         for (xmlNodePtr node = match; node != nullptr; node = xmlNextElementSibling(node)) {
             if (node->type != XML_ELEMENT_NODE) {
@@ -379,7 +380,7 @@ std::string CXml::getDisplayValue(const std::string& text, const std::string& ke
     const std::string list =
         "/*[name()='themeExInfo']/*[name()=" + XPathLiteral(key) + "]/*[name()='stringList']";
     std::string value;
-    result_ = GetXPath(text, list + "/*[name()='string' and @default='yes']");
+    GetXPath(text, list + "/*[name()='string' and @default='yes']");
     std::vector<xmlNodePtr> defaults = Nodes(result_);
     if (!defaults.empty()) {
         value = Content(defaults.front());
@@ -399,7 +400,7 @@ std::string CXml::GetThemeLayoutData(const std::string& text, const std::string&
                                      const std::string& orientation) {
     Lock lock(LibraryMutex());
     std::string name;
-    result_ = GetXPath(text, "/*[name()='theme']/*[name()='layoutInfo']");
+    GetXPath(text, "/*[name()='theme']/*[name()='layoutInfo']");
     for (xmlNodePtr info : Nodes(result_)) {
         xmlNodePtr paper = GetChildNode(info, "paperSize", "size", paperSize);
         if (paper == nullptr) {
@@ -423,7 +424,7 @@ int CXml::GetDefaultFontSize(const std::string& text, const std::string& paperSi
                              const std::string& orientation) {
     Lock lock(LibraryMutex());
     int size = 0;
-    result_ = GetXPath(text, "/*[name()='fontDefs']/*[name()='DefaultFontSize']/*[name()='size']");
+    GetXPath(text, "/*[name()='fontDefs']/*[name()='DefaultFontSize']/*[name()='size']");
     for (xmlNodePtr node : Nodes(result_)) {
         bool paperMatches = false;
         bool orientationMatches = false;
@@ -451,9 +452,9 @@ int CXml::GetDefaultFontSize(const std::string& text, const std::string& paperSi
 int CXml::GetPrintSettings(const std::string& text, const std::string& attribute) {
     Lock lock(LibraryMutex());
     int value = 0;
-    result_ = GetXPath(text,
-                       "/*[name()='WorkSettings']/*[name()='PageSettings']/*[name()='Page']/"
-                       "*[name()='PrintSettings']");
+    GetXPath(text,
+             "/*[name()='WorkSettings']/*[name()='PageSettings']/*[name()='Page']/"
+             "*[name()='PrintSettings']");
     for (xmlNodePtr node : Nodes(result_)) {
         bool has = false;
         const std::string found = Attribute(node, attribute.c_str(), &has);
@@ -470,7 +471,7 @@ void CXml::GetDefaultSettingSlotList(const std::string& text, const std::string&
                                      std::vector<std::string>& out) {
     Lock lock(LibraryMutex());
     out.clear();
-    result_ = GetXPath(text, CreateXPath(path));
+    GetXPath(text, CreateXPath(path));
     for (xmlNodePtr match : Nodes(result_)) {
         for (xmlNodePtr child = xmlFirstElementChild(match); child != nullptr;
              child = xmlNextElementSibling(child)) {
@@ -487,7 +488,7 @@ void CXml::GetDefaultSettingSlotList(const std::string& text, const std::string&
 void CXml::GetTempalteImageObjectId(const std::string& text, const std::string& expression,
                                     std::vector<std::string>& out) {
     Lock lock(LibraryMutex());
-    result_ = GetXPath(text, expression);
+    GetXPath(text, expression);
     for (xmlNodePtr match : Nodes(result_)) {
         bool has = false;
         std::string id =
@@ -502,7 +503,7 @@ void CXml::GetTempalteImageObjectId(const std::string& text, const std::string& 
 void CXml::GetPrintImgList(const std::string& text, const std::vector<std::string>& ids,
                            std::vector<PrintImg>& out) {
     Lock lock(LibraryMutex());
-    result_ = GetXPath(text, "/*[name()='theme']/*[name()='printImgList']/*[name()='printImg']");
+    GetXPath(text, "/*[name()='theme']/*[name()='printImgList']/*[name()='printImg']");
     for (xmlNodePtr match : Nodes(result_)) {
         PrintImg image;
         image.viewImagePath = Attribute(match, "data");
@@ -519,10 +520,10 @@ void CXml::GetPrintImgList(const std::string& text, const std::vector<std::strin
 void CXml::GetCalendarItemsList(const std::string& text,
                                 std::vector<std::shared_ptr<CalendarItems>>& out) {
     Lock lock(LibraryMutex());
-    result_ = GetXPath(text,
-                       "/*[name()='WorkSettings']/*[name()='PageSettings']/*[name()='Page']/"
-                       "*[name()='LayoutDefaultSettings']/*[name()='CalendarLayoutDefaultSettings']"
-                       "/*[name()='CalendarItems']");
+    GetXPath(text,
+             "/*[name()='WorkSettings']/*[name()='PageSettings']/*[name()='Page']/"
+             "*[name()='LayoutDefaultSettings']/*[name()='CalendarLayoutDefaultSettings']"
+             "/*[name()='CalendarItems']");
     for (xmlNodePtr match : Nodes(result_)) {
         auto items = std::make_shared<CalendarItems>();
         items->basismonth = Attribute(match, "basismonth");

@@ -51,8 +51,8 @@ public:
     // a/b/c -> /*[name()='a']/*[name()='b']/*[name()='c']; for the library's constant paths only
     // (components are not escaped).
     static std::string CreateXPath(const std::string& path);
-    // Parses the text into this object and evaluates; the caller frees the result (or leaves it
-    // to FinishParser, which frees the stored one).
+    // Parses the text into this object and evaluates. The object keeps the result (it replaces
+    // any earlier one) until FinishParser, which the caller runs when done with it.
     xmlXPathObjectPtr GetXPath(const std::string& text, const std::string& expression);
     // Evaluates on the loaded document with a new context; the caller frees the result.
     xmlXPathObjectPtr GetXPathObject(const std::string& expression);

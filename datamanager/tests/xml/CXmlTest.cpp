@@ -84,6 +84,21 @@ TEST(CXmlPaths, XPathLiteralsHoldAnyValue) {
     }
 }
 
+TEST(CXmlQueries, GetXPathKeepsItsResultUntilFinishParser) {
+    CXml xml;
+    xmlXPathObjectPtr result = xml.GetXPath("<a><b/><c/><b/></a>", "/a/b");
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->nodesetval->nodeNr, 2);
+    // On the loaded document; this result belongs to the caller.
+    xmlXPathObjectPtr other = xml.GetXPathObject("//*[name()='c']");
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->nodesetval->nodeNr, 1);
+    xmlXPathFreeObject(other);
+    EXPECT_EQ(xml.GetXPathObject("/a/missing"), nullptr);
+    EXPECT_EQ(xml.GetXPath("<a>", "/a"), nullptr);
+    xml.FinishParser();
+}
+
 TEST(CXmlQueries, GetString) {
     struct Case {
         const char* name;
