@@ -106,63 +106,81 @@ bool CheckReference(const char* start, const char* stop, bool atTextEnd, error_i
     return check_script(start, stop, info, true) && check_iri(start, stop, atTextEnd, info);
 }
 
-// Positions just after each occurrence of the word (any case) in the text.
+// Visits each occurrence of the word (any case) with the position just after it. The visitor
+// answers where the search goes on (past what it consumed, so that no text is scanned again for
+// an occurrence inside it), or null after a violation.
 template <typename Visit>
 bool ForEachIgnoreCase(const char* begin, const char* end, std::string_view word, Visit visit) {
-    for (const char* p = begin; end - p >= static_cast<std::ptrdiff_t>(word.size()); ++p) {
+    const char* p = begin;
+    while (end - p >= static_cast<std::ptrdiff_t>(word.size())) {
         if (Lower(*p) == word[0] && StartsWithIgnoreCase(p, end, word)) {
-            if (!visit(p + word.size())) {
+            p = visit(p + word.size());
+            if (p == nullptr) {
                 return false;
             }
+        } else {
+            ++p;
         }
     }
     return true;
 }
 
+// Where the search goes on after a target.
+const char* After(const Target& target, const char* end) {
+    return target.stop < end ? target.stop + 1 : end;
+}
+
 bool CheckAllScriptSchemes(const char* begin, const char* end, error_info* info) {
-    return ForEachIgnoreCase(begin, end, "url", [&](const char* p) {
+    return ForEachIgnoreCase(begin, end, "url", [&](const char* p) -> const char* {
         p = skip_linear_whitespace(p, end);
         if (p >= end || *p != '(') {
-            return true;
+            return p;
         }
         Target target = FindTarget(p + 1, end);
-        return target.empty || check_script(target.start, target.stop, info, true);
+        if (!target.empty && !check_script(target.start, target.stop, info, true)) {
+            return nullptr;
+        }
+        return After(target, end);
     });
 }
 
 bool CheckImports(const char* begin, const char* end, error_info* info) {
-    return ForEachIgnoreCase(begin, end, "@import", [&](const char* p) {
+    return ForEachIgnoreCase(begin, end, "@import", [&](const char* p) -> const char* {
         while (p < end && IsCssWhitespace(*p)) {
             ++p;
         }
+        Target target{p, p, false, true};
         if (p < end && (*p == '"' || *p == '\'')) {
             const char* stop = QuotedEnd(p + 1, end, *p);
-            return CheckReference(p + 1, stop, stop == end, info);
-        }
-        if (StartsWithIgnoreCase(p, end, "url")) {
+            target = {p + 1, stop, stop == end, false};
+        } else if (StartsWithIgnoreCase(p, end, "url")) {
             const char* open = skip_linear_whitespace(p + 3, end);
-            if (open < end && *open == '(') {
-                Target target = FindTarget(open + 1, end);
-                return target.empty ||
-                       CheckReference(target.start, target.stop, target.atTextEnd, info);
+            if (open >= end || *open != '(') {
+                return open;
             }
+            target = FindTarget(open + 1, end);
+        } else {
+            return p;
         }
-        return true;
+        if (!target.empty && !CheckReference(target.start, target.stop, target.atTextEnd, info)) {
+            return nullptr;
+        }
+        return After(target, end);
     });
 }
 
 bool CheckImageSets(const char* begin, const char* end, error_info* info) {
-    return ForEachIgnoreCase(begin, end, "image-set", [&](const char* p) {
+    return ForEachIgnoreCase(begin, end, "image-set", [&](const char* p) -> const char* {
         p = skip_linear_whitespace(p, end);
         if (p >= end || *p != '(') {
-            return true;
+            return p;
         }
         int depth = 1;
         for (++p; p < end && depth > 0;) {
             if (*p == '"' || *p == '\'') {
                 const char* stop = QuotedEnd(p + 1, end, *p);
                 if (!CheckReference(p + 1, stop, stop == end, info)) {
-                    return false;
+                    return nullptr;
                 }
                 p = stop < end ? stop + 1 : end;
                 continue;
@@ -170,7 +188,7 @@ bool CheckImageSets(const char* begin, const char* end, error_info* info) {
             depth += *p == '(' ? 1 : (*p == ')' ? -1 : 0);
             ++p;
         }
-        return true;
+        return p;
     });
 }
 
@@ -261,12 +279,29 @@ std::string clean_reference(const char* start, const char* end) {
 }
 
 bool check_script(const char* start, const char* end, error_info* info, bool anyCase) {
-    const std::string cleaned = clean_reference(start, end);
-    const char* p = cleaned.data();
-    if (starts_with_scheme(p, p + cleaned.size(), "javascript", anyCase)) {
-        return Fail(info, kJavascriptReference);
+    // The test of clean_reference's result, read as a stream: only the scheme's few characters
+    // are looked at, however long the reference.
+    const char* p = start;
+    auto next = [&]() -> int {
+        while (p < end && (*p == '\t' || *p == '\n' || *p == '\r')) {
+            ++p;
+        }
+        return p < end ? static_cast<unsigned char>(*p++) : -1;
+    };
+    int c = next();
+    while (c >= 0 && c <= 0x20) {
+        c = next();
     }
-    return true;
+    for (char want : std::string_view("javascript")) {
+        if (c < 0 || (anyCase ? Lower(static_cast<char>(c)) : static_cast<char>(c)) != want) {
+            return true;
+        }
+        c = next();
+    }
+    while (c == ' ') {
+        c = next();
+    }
+    return c == ':' ? Fail(info, kJavascriptReference) : true;
 }
 
 bool check_iri(const char* start, const char* end, bool atTextEnd, error_info* info) {

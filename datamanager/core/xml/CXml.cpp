@@ -122,16 +122,21 @@ bool IsAncestor(const xmlNode* ancestor, const xmlNode* node) {
     return false;
 }
 
-// Element descendants named name, in document order.
+// Element descendants named name, in document order (iterative: documents may nest deeply).
 void CollectDescendants(xmlNodePtr root, const std::string& name, std::vector<xmlNodePtr>& out) {
-    for (xmlNodePtr child = root->children; child != nullptr; child = child->next) {
-        if (child->type != XML_ELEMENT_NODE) {
+    xmlNodePtr node = xmlFirstElementChild(root);
+    while (node != nullptr) {
+        if (IsElementNamed(node, name)) {
+            out.push_back(node);
+        }
+        if (xmlNodePtr child = xmlFirstElementChild(node)) {
+            node = child;
             continue;
         }
-        if (IsElementNamed(child, name)) {
-            out.push_back(child);
+        while (node != root && xmlNextElementSibling(node) == nullptr) {
+            node = node->parent;
         }
-        CollectDescendants(child, name, out);
+        node = node == root ? nullptr : xmlNextElementSibling(node);
     }
 }
 
@@ -565,11 +570,11 @@ const std::vector<xmlNodePtr>& CXml::ElementsWithId(const std::string& id) {
 }
 
 std::vector<xmlNodePtr> CXml::OutermostWithId(const std::string& id, const char* name) {
+    // The matches come in document order, so one inside an earlier match is inside the last
+    // match kept.
     std::vector<xmlNodePtr> matches;
     for (xmlNodePtr node : ElementsWithId(id)) {
-        if (IsElementNamed(node, name) &&
-            std::none_of(matches.begin(), matches.end(),
-                         [&](xmlNodePtr outer) { return IsAncestor(outer, node); })) {
+        if (IsElementNamed(node, name) && (matches.empty() || !IsAncestor(matches.back(), node))) {
             matches.push_back(node);
         }
     }
