@@ -100,7 +100,8 @@ void LocalMean(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, int r, RowProgress& pro
                 for (int64_t i = 0; i < n; ++i) c[i] -= out[i];
             }
         }
-        const uint32_t rows = static_cast<uint32_t>(std::min(y + r, h - 1) - std::max(y - r, 0) + 1);
+        const uint32_t rows =
+            static_cast<uint32_t>(std::min(y + r, h - 1) - std::max(y - r, 0) + 1);
         // Window sums along the row.
         const uint32_t* c = columns.get();
         uint32_t* out = sums.get();
@@ -144,14 +145,16 @@ void LocalMean(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, int r, RowProgress& pro
         const int innerBegin = std::min(r + 1, w);
         const int innerEnd = std::max(innerBegin, w - r);
         for (int x = 0; x < innerBegin; ++x) {
-            const uint32_t cols = static_cast<uint32_t>(std::min(x + r, w - 1) - std::max(x - r, 0) + 1);
+            const uint32_t cols =
+                static_cast<uint32_t>(std::min(x + r, w - 1) - std::max(x - r, 0) + 1);
             emit(x, x + 1, Divider(rows * cols));
         }
         if (innerEnd > innerBegin) {
             emit(innerBegin, innerEnd, Divider(rows * static_cast<uint32_t>(2 * r + 1)));
         }
         for (int x = innerEnd; x < w; ++x) {
-            const uint32_t cols = static_cast<uint32_t>(std::min(x + r, w - 1) - std::max(x - r, 0) + 1);
+            const uint32_t cols =
+                static_cast<uint32_t>(std::min(x + r, w - 1) - std::max(x - r, 0) + 1);
             emit(x, x + 1, Divider(rows * cols));
         }
         progress.Row(y);

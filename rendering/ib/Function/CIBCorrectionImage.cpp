@@ -115,7 +115,8 @@ void CIBCorrectionImage::DustEraser(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, CI
                 if (sum[3] == 0) {
                     throw CIBException(CIBException::IBEX_NO_USABLE_PIXELS);
                 }
-                const double wt = d2 / f2;
+                // t x t as the blend is defined; it may differ from i^2 + j^2 in the last bit.
+                const double wt = t * t / f2;
                 for (int k = 0; k < 3; ++k) {
                     const double mean = static_cast<double>(sum[k] / sum[3]);
                     d[3 * px + k] = IB_Sample88(mean * (1.0 - wt) + s[3 * px + k] * wt);

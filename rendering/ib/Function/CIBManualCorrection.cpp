@@ -83,15 +83,18 @@ void CIBManualCorrectionTbl::MakeMainTbl(int v, bool autoFixOn) {
 }
 
 void CIBManualCorrectionTbl::MakeSubTbl(int v) {
+    // The scale as a fraction: at |v| = 300 the fixed pairs 32000 / 65280 and 65280 / 51200.
     const int a = std::abs(v);
-    double scale;
+    double num, den;
     if (a == 300) {
-        scale = v > 0 ? 65280.0 / 51200.0 : 32000.0 / 65280.0;
+        num = v > 0 ? 65280.0 : 32000.0;
+        den = v > 0 ? 51200.0 : 65280.0;
     } else {
         const double s = IBpow(a / 300.0, 0.9);
-        scale = v > 0 ? 255.0 / ((1.0 - s) * 55.0 + 200.0) : ((1.0 - s) * 130.0 + 125.0) / 255.0;
+        num = v > 0 ? 255.0 : (1.0 - s) * 130.0 + 125.0;
+        den = v > 0 ? (1.0 - s) * 55.0 + 200.0 : 255.0;
     }
-    for (int i = 0; i < kSize; ++i) m_sub[i] = static_cast<int>(i * scale);
+    for (int i = 0; i < kSize; ++i) m_sub[i] = static_cast<int>(i * num / den);
 }
 
 CIBManualCorrection::CIBManualCorrection() : m_r(nullptr), m_g(nullptr), m_b(nullptr) {

@@ -105,9 +105,8 @@ void CIBRGBFineTune::MakeContrastCurve(double* table, int v) {
     }
     const double dv = v;
     if (v < 128) {
-        Reshape(table, [&](double x) {
-            return (2.0 * dv * x + 128.0 * 65281.0 - dv * 65281.0) / 256.0;
-        });
+        Reshape(table,
+                [&](double x) { return (2.0 * dv * x + 128.0 * 65281.0 - dv * 65281.0) / 256.0; });
         return;
     }
     auto f = [&](double x) {

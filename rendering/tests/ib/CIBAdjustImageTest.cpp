@@ -1,10 +1,9 @@
-#include "Function/CIBAdjustImage.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
+#include "Function/CIBAdjustImage.h"
 #include "IBPhotoCheck.h"
 #include "IBTestUtil.h"
 #include "IBToneTestUtil.h"
@@ -90,9 +89,9 @@ TEST(CIBAdjustImage, WindowRadius) {
     struct Row {
         int w, h, level, r;
     };
-    const Row rows[] = {{1200, 1600, 1, 1},   {1600, 1200, 1, 1},    {12000, 9000, 10, 75},
-                        {20000, 20000, 10, 90}, {40, 30, 10, 10},     {6000, 4000, 10, 33},
-                        {6000, 4000, 1, 3},    {2399, 3000, 2, 3}};
+    const Row rows[] = {{1200, 1600, 1, 1},     {1600, 1200, 1, 1}, {12000, 9000, 10, 75},
+                        {20000, 20000, 10, 90}, {40, 30, 10, 10},   {6000, 4000, 10, 33},
+                        {6000, 4000, 1, 3},     {2399, 3000, 2, 3}};
     for (const Row& r : rows) {
         EXPECT_EQ(CIBAdjustImage::WindowRadius(r.w, r.h, r.level), r.r)
             << r.w << "x" << r.h << " level " << r.level;

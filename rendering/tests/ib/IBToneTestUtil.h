@@ -19,8 +19,7 @@ inline void IBFillRandom(CIBImageRAW8_8& image, int w, int h, uint32_t seed, int
     }
 }
 
-inline void IBFillUniform(CIBImageRAW8_8& image, int w, int h, uint16_t r, uint16_t g,
-                          uint16_t b) {
+inline void IBFillUniform(CIBImageRAW8_8& image, int w, int h, uint16_t r, uint16_t g, uint16_t b) {
     image.SetColorSpace(CIBImageBase::CS_SRGB);
     image.Create(w, h);
     for (int y = 0; y < h; ++y) {
