@@ -47,116 +47,102 @@ private:
     int m_last = 0;
 };
 
-// Divides by a fixed divisor through a reciprocal and one correction step: the exact integer
-// quotient without a division per sample.
-class Divider {
-public:
-    explicit Divider(uint32_t d) : m_d(d), m_inv(1.0 / d) {}
-    uint32_t operator()(uint32_t n) const {
-        uint32_t q = static_cast<uint32_t>(static_cast<double>(n) * m_inv);
-        if (static_cast<uint64_t>(q) * m_d > n) {
-            --q;
-        } else if (static_cast<uint64_t>(q + 1) * m_d <= n) {
-            ++q;
-        }
-        return q;
-    }
-
-private:
-    uint32_t m_d;
-    double m_inv;
-};
-
 enum class MeanUse { ShadeOff, Sharpness };
+
+// Writes the results of samples [begin, end) of a row from their window sums, all divided by
+// the same pixel count d. floor(sum / d) = trunc((sum + 0.5) x (1 / d)) in double: the true
+// quotient of sum + 0.5 lies at least 0.5 / d (more than 2^-17) from an integer, the rounding of
+// 1 / d and of the product moves it by less than 2^-35 (quotients stay below 2^17).
+template <MeanUse Use>
+__attribute__((target_clones("avx2", "default"))) void Emit(const int32_t* sums,
+                                                            const uint16_t* src, uint16_t* dst,
+                                                            int64_t begin, int64_t end, int32_t d) {
+    const double inv = 1.0 / d;
+    for (int64_t i = begin; i < end; ++i) {
+        const int32_t mean = static_cast<int32_t>((sums[i] + 0.5) * inv);
+        int32_t v;
+        if constexpr (Use == MeanUse::ShadeOff) {
+            v = mean;
+        } else {
+            v = 2 * static_cast<int32_t>(src[i]) - mean;
+        }
+        dst[i] = static_cast<uint16_t>(v < 0 ? 0 : (v > 65280 ? 65280 : v));
+    }
+}
+
+// Moves the column sums down one row: adds the row entering the window, drops the row leaving
+// it (either may be absent at the top and bottom).
+__attribute__((target_clones("avx2", "default"))) void MoveColumns(int32_t* c, const uint16_t* in,
+                                                                   const uint16_t* gone,
+                                                                   int64_t n) {
+    if (in != nullptr && gone != nullptr) {
+        for (int64_t i = 0; i < n; ++i) c[i] += static_cast<int32_t>(in[i]) - gone[i];
+    } else if (in != nullptr) {
+        for (int64_t i = 0; i < n; ++i) c[i] += in[i];
+    } else if (gone != nullptr) {
+        for (int64_t i = 0; i < n; ++i) c[i] -= gone[i];
+    }
+}
 
 // The local mean of every pixel over the square of side 2r + 1 centred on it, clipped to the
 // image, divided by the pixels inside. Column sums over the clipped rows are kept and moved by
 // one row in and one row out per row; each row then runs a sum along the column sums, so a
-// pixel costs the same whatever the radius.
+// pixel costs the same whatever the radius. With r at most 90 a window sum stays below 2^31.
 template <MeanUse Use>
 void LocalMean(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, int r, RowProgress& progress) {
     const int w = src->GetWidth();
     const int h = src->GetHeight();
     const int64_t n = static_cast<int64_t>(w) * 3;
-    // (2 x 90 + 1)^2 samples of 65280 stay below 2^32.
-    IBBuffer<uint32_t> columns(static_cast<size_t>(n));
-    IBBuffer<uint32_t> sums(static_cast<size_t>(n));
-    std::fill(columns.get(), columns.get() + n, 0u);
-    const int firstRows = std::min(r, h - 1);
-    for (int y = 0; y <= firstRows; ++y) {
+    // The column sums sit between r + 1 zero columns on either side, so the running sum along
+    // a row adds and drops columns without tests at the borders.
+    const int64_t pad = 3 * (static_cast<int64_t>(r) + 1);
+    IBBuffer<int32_t> columns(static_cast<size_t>(n + 2 * pad));
+    IBBuffer<int32_t> sums(static_cast<size_t>(n));
+    std::fill(columns.get(), columns.get() + n + 2 * pad, 0);
+    int32_t* c = columns.get() + pad;
+    int32_t* out = sums.get();
+    for (int y = 0; y <= std::min(r, h - 1); ++y) {
         const uint16_t* s = src->RowPtr(y);
-        uint32_t* c = columns.get();
         for (int64_t i = 0; i < n; ++i) c[i] += s[i];
     }
     for (int y = 0; y < h; ++y) {
         if (y > 0) {
-            uint32_t* c = columns.get();
-            if (y + r < h) {
-                const uint16_t* in = src->RowPtr(y + r);
-                for (int64_t i = 0; i < n; ++i) c[i] += in[i];
-            }
-            if (y - r - 1 >= 0) {
-                const uint16_t* out = src->RowPtr(y - r - 1);
-                for (int64_t i = 0; i < n; ++i) c[i] -= out[i];
-            }
+            MoveColumns(c, y + r < h ? src->RowPtr(y + r) : nullptr,
+                        y - r - 1 >= 0 ? src->RowPtr(y - r - 1) : nullptr, n);
         }
-        const uint32_t rows =
-            static_cast<uint32_t>(std::min(y + r, h - 1) - std::max(y - r, 0) + 1);
+        const int32_t rows = std::min(y + r, h - 1) - std::max(y - r, 0) + 1;
         // Window sums along the row.
-        const uint32_t* c = columns.get();
-        uint32_t* out = sums.get();
-        uint32_t s0 = 0, s1 = 0, s2 = 0;
-        const int first = std::min(r, w - 1);
-        for (int x = 0; x <= first; ++x) {
+        int32_t s0 = 0, s1 = 0, s2 = 0;
+        for (int x = 0; x <= std::min(r, w - 1); ++x) {
             s0 += c[3 * x];
             s1 += c[3 * x + 1];
             s2 += c[3 * x + 2];
         }
-        for (int x = 0; x < w; ++x) {
-            if (x > 0) {
-                if (x + r < w) {
-                    s0 += c[3 * (x + r)];
-                    s1 += c[3 * (x + r) + 1];
-                    s2 += c[3 * (x + r) + 2];
-                }
-                if (x - r - 1 >= 0) {
-                    s0 -= c[3 * (x - r - 1)];
-                    s1 -= c[3 * (x - r - 1) + 1];
-                    s2 -= c[3 * (x - r - 1) + 2];
-                }
-            }
+        out[0] = s0;
+        out[1] = s1;
+        out[2] = s2;
+        for (int x = 1; x < w; ++x) {
+            const int32_t* in = c + 3 * static_cast<int64_t>(x + r);
+            const int32_t* gone = c + 3 * static_cast<int64_t>(x - r - 1);
+            s0 += in[0] - gone[0];
+            s1 += in[1] - gone[1];
+            s2 += in[2] - gone[2];
             out[3 * x] = s0;
             out[3 * x + 1] = s1;
             out[3 * x + 2] = s2;
         }
-        // Means and results: the interior columns share one divisor.
+        // The interior columns share one pixel count; the clipped ones have their own.
         const uint16_t* sp = src->RowPtr(y);
         uint16_t* d = dst->RowPtr(y);
-        auto emit = [&](int x0, int x1, const Divider& div) {
-            for (int64_t i = 3 * static_cast<int64_t>(x0); i < 3 * static_cast<int64_t>(x1); ++i) {
-                const uint32_t mean = div(out[i]);
-                if constexpr (Use == MeanUse::ShadeOff) {
-                    d[i] = static_cast<uint16_t>(std::min<uint32_t>(mean, 65280u));
-                } else {
-                    d[i] = IB_Clamp88(2 * static_cast<int64_t>(sp[i]) - mean);
-                }
-            }
-        };
         const int innerBegin = std::min(r + 1, w);
         const int innerEnd = std::max(innerBegin, w - r);
-        for (int x = 0; x < innerBegin; ++x) {
-            const uint32_t cols =
-                static_cast<uint32_t>(std::min(x + r, w - 1) - std::max(x - r, 0) + 1);
-            emit(x, x + 1, Divider(rows * cols));
-        }
-        if (innerEnd > innerBegin) {
-            emit(innerBegin, innerEnd, Divider(rows * static_cast<uint32_t>(2 * r + 1)));
-        }
-        for (int x = innerEnd; x < w; ++x) {
-            const uint32_t cols =
-                static_cast<uint32_t>(std::min(x + r, w - 1) - std::max(x - r, 0) + 1);
-            emit(x, x + 1, Divider(rows * cols));
-        }
+        auto clipped = [&](int x) {
+            const int32_t cols = std::min(x + r, w - 1) - std::max(x - r, 0) + 1;
+            Emit<Use>(out, sp, d, 3 * int64_t{x}, 3 * int64_t{x} + 3, rows * cols);
+        };
+        for (int x = 0; x < innerBegin; ++x) clipped(x);
+        Emit<Use>(out, sp, d, 3 * int64_t{innerBegin}, 3 * int64_t{innerEnd}, rows * (2 * r + 1));
+        for (int x = innerEnd; x < w; ++x) clipped(x);
         progress.Row(y);
     }
     progress.Done();

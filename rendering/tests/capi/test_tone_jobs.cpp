@@ -57,8 +57,8 @@ class ToneJobs : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(lib.Get<plsdk_test::IntFn1>("initSdk")(base.Config().c_str()), 1);
-        const json created = Call(
-            "createImage", json{{"url", kPhotos + "rocket.jpg"}, {"shortSize", 256}}.dump());
+        const json created =
+            Call("createImage", json{{"url", kPhotos + "rocket.jpg"}, {"shortSize", 256}}.dump());
         ASSERT_TRUE(created.contains("id")) << created.dump();
         id = created["id"];
     }
