@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
 #include "Function/CIBManualCorrection.h"
 #include "IBPhotoCheck.h"
@@ -62,6 +63,15 @@ TEST(CIBManualCorrection, DensityComposesAfterTheColours) {
         EXPECT_EQ(m.TableG()[i], static_cast<int>(g * kd / 65280)) << i;
         EXPECT_EQ(m.TableB()[i], static_cast<int>(i * kd / 65280)) << i;
     }
+}
+
+TEST(CIBManualCorrection, TablesAreMadeAnewOnEveryCall) {
+    CIBImageRAW8_8 src, once, twice;
+    IBFillRandom(src, 16, 8, 31);
+    CIBManualCorrection m;
+    m.ManualCMYDAdjust(&src, &once, 120, -40, 60, 30, 0, false);
+    m.ManualCMYDAdjust(&src, &twice, 120, -40, 60, 30, 0, false);
+    EXPECT_EQ(IBSamples(twice), IBSamples(once));
 }
 
 TEST(CIBManualCorrection, AutoFixBaseLevels) {

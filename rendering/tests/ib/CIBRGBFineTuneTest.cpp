@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <tuple>
 #include <vector>
 
 #include "Function/CIBRGBFineTune.h"
@@ -106,6 +107,18 @@ TEST(CIBRGBFineTune, CurveStagesIgnore128AndValuesOutside0To256) {
         std::vector<double> t = Identity();
         stage(t.data(), 100);
         EXPECT_NE(t, Identity());
+    }
+}
+
+TEST(CIBRGBFineTune, LevelsWithoutAMiddleHaveNoGamma) {
+    // black = mid or mid = white leaves no exponent that maps the middle to one half: a domain
+    // error (recoverable), not a division by zero.
+    for (auto [b, m, w] : {std::tuple{100 * 256, 100 * 256, 200 * 256},
+                           {0, 255 * 256, 255 * 256},
+                           {200 * 256, 100 * 256, 50 * 256}}) {
+        std::vector<double> t = Identity();
+        ExpectIBThrow([&] { CIBRGBFineTune::MakeBlackMidWhiteCurve(t.data(), b, m, w); }, 15);
+        EXPECT_EQ(t, Identity());
     }
 }
 
