@@ -1,10 +1,12 @@
 // Tone jobs through the built library on a real photo: sepia, and the art filters that tone,
 // grey or brighten it, measured on the final BMP against the library's own decode.
 
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "capi/CApiLibrary.h"
@@ -57,8 +59,14 @@ class ToneJobs : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(lib.Get<plsdk_test::IntFn1>("initSdk")(base.Config().c_str()), 1);
-        const json created =
-            Call("createImage", json{{"url", kPhotos + "rocket.jpg"}, {"shortSize", 256}}.dump());
+        // The library finishes its initialisation in the background (code 2001 until then).
+        const std::string request =
+            json{{"url", kPhotos + "rocket.jpg"}, {"shortSize", 256}}.dump();
+        json created = Call("createImage", request);
+        for (int i = 0; i < 500 && created.value("code", 0) == 2001; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            created = Call("createImage", request);
+        }
         ASSERT_TRUE(created.contains("id")) << created.dump();
         id = created["id"];
     }
