@@ -153,20 +153,22 @@ void RunLocalMean(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, int level,
                   CIBAdjustImage::Progress progress, void* context) {
     IB_RequireImages(src, dst);
     IB_RequireLevel(level, 1, 10);
+    const int w = src->GetWidth();
+    const int h = src->GetHeight();
+    const int r = CIBAdjustImage::WindowRadius(w, h, level);
+    RowProgress rows(h, progress, context);
+    if (src->GetImagePtr() != nullptr && dst->GetImagePtr() == src->GetImagePtr()) {
+        // One buffer: the windows would read pixels already written, so the work reads a copy,
+        // which is also what a cancelled or failed run leaves.
+        CIBImageRAW8_8 copy(dst->GetColorSpace());
+        copy.Create(w, h);
+        IB_CopySamples(src, &copy);
+        IB_RunCorrection(&copy, dst, [&] { LocalMean<Use>(&copy, dst, r, rows); });
+        return;
+    }
     IB_RunCorrection(src, dst, [&] {
-        const int w = src->GetWidth();
-        const int h = src->GetHeight();
         if (w <= 0 || h <= 0 || src->GetImagePtr() == nullptr) {
             IB_PassThrough(src, dst);
-            return;
-        }
-        const int r = CIBAdjustImage::WindowRadius(w, h, level);
-        RowProgress rows(h, progress, context);
-        if (dst->GetImagePtr() == src->GetImagePtr()) {
-            // The window reads pixels already written: work from a copy.
-            CIBImageRAW8_8 copy(src->GetColorSpace());
-            src->CopyTo(&copy);
-            LocalMean<Use>(&copy, dst, r, rows);
             return;
         }
         IB_PrepareDestination(src, dst);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "Function/IBPassThrough.h"
@@ -21,6 +22,15 @@ inline void IB_PrepareDestination(CIBImageRAW8_8* src, CIBImageRAW8_8* dst) {
     if (dst->GetImagePtr() == nullptr || dst->GetWidth() != src->GetWidth() ||
         dst->GetHeight() != src->GetHeight()) {
         dst->Create(src->GetWidth(), src->GetHeight());
+    }
+}
+
+// Copies the samples of one image into another of the same size, whatever their colour spaces.
+inline void IB_CopySamples(const CIBImageRAW8_8* from, CIBImageRAW8_8* to) {
+    const int64_t n = static_cast<int64_t>(from->GetWidth()) * CIBImageRAW8_8::kChannels;
+    for (int y = 0; y < from->GetHeight(); ++y) {
+        const uint16_t* s = from->RowPtr(y);
+        std::copy(s, s + n, to->RowPtr(y));
     }
 }
 

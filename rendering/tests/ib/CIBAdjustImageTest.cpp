@@ -202,6 +202,18 @@ TEST(CIBAdjustImage, AFalseAnswerLeavesTheSource) {
     }
 }
 
+TEST(CIBAdjustImage, ACancelledRunInPlaceLeavesTheImage) {
+    CIBImageRAW8_8 image, view;
+    IBFillRandom(image, 30, 200, 8);
+    const std::vector<uint16_t> before = IBSamples(image);
+    view.SetBufferWithoutCopy(image.GetImagePtr(), 30, 200, image.GetStride());
+    Heard heard;
+    heard.stopAt = 50;
+    CIBAdjustImage::Sharpness(&view, &image, 4, Listen, &heard);
+    EXPECT_EQ(heard.percents.back(), 50);
+    EXPECT_EQ(IBSamples(image), before);
+}
+
 TEST(CIBAdjustImage, LevelsOutsideOneToTenAreRefused) {
     CIBImageRAW8_8 src, dst;
     IBFillRandom(src, 40, 30, 5);
