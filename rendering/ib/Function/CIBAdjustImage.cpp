@@ -53,20 +53,23 @@ enum class MeanUse { ShadeOff, Sharpness };
 // the same pixel count d. floor(sum / d) = trunc((sum + 0.5) x (1 / d)) in double: the true
 // quotient of sum + 0.5 lies at least 0.5 / d (more than 2^-17) from an integer, the rounding of
 // 1 / d and of the product moves it by less than 2^-35 (quotients stay below 2^17).
-template <MeanUse Use>
 __attribute__((target_clones("avx2", "default"))) void Emit(const int32_t* sums,
                                                             const uint16_t* src, uint16_t* dst,
-                                                            int64_t begin, int64_t end, int32_t d) {
+                                                            int64_t begin, int64_t end, int32_t d,
+                                                            bool sharpen) {
     const double inv = 1.0 / d;
-    for (int64_t i = begin; i < end; ++i) {
-        const int32_t mean = static_cast<int32_t>((sums[i] + 0.5) * inv);
-        int32_t v;
-        if constexpr (Use == MeanUse::ShadeOff) {
-            v = mean;
-        } else {
-            v = 2 * static_cast<int32_t>(src[i]) - mean;
+    auto limit = [](int32_t v) {
+        return static_cast<uint16_t>(v < 0 ? 0 : (v > 65280 ? 65280 : v));
+    };
+    if (sharpen) {
+        for (int64_t i = begin; i < end; ++i) {
+            const int32_t mean = static_cast<int32_t>((sums[i] + 0.5) * inv);
+            dst[i] = limit(2 * static_cast<int32_t>(src[i]) - mean);
         }
-        dst[i] = static_cast<uint16_t>(v < 0 ? 0 : (v > 65280 ? 65280 : v));
+    } else {
+        for (int64_t i = begin; i < end; ++i) {
+            dst[i] = limit(static_cast<int32_t>((sums[i] + 0.5) * inv));
+        }
     }
 }
 
@@ -90,6 +93,7 @@ __attribute__((target_clones("avx2", "default"))) void MoveColumns(int32_t* c, c
 // pixel costs the same whatever the radius. With r at most 90 a window sum stays below 2^31.
 template <MeanUse Use>
 void LocalMean(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, int r, RowProgress& progress) {
+    constexpr bool kSharpen = Use == MeanUse::Sharpness;
     const int w = src->GetWidth();
     const int h = src->GetHeight();
     const int64_t n = static_cast<int64_t>(w) * 3;
@@ -138,10 +142,11 @@ void LocalMean(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, int r, RowProgress& pro
         const int innerEnd = std::max(innerBegin, w - r);
         auto clipped = [&](int x) {
             const int32_t cols = std::min(x + r, w - 1) - std::max(x - r, 0) + 1;
-            Emit<Use>(out, sp, d, 3 * int64_t{x}, 3 * int64_t{x} + 3, rows * cols);
+            Emit(out, sp, d, 3 * int64_t{x}, 3 * int64_t{x} + 3, rows * cols, kSharpen);
         };
         for (int x = 0; x < innerBegin; ++x) clipped(x);
-        Emit<Use>(out, sp, d, 3 * int64_t{innerBegin}, 3 * int64_t{innerEnd}, rows * (2 * r + 1));
+        Emit(out, sp, d, 3 * int64_t{innerBegin}, 3 * int64_t{innerEnd}, rows * (2 * r + 1),
+             kSharpen);
         for (int x = innerEnd; x < w; ++x) clipped(x);
         progress.Row(y);
     }
