@@ -66,6 +66,8 @@ struct Buffers {
         dst.Create(kW, kH);
         for (int y = 0; y < kH; ++y) {
             std::copy(photo.RowPtr(y), photo.RowPtr(y) + 3 * kW, src.RowPtr(y));
+            // Written once here, so that no timed run pays for first touching its pages.
+            std::copy(photo.RowPtr(y), photo.RowPtr(y) + 3 * kW, dst.RowPtr(y));
         }
     }
     cv::Mat SrcMat() { return cv::Mat(kH, kW, CV_16UC3, src.GetImagePtr(), src.GetStride()); }
