@@ -1,66 +1,267 @@
 #include "Function/CIBAdjustImage.h"
 
-#include "Function/IBPassThrough.h"
+#include <algorithm>
+#include <cstdint>
+
+#include "Function/IBToneUtil.h"
+#include "Image/CIBArray.h"
+#include "Image/IBBuffer.h"
 
 namespace {
 
-// Reports the rows done on every odd row whenever the percentage changes, then 100; a false
-// answer cancels the operation.
-void ReportRows(int height, CIBAdjustImage::Progress progress, void* context) {
-    if (progress == nullptr) {
-        return;
+constexpr int kTableSize = 65536;
+
+// Reports the rows done on every odd row whenever the percentage changes from the last value
+// reported (0 at the start), then 100; a false answer cancels the operation.
+class RowProgress {
+public:
+    RowProgress(int height, CIBAdjustImage::Progress progress, void* context)
+        : m_height(height), m_progress(progress), m_context(context) {}
+
+    void Row(int y) {
+        if (m_progress == nullptr || (y & 1) == 0) {
+            return;
+        }
+        Report(static_cast<int>(static_cast<int64_t>(y) * 100 / m_height));
     }
-    int last = -1;
-    for (int row = 1; row < height; row += 2) {
-        const int percent = static_cast<int>(static_cast<int64_t>(row) * 100 / height);
-        if (percent != last) {
-            last = percent;
-            if (!progress(percent, context)) {
-                throw CIBException(CIBException::IBEX_NOT_COMPUTABLE);
-            }
+    void Done() {
+        if (m_progress != nullptr && m_last != 100) {
+            Report(100);
         }
     }
-    if (last != 100 && !progress(100, context)) {
-        throw CIBException(CIBException::IBEX_NOT_COMPUTABLE);
+
+private:
+    void Report(int percent) {
+        if (percent == m_last) {
+            return;
+        }
+        m_last = percent;
+        if (!m_progress(percent, m_context)) {
+            throw CIBException(CIBException::IBEX_NOT_COMPUTABLE);
+        }
+    }
+
+    int m_height;
+    CIBAdjustImage::Progress m_progress;
+    void* m_context;
+    int m_last = 0;
+};
+
+enum class MeanUse { ShadeOff, Sharpness };
+
+// Writes the results of samples [begin, end) of a row from their window sums, all divided by
+// the same pixel count d. floor(sum / d) = trunc((sum + 0.5) x (1 / d)) in double: the true
+// quotient of sum + 0.5 lies at least 0.5 / d (more than 2^-17) from an integer, the rounding of
+// 1 / d and of the product moves it by less than 2^-35 (quotients stay below 2^17).
+__attribute__((target_clones("avx2", "default"))) void Emit(const int32_t* sums,
+                                                            const uint16_t* src, uint16_t* dst,
+                                                            int64_t begin, int64_t end, int32_t d,
+                                                            bool sharpen) {
+    const double inv = 1.0 / d;
+    auto limit = [](int32_t v) {
+        return static_cast<uint16_t>(v < 0 ? 0 : (v > 65280 ? 65280 : v));
+    };
+    if (sharpen) {
+        for (int64_t i = begin; i < end; ++i) {
+            const int32_t mean = static_cast<int32_t>((sums[i] + 0.5) * inv);
+            dst[i] = limit(2 * static_cast<int32_t>(src[i]) - mean);
+        }
+    } else {
+        for (int64_t i = begin; i < end; ++i) {
+            dst[i] = limit(static_cast<int32_t>((sums[i] + 0.5) * inv));
+        }
     }
 }
 
-void RowPass(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, int level, CIBAdjustImage::Progress progress,
-             void* context) {
+// Moves the column sums down one row: adds the row entering the window, drops the row leaving
+// it (either may be absent at the top and bottom).
+__attribute__((target_clones("avx2", "default"))) void MoveColumns(int32_t* c, const uint16_t* in,
+                                                                   const uint16_t* gone,
+                                                                   int64_t n) {
+    if (in != nullptr && gone != nullptr) {
+        for (int64_t i = 0; i < n; ++i) c[i] += static_cast<int32_t>(in[i]) - gone[i];
+    } else if (in != nullptr) {
+        for (int64_t i = 0; i < n; ++i) c[i] += in[i];
+    } else if (gone != nullptr) {
+        for (int64_t i = 0; i < n; ++i) c[i] -= gone[i];
+    }
+}
+
+// The local mean of every pixel over the square of side 2r + 1 centred on it, clipped to the
+// image, divided by the pixels inside. Column sums over the clipped rows are kept and moved by
+// one row in and one row out per row; each row then runs a sum along the column sums, so a
+// pixel costs the same whatever the radius. With r at most 90 a window sum stays below 2^31.
+template <MeanUse Use>
+void LocalMean(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, int r, RowProgress& progress) {
+    constexpr bool kSharpen = Use == MeanUse::Sharpness;
+    const int w = src->GetWidth();
+    const int h = src->GetHeight();
+    const int64_t n = static_cast<int64_t>(w) * 3;
+    // The column sums sit between r + 1 zero columns on either side, so the running sum along
+    // a row adds and drops columns without tests at the borders.
+    const int64_t pad = 3 * (static_cast<int64_t>(r) + 1);
+    IBBuffer<int32_t> columns(static_cast<size_t>(n + 2 * pad));
+    IBBuffer<int32_t> sums(static_cast<size_t>(n));
+    std::fill(columns.get(), columns.get() + n + 2 * pad, 0);
+    int32_t* c = columns.get() + pad;
+    int32_t* out = sums.get();
+    for (int y = 0; y <= std::min(r, h - 1); ++y) {
+        const uint16_t* s = src->RowPtr(y);
+        for (int64_t i = 0; i < n; ++i) c[i] += s[i];
+    }
+    for (int y = 0; y < h; ++y) {
+        if (y > 0) {
+            MoveColumns(c, y + r < h ? src->RowPtr(y + r) : nullptr,
+                        y - r - 1 >= 0 ? src->RowPtr(y - r - 1) : nullptr, n);
+        }
+        const int32_t rows = std::min(y + r, h - 1) - std::max(y - r, 0) + 1;
+        // Window sums along the row.
+        int32_t s0 = 0, s1 = 0, s2 = 0;
+        for (int x = 0; x <= std::min(r, w - 1); ++x) {
+            s0 += c[3 * x];
+            s1 += c[3 * x + 1];
+            s2 += c[3 * x + 2];
+        }
+        out[0] = s0;
+        out[1] = s1;
+        out[2] = s2;
+        for (int x = 1; x < w; ++x) {
+            const int32_t* in = c + 3 * static_cast<int64_t>(x + r);
+            const int32_t* gone = c + 3 * static_cast<int64_t>(x - r - 1);
+            s0 += in[0] - gone[0];
+            s1 += in[1] - gone[1];
+            s2 += in[2] - gone[2];
+            out[3 * x] = s0;
+            out[3 * x + 1] = s1;
+            out[3 * x + 2] = s2;
+        }
+        // The interior columns share one pixel count; the clipped ones have their own.
+        const uint16_t* sp = src->RowPtr(y);
+        uint16_t* d = dst->RowPtr(y);
+        const int innerBegin = std::min(r + 1, w);
+        const int innerEnd = std::max(innerBegin, w - r);
+        auto clipped = [&](int x) {
+            const int32_t cols = std::min(x + r, w - 1) - std::max(x - r, 0) + 1;
+            Emit(out, sp, d, 3 * int64_t{x}, 3 * int64_t{x} + 3, rows * cols, kSharpen);
+        };
+        for (int x = 0; x < innerBegin; ++x) clipped(x);
+        Emit(out, sp, d, 3 * int64_t{innerBegin}, 3 * int64_t{innerEnd}, rows * (2 * r + 1),
+             kSharpen);
+        for (int x = innerEnd; x < w; ++x) clipped(x);
+        progress.Row(y);
+    }
+    progress.Done();
+}
+
+template <MeanUse Use>
+void RunLocalMean(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, int level,
+                  CIBAdjustImage::Progress progress, void* context) {
     IB_RequireImages(src, dst);
     IB_RequireLevel(level, 1, 10);
-    IB_RunRecoverable(src, dst, [&] {
-        ReportRows(src->GetHeight(), progress, context);
-        IB_PassThrough(src, dst);
+    const int w = src->GetWidth();
+    const int h = src->GetHeight();
+    const int r = CIBAdjustImage::WindowRadius(w, h, level);
+    RowProgress rows(h, progress, context);
+    if (src->GetImagePtr() != nullptr && dst->GetImagePtr() == src->GetImagePtr()) {
+        // One buffer: the windows would read pixels already written, so the work reads a copy,
+        // which is also what a cancelled or failed run leaves.
+        CIBImageRAW8_8 copy(dst->GetColorSpace());
+        copy.Create(w, h);
+        IB_CopySamples(src, &copy);
+        IB_RunCorrection(&copy, dst, [&] { LocalMean<Use>(&copy, dst, r, rows); });
+        return;
+    }
+    IB_RunCorrection(src, dst, [&] {
+        if (w <= 0 || h <= 0 || src->GetImagePtr() == nullptr) {
+            IB_PassThrough(src, dst);
+            return;
+        }
+        IB_PrepareDestination(src, dst);
+        LocalMean<Use>(src, dst, r, rows);
     });
 }
 
 }  // namespace
 
+int CIBAdjustImage::WindowRadius(int width, int height, int level) {
+    const int r = static_cast<int>(std::min(width, height) * static_cast<double>(level) / 1200.0);
+    return r > level ? std::min(r, 90) : level;
+}
+
 void CIBAdjustImage::MakeLookUpTable(int contrast, int brightness,
-                                     CIBArray<unsigned short, 256>& /*curve*/) {
+                                     CIBArray<unsigned short, 256>& curve) {
     IB_RequireLevel(contrast, -100, 100);
     IB_RequireLevel(brightness, -100, 100);
+    try {
+        curve.RemoveAll();
+        CIBArray<unsigned short, 256> made;
+        for (int k = 0; k < kTableSize; ++k) {
+            const int32_t x = std::clamp(k + 256 * brightness, 0, 65535) - 32768;
+            int32_t y = x;
+            if (contrast > 0) {
+                const int32_t v = 65536 - contrast * 65535 / 100;
+                y = static_cast<int32_t>(static_cast<int64_t>(x) * 65536 / v);
+            } else if (contrast < 0) {
+                const int32_t c = 65536 + contrast * 65535 / 100;
+                y = static_cast<int32_t>(static_cast<int64_t>(x) * c / 65536);
+            }
+            made.Add(static_cast<unsigned short>(std::clamp(y, -32768, 32512) + 32768));
+        }
+        curve.Swap(made);
+    } catch (const CIBException& e) {
+        if (!e.canRecoveryException()) {
+            throw;
+        }
+        for (int k = 0; k < curve.GetCount(); ++k) {
+            curve[k] = static_cast<unsigned short>(std::min(k, 65280));
+        }
+    } catch (...) {
+        throw CIBException(CIBException::IBEX_INTERNAL_ERROR);
+    }
 }
 
 void CIBAdjustImage::AdjustImage(CIBImageRAW8_8* src, CIBImageRAW8_8* dst,
-                                 const CIBArray<unsigned short, 256>& /*curve*/) {
+                                 const CIBArray<unsigned short, 256>& curve) {
     IB_RequireImages(src, dst);
-    IB_PassThrough(src, dst);
+    // Every 16-bit sample indexes the curve.
+    if (curve.GetCount() < kTableSize || curve.GetData() == nullptr) {
+        throw CIBException(CIBException::IBEX_INVALID_ARGUMENT);
+    }
+    IB_RunCorrection(src, dst, [&] {
+        IB_PrepareDestination(src, dst);
+        IB_ApplySampleTable(src, dst, curve.GetData());
+    });
 }
 
 void CIBAdjustImage::ShadeOff(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, int level,
                               Progress progress, void* context) {
-    RowPass(src, dst, level, progress, context);
+    RunLocalMean<MeanUse::ShadeOff>(src, dst, level, progress, context);
 }
 
 void CIBAdjustImage::Sharpness(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, int level,
                                Progress progress, void* context) {
-    RowPass(src, dst, level, progress, context);
+    RunLocalMean<MeanUse::Sharpness>(src, dst, level, progress, context);
 }
 
 void CIBAdjustImage::RemoveGroundwork(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, int level) {
     IB_RequireImages(src, dst);
     IB_RequireLevel(level, 1, 10);
-    IB_PassThrough(src, dst);
+    IB_RunCorrection(src, dst, [&] {
+        IB_PrepareDestination(src, dst);
+        const int w = src->GetWidth();
+        const int h = src->GetHeight();
+        const double gain = level / 2097152.0;
+        for (int y = 0; y < h; ++y) {
+            const uint16_t* s = src->RowPtr(y);
+            uint16_t* d = dst->RowPtr(y);
+            for (int x = 0; x < w; ++x) {
+                const double c[3] = {s[3 * x] / 256.0, s[3 * x + 1] / 256.0, s[3 * x + 2] / 256.0};
+                const double g = c[0] * c[1] * c[2] * gain;
+                for (int k = 0; k < 3; ++k) {
+                    const double v = c[k] + g;
+                    d[3 * x + k] = v > 0.0 ? static_cast<uint16_t>(std::min(255.0, v) * 256.0) : 0;
+                }
+            }
+        }
+    });
 }

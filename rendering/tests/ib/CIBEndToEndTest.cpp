@@ -5,16 +5,62 @@
 
 #include "CIBEffectCalls.h"
 #include "CIBJobCalls.h"
+#include "Function/IBPassThrough.h"
 #include "IBPipelineTestUtil.h"
 
-// A photo through the whole engine with the pass-through operations: every job is queued and
+// A photo through the whole engine with pass-through operations: every job is queued and
 // committed, and the pixels must come out exactly as the resampling made them.
 namespace {
+
+using Image = CIBImageRAW8_8;
+
+// The engine's table with every operation that writes an image replaced by a copy of its
+// source; argument checks of the engine's own operations stay in force where the run must fail.
+CIBStageOperations PassThroughOperations() {
+    CIBStageOperations ops = CIBStageOperations::Default();
+    ops.autoRevivoCorrection = [](Image* s, Image* d, CIBParamPrv*) { IB_PassThrough(s, d); };
+    ops.redEyeAutoCorrect = [](Image* s, Image* d, CIBStageOperations::RectArray*, int,
+                               CIBRedEyeParam*, int) { IB_PassThrough(s, d); };
+    ops.correctBackLight = [](Image* s, Image* d, CIBStageOperations::Curve*) {
+        IB_PassThrough(s, d);
+    };
+    ops.manualRedEye = [](Image* s, Image* d, CIBRect*, int) { IB_PassThrough(s, d); };
+    ops.smartSkin = [](Image* s, Image* d, const CIBFaceArray*, int) { IB_PassThrough(s, d); };
+    ops.smartSkinFace = [](Image* s, Image* d, const CIBFacePosition*, int) {
+        IB_PassThrough(s, d);
+    };
+    ops.faceSharpnessCorrect = [](Image* s, Image* d, UsmTable*) { IB_PassThrough(s, d); };
+    ops.dustEraser = [](Image* s, Image* d, CIBCircle*) { IB_PassThrough(s, d); };
+    ops.shadeOff = [](Image* s, Image* d, int, CIBStageOperations::Progress, void*) {
+        IB_PassThrough(s, d);
+    };
+    ops.sharpness = [](Image* s, Image* d, int, CIBStageOperations::Progress, void*) {
+        IB_PassThrough(s, d);
+    };
+    ops.monotone = [](Image* s, Image* d, int) { IB_PassThrough(s, d); };
+    ops.miniature = [](Image* s, Image* d, int, int, int) { IB_PassThrough(s, d); };
+    ops.backgroundBlur = [](Image* s, Image* d, int, CIBImageY8&) { IB_PassThrough(s, d); };
+    ops.pinhole = [](Image* s, Image* d, int, Image&) { IB_PassThrough(s, d); };
+    ops.fishEye = [](Image* s, Image* d, int, CIBPoint&) { IB_PassThrough(s, d); };
+    ops.adjustImage = [](Image* s, Image* d, const CIBStageOperations::Curve&) {
+        IB_PassThrough(s, d);
+    };
+    ops.adjustRGBFineTune = [](Image* s, Image* d, double*, double*, double*) {
+        IB_PassThrough(s, d);
+    };
+    ops.manualCMYD = [](Image* s, Image* d, int, int, int, int, int, bool) {
+        IB_PassThrough(s, d);
+    };
+    ops.removeGroundwork = [](Image* s, Image* d, int) { IB_PassThrough(s, d); };
+    return ops;
+}
 
 constexpr int kW = 4000;
 constexpr int kH = 3000;
 
 TEST(CIBEndToEnd, PassThroughJobsLeaveTheSampledSourceAndTheFullSource) {
+    const CIBStageOperations ops = PassThroughOperations();
+    IBScopedOperations scoped(ops);
     IBPhoto photo(kW, kH, 1000);
     ASSERT_EQ(photo.output.GetWidth(), 1333);
     ASSERT_EQ(photo.output.GetHeight(), 1000);

@@ -159,8 +159,10 @@ TEST_F(PipelineEndToEnd, WithEveryJobOffTheFinalImageIsTheDecodedPhoto) {
     EXPECT_EQ(thumb.width, 383u);  // trunc((640 / 427) x 256)
     EXPECT_EQ(thumb.height, 256u);
 
-    // A job switched on and off again leaves the photo as it came.
+    // A job switched on, run and switched off again leaves the photo as it came (an entry that
+    // no run has taken yet stays queued through a switch-off).
     ASSERT_EQ(Param("setSepiaTransParam", id, 1001, 0), ok);
+    Preview(id);
     ASSERT_EQ(Param("setSepiaTransParam", id, 1002, 0), ok);
     ASSERT_EQ(Call("imageProcessingExecFinal", id), ok);
     const Decoded final = ReadBmp(ReadFile(ImagePath(id + ".bmp")));

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include "Function/IBPassThrough.h"
+#include "Image/CIBException.h"
+#include "Image/CIBImageClasses.h"
+
+// Helpers shared by the tone, colour and dust operations.
+
+// Gives the destination the source's size (and colour space when it has none) unless both are
+// one buffer; a wrapped destination of another size is code 3.
+inline void IB_PrepareDestination(CIBImageRAW8_8* src, CIBImageRAW8_8* dst) {
+    if (dst->GetColorSpace() == CIBImageBase::CS_UNSET) {
+        dst->SetColorSpace(src->GetColorSpace());
+    }
+    if (dst->GetImagePtr() == src->GetImagePtr() && dst->GetWidth() == src->GetWidth() &&
+        dst->GetHeight() == src->GetHeight()) {
+        return;
+    }
+    if (dst->GetImagePtr() == nullptr || dst->GetWidth() != src->GetWidth() ||
+        dst->GetHeight() != src->GetHeight()) {
+        dst->Create(src->GetWidth(), src->GetHeight());
+    }
+}
+
+// Copies the samples of one image into another of the same size, whatever their colour spaces.
+inline void IB_CopySamples(const CIBImageRAW8_8* from, CIBImageRAW8_8* to) {
+    const int64_t n = static_cast<int64_t>(from->GetWidth()) * CIBImageRAW8_8::kChannels;
+    for (int y = 0; y < from->GetHeight(); ++y) {
+        const uint16_t* s = from->RowPtr(y);
+        std::copy(s, s + n, to->RowPtr(y));
+    }
+}
+
+// The operations' error rule: a recoverable error leaves the destination a copy of the source,
+// another engine error propagates, anything else becomes code 11.
+template <class Body>
+void IB_RunCorrection(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, Body&& body) {
+    try {
+        IB_RunRecoverable(src, dst, body);
+    } catch (const CIBException&) {
+        throw;
+    } catch (...) {
+        throw CIBException(CIBException::IBEX_INTERNAL_ERROR);
+    }
+}
+
+// An 8.8 sample from a double: truncated toward zero, limited to 0 .. 65280 (NaN gives 0).
+inline uint16_t IB_Sample88(double v) {
+    if (v >= 65280.0) return 65280;
+    if (v > 0.0) return static_cast<uint16_t>(v);
+    return 0;
+}
+
+inline uint16_t IB_Clamp88(int64_t v) {
+    return static_cast<uint16_t>(v < 0 ? 0 : (v > 65280 ? 65280 : v));
+}
+
+// dst sample = table[src sample] for every sample of every row; `table` holds 65536 entries.
+inline void IB_ApplySampleTable(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, const uint16_t* table) {
+    const int w = src->GetWidth();
+    const int h = src->GetHeight();
+    const int64_t n = static_cast<int64_t>(w) * CIBImageRAW8_8::kChannels;
+    for (int y = 0; y < h; ++y) {
+        const uint16_t* s = src->RowPtr(y);
+        uint16_t* d = dst->RowPtr(y);
+        for (int64_t i = 0; i < n; ++i) d[i] = table[s[i]];
+    }
+}
+
+// dst R, G, B = tableR/G/B[src R, G, B]; each table holds 65536 entries.
+inline void IB_ApplyChannelTables(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, const uint16_t* r,
+                                  const uint16_t* g, const uint16_t* b) {
+    const int w = src->GetWidth();
+    const int h = src->GetHeight();
+    for (int y = 0; y < h; ++y) {
+        const uint16_t* s = src->RowPtr(y);
+        uint16_t* d = dst->RowPtr(y);
+        for (int x = 0; x < w; ++x) {
+            const int i = 3 * x;
+            const uint16_t sr = s[i + CIBImageRAW8_8::kPosR];
+            const uint16_t sg = s[i + CIBImageRAW8_8::kPosG];
+            const uint16_t sb = s[i + CIBImageRAW8_8::kPosB];
+            d[i + CIBImageRAW8_8::kPosR] = r[sr];
+            d[i + CIBImageRAW8_8::kPosG] = g[sg];
+            d[i + CIBImageRAW8_8::kPosB] = b[sb];
+        }
+    }
+}
