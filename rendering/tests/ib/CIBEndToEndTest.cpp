@@ -5,16 +5,35 @@
 
 #include "CIBEffectCalls.h"
 #include "CIBJobCalls.h"
+#include "Function/IBPassThrough.h"
 #include "IBPipelineTestUtil.h"
 
-// A photo through the whole engine with the pass-through operations: every job is queued and
+// A photo through the whole engine with pass-through operations: every job is queued and
 // committed, and the pixels must come out exactly as the resampling made them.
 namespace {
+
+using Image = CIBImageRAW8_8;
+using RectArray = CIBStageOperations::RectArray;
+
+// The engine's operations with those that change pixels replaced by pass-throughs, so that the
+// plumbing can be checked pixel for pixel.
+CIBStageOperations PassThroughOperations() {
+    CIBStageOperations t = CIBStageOperations::Default();
+    t.redEyeAutoDetect = [](CIBImagesRAW8_0*, RectArray*, int& count, const CIBFaceArray*,
+                            CIBRedEyeParam*, bool) { count = 0; };
+    t.redEyeAutoCorrect = [](Image* src, Image* dst, RectArray*, int, CIBRedEyeParam*, int) {
+        IB_PassThrough(src, dst);
+    };
+    t.manualRedEye = [](Image* src, Image* dst, CIBRect*, int) { IB_PassThrough(src, dst); };
+    return t;
+}
 
 constexpr int kW = 4000;
 constexpr int kH = 3000;
 
 TEST(CIBEndToEnd, PassThroughJobsLeaveTheSampledSourceAndTheFullSource) {
+    const CIBStageOperations table = PassThroughOperations();
+    IBScopedOperations scoped(table);
     IBPhoto photo(kW, kH, 1000);
     ASSERT_EQ(photo.output.GetWidth(), 1333);
     ASSERT_EQ(photo.output.GetHeight(), 1000);
