@@ -107,7 +107,9 @@ TEST(CIBRedEyeCorrect, ABlackPupilIsUntouched) {
     photo.Auto({CIBRect{20, 10, 30, 20}}, 3);
     for (int y = 0; y < kH; ++y) {
         for (int x = 0; x < kW; ++x) {
-            if (x != 26 || y != 15) EXPECT_EQ(GetPixel(photo.image, x, y), S(0, 0, 0));
+            if (x != 26 || y != 15) {
+                EXPECT_EQ(GetPixel(photo.image, x, y), S(0, 0, 0));
+            }
         }
     }
     EXPECT_NE(GetPixel(photo.image, 26, 15), S(200, 40, 40));

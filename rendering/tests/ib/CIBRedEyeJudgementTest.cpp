@@ -87,7 +87,6 @@ using Family = std::vector<bool CIBRedEyeParam::*>;
 TEST(CIBRedEyeJudgement, EachFamilyOfTestsRejectsTheEyeItBreaks) {
     const CIBRect c = Eye::Candidate();
     const int hw = (c.x2 - c.x1) / 2, hh = (c.y2 - c.y1) / 2;
-    const CIBRect ring1{c.x1 - hw, c.y1 - hh, c.x2 + hw, c.y2 + hh};
     using P = CIBRedEyeParam;
     struct Row {
         const char* what;
