@@ -182,7 +182,8 @@ TEST(CIBRedEyeDetect, AnImageWithoutRedOrTooSmallFindsNothingAndKeepsTheList) {
         int w, h;
         bool eye;
     };
-    for (const Row& r : {Row{200, 150, false}, Row{7, 200, true}, Row{200, 7, true}}) {
+    for (const Row& r : {Row{200, 150, false}, Row{7, 200, true}, Row{200, 7, true},
+                         Row{4, 200, true}, Row{3, 3, true}}) {
         CIBImagesRAW8_0 image;
         image.Create(r.w, r.h);
         ibredeye_test::PaintSkin(image);

@@ -3,14 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <thread>
 
-#include "capi/CApiLibrary.h"
+#include "LibraryFixture.h"
 #include "ib/IBRedEyeTestEye.h"
 #include "ib/IBTestPhoto.h"
 
@@ -82,30 +79,13 @@ void WriteJpeg(const std::string& path, Rgb& image) {
     std::fclose(file);
 }
 
-// The pixels of a bottom-up 24-bit BMP as top-down R,G,B rows.
-Rgb ReadBmp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+// A final BMP as top-down R, G, B rows.
+Rgb ReadFinal(const std::string& path) {
+    const library_test::Decoded d = library_test::ReadBmp(library_test::ReadFile(path));
     Rgb out;
-    if (bytes.size() < 54 || bytes.compare(0, 2, "BM") != 0) return out;
-    auto le32 = [&](size_t at) {
-        uint32_t v = 0;
-        for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(bytes[at + i]);
-        return static_cast<int>(v);
-    };
-    out.width = le32(18);
-    out.height = le32(22);
-    const size_t row = (static_cast<size_t>(out.width) * 3 + 3) / 4 * 4;
-    if (bytes.size() != 54 + row * out.height) return Rgb{};
-    out.px.resize(static_cast<size_t>(out.width) * out.height * 3);
-    for (int y = 0; y < out.height; ++y) {
-        const char* src = bytes.data() + 54 + (out.height - 1 - y) * row;
-        for (int x = 0; x < out.width; ++x) {
-            out.RowPtr(y)[3 * x] = static_cast<uint8_t>(src[3 * x + 2]);
-            out.RowPtr(y)[3 * x + 1] = static_cast<uint8_t>(src[3 * x + 1]);
-            out.RowPtr(y)[3 * x + 2] = static_cast<uint8_t>(src[3 * x]);
-        }
-    }
+    out.width = static_cast<int>(d.width);
+    out.height = static_cast<int>(d.height);
+    out.px.assign(d.rgb.begin(), d.rgb.end());
     return out;
 }
 
@@ -123,32 +103,16 @@ double Redness(const Rgb& image, const double* eye, double r) {
     return n > 0 ? sum / n : 0.0;
 }
 
-class RedEyeEndToEnd : public ::testing::Test {
+class RedEyeEndToEnd : public LibraryFixture {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(lib.Get<plsdk_test::IntFn1>("initSdk")(base.Config().c_str()), 1);
-        for (int i = 0; i < 500; ++i) {
-            if (Call("createImage", "{}")["code"] != 2001) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
-    void TearDown() override { Call("cleanUpGarbage", R"({"cleanUpMode":0})"); }
-
-    json Call(const char* name, const std::string& argument) {
-        return json::parse(lib.Call1(name, argument.c_str()));
-    }
     json RedEye(const std::string& id, int op, int level) {
         return Call("setAutoRedeyeRemovalParam",
                     json{{"print-image-id", id}, {"processType", op}, {"data", level}}.dump());
     }
     Rgb Final(const std::string& id) {
         EXPECT_EQ(Call("imageProcessingExecFinal", id), ok);
-        return ReadBmp((base.Path("base/image") / (id + ".bmp")).string());
+        return ReadFinal((base.Path("base/image") / (id + ".bmp")).string());
     }
-
-    plsdk_test::TempBase base;
-    plsdk_test::CApiLibrary lib;
-    const json ok = {{"ret", "OK"}};
 };
 
 TEST_F(RedEyeEndToEnd, TheFinalImageDiffersOnlyAtTheCorrectedEyes) {
