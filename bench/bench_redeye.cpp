@@ -51,8 +51,8 @@ std::vector<uint8_t>& Pixels() {
         image.SetBufferWithoutCopy(v.data(), kW, kH, kW * 3);
         const double sx = static_cast<double>(kW) / photo.width;
         const double sy = static_cast<double>(kH) / photo.height;
-        ibredeye_test::PaintRedPupil(image, 204 * sx, 100 * sy, 10);
-        ibredeye_test::PaintRedPupil(image, 246 * sx, 102 * sy, 10);
+        ibredeye_test::PaintRedPupil(image, 204 * sx, 100 * sy, 12);
+        ibredeye_test::PaintRedPupil(image, 246 * sx, 102 * sy, 12);
         return v;
     }();
     return px;
