@@ -18,6 +18,8 @@ using Image = CIBImageRAW8_8;
 // source; argument checks of the engine's own operations stay in force where the run must fail.
 CIBStageOperations PassThroughOperations() {
     CIBStageOperations ops = CIBStageOperations::Default();
+    ops.redEyeAutoDetect = [](CIBImagesRAW8_0*, CIBStageOperations::RectArray*, int& count,
+                              const CIBFaceArray*, CIBRedEyeParam*, bool) { count = 0; };
     ops.autoRevivoCorrection = [](Image* s, Image* d, CIBParamPrv*) { IB_PassThrough(s, d); };
     ops.redEyeAutoCorrect = [](Image* s, Image* d, CIBStageOperations::RectArray*, int,
                                CIBRedEyeParam*, int) { IB_PassThrough(s, d); };

@@ -84,12 +84,12 @@ TEST(CIBStageOperations, ArgumentChecksAndPassThrough) {
              op.manualRedEye(&p.src, &p.dst, &r, 1);
          },
          3},
-        {"manual red eye with swapped corners",
+        {"manual red eye of an inverted empty rectangle",
          [&](Pair& p) {
-             CIBRect r{39, 29, 0, 0};
+             CIBRect r{39, 29, 39, 0};
              op.manualRedEye(&p.src, &p.dst, &r, 3);
          },
-         0},
+         3},
         {"dust circle over the top edge",
          [&](Pair& p) {
              CIBCircle c{20, 3, 4};

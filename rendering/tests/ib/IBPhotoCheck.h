@@ -2,14 +2,22 @@
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "IBTestPhoto.h"
+#include "Image/CIBGeometry.h"
 #include "Image/CIBImageClasses.h"
 
-// Measures of an 8.8 engine image for checks on real photos: luma statistics, per-channel
-// means, the mean absolute Laplacian and the tint angle of toned pixels. Independent of the
-// engine's own arithmetic: plain loops over the samples.
+// libjpeg needs size_t and FILE declared first.
+#include <cstdio>
+#include <jpeglib.h>
+
+// Checks of the corrections on real photos: a test photo loaded into the engine's 8.8 working
+// layout, before/after JPEGs written for a person to look at, and measures of an 8.8 image or of
+// its regions: luma statistics, per-channel means, the mean absolute Laplacian and the tint
+// angle of toned pixels. Independent of the engine's own arithmetic: plain loops over the
+// samples.
 namespace ib_photo_check {
 
 // Loads tests/data/photos/<name> into an sRGB 8.8 image (v x 256); false when unreadable.
@@ -113,6 +121,106 @@ inline Tone ToneOf(double r, double g, double b) {
     double a = std::atan2(r - lum, b - lum) * 180.0 / 3.14159265358979323846;
     if (a < 0) a += 360;
     return {lum, a};
+}
+
+// 8-bit R, G, B of a pixel of an 8-bit or 8.8 R,G,B image.
+template <class Img>
+void Rgb8(const Img& img, int x, int y, int rgb[3]) {
+    const auto* p = img.RowPtr(y) + x * Img::kChannels;
+    rgb[0] = p[Img::kPosR] >> Img::kFracBits;
+    rgb[1] = p[Img::kPosG] >> Img::kFracBits;
+    rgb[2] = p[Img::kPosB] >> Img::kFracBits;
+}
+
+// The path of artifacts/corrections/<name>-<stage>.jpg under the build folder; the folder is
+// made on the way.
+inline std::string ArtifactPath(const std::string& name, const std::string& stage) {
+    const std::filesystem::path dir = std::filesystem::path(PLSDK_TEST_ARTIFACTS) / "corrections";
+    std::filesystem::create_directories(dir);
+    return (dir / (name + "-" + stage + ".jpg")).string();
+}
+
+// Writes the image as an 8-bit baseline JPEG (quality 92); false on failure.
+template <class Img>
+bool WriteJpeg(const std::string& path, const Img& img) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return false;
+    jpeg_compress_struct jc{};
+    jpeg_error_mgr error{};
+    jc.err = jpeg_std_error(&error);
+    jpeg_create_compress(&jc);
+    jpeg_stdio_dest(&jc, file);
+    jc.image_width = static_cast<JDIMENSION>(img.GetWidth());
+    jc.image_height = static_cast<JDIMENSION>(img.GetHeight());
+    jc.input_components = 3;
+    jc.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&jc);
+    jpeg_set_quality(&jc, 92, TRUE);
+    jpeg_start_compress(&jc, TRUE);
+    std::vector<unsigned char> row(static_cast<size_t>(img.GetWidth()) * 3);
+    for (int y = 0; y < img.GetHeight(); ++y) {
+        for (int x = 0; x < img.GetWidth(); ++x) {
+            int rgb[3];
+            Rgb8(img, x, y, rgb);
+            for (int c = 0; c < 3; ++c)
+                row[static_cast<size_t>(x) * 3 + c] = static_cast<unsigned char>(rgb[c]);
+        }
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&jc, rows, 1);
+    }
+    jpeg_finish_compress(&jc);
+    jpeg_destroy_compress(&jc);
+    return std::fclose(file) == 0;
+}
+
+struct RegionStats {
+    double luma = 0.0;       // mean BT.601 luma, 0..255
+    double redness = 0.0;    // mean (R - G) / R (0 where R is 0)
+    double laplacian = 0.0;  // mean |4-neighbour Laplacian| of the luma, inner pixels
+    double hue = 0.0;        // circular mean of the hue angle in degrees, 0..360
+};
+
+// Measures of the region (x2, y2 exclusive), clipped to the image.
+template <class Img>
+RegionStats Measure(const Img& img, CIBRect r) {
+    r.x1 = std::max(r.x1, 0);
+    r.y1 = std::max(r.y1, 0);
+    r.x2 = std::min(r.x2, img.GetWidth());
+    r.y2 = std::min(r.y2, img.GetHeight());
+    auto luma = [&](int x, int y) {
+        int rgb[3];
+        Rgb8(img, x, y, rgb);
+        return 0.299 * rgb[0] + 0.587 * rgb[1] + 0.114 * rgb[2];
+    };
+    RegionStats s;
+    double sinSum = 0.0, cosSum = 0.0;
+    long n = 0, inner = 0;
+    for (int y = r.y1; y < r.y2; ++y) {
+        for (int x = r.x1; x < r.x2; ++x) {
+            int rgb[3];
+            Rgb8(img, x, y, rgb);
+            ++n;
+            s.luma += luma(x, y);
+            if (rgb[0] > 0) s.redness += static_cast<double>(rgb[0] - rgb[1]) / rgb[0];
+            const double angle =
+                std::atan2(std::sqrt(3.0) * (rgb[1] - rgb[2]), 2.0 * rgb[0] - rgb[1] - rgb[2]);
+            sinSum += std::sin(angle);
+            cosSum += std::cos(angle);
+            if (x > 0 && y > 0 && x + 1 < img.GetWidth() && y + 1 < img.GetHeight()) {
+                ++inner;
+                s.laplacian += std::fabs(luma(x - 1, y) + luma(x + 1, y) + luma(x, y - 1) +
+                                         luma(x, y + 1) - 4.0 * luma(x, y));
+            }
+        }
+    }
+    if (n > 0) {
+        s.luma /= n;
+        s.redness /= n;
+        double deg = std::atan2(sinSum, cosSum) * 180.0 / M_PI;
+        s.hue = deg < 0 ? deg + 360.0 : deg;
+    }
+    if (inner > 0) s.laplacian /= inner;
+    return s;
 }
 
 }  // namespace ib_photo_check
