@@ -10,7 +10,7 @@
 
 #include "BenchPhoto.h"
 #include "BenchRatio.h"
-#include "image/CIBWrapper.h"
+#include "imageprocessing/CIBWrapper.h"
 #include "image/CImageManager.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "CApplicationContext.h"
 #include "CReply.h"
 #include "config/CConfig.h"
-#include "image/CIBWrapper.h"
+#include "imageprocessing/CIBWrapper.h"
 #include "image/CImageManager.h"
 #include "job/CPrintJob.h"
 #include "util/CFileUtil.h"

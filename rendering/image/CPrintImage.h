@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "util/CBase64.h"
+
 struct jpeg_common_struct;
 
 namespace pelor::sdk::rendering::json {
@@ -140,7 +142,7 @@ private:
     bool m_IsSRGB = true;
     std::string m_DecodePath;
     std::string m_Id;
-    std::string m_DataUrlPrefix = "data:image/jpeg;base64,";
+    std::string m_DataUrlPrefix{util::CBase64::kJpegDataUrlPrefix};
     std::string m_JpegExtension = ".jpg";
     std::string m_BmpExtension = ".bmp";
     std::string m_PngExtension = ".png";

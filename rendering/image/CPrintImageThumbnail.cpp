@@ -1,8 +1,6 @@
 // The thumbnail JPEG made from the raw working file, and data URLs of files.
 #include <sys/types.h>
 
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -10,6 +8,7 @@
 #include "image/CLineRing.h"
 #include "image/CPrintImage.h"
 #include "util/CAtomicFile.h"
+#include "util/CBase64.h"
 #include "util/CFileUtil.h"
 #include "util/CLogger.h"
 #include "util/CTavoException.h"
@@ -172,50 +171,11 @@ int CPrintImage::CreateThumbnailFileFromRaw(const std::string& rawPath, uint64_t
 }
 
 bool CPrintImage::ConvertToBase64Data(const std::string& path, std::string& out) const {
-    std::ifstream stream;
-    CFileUtil::StreamOpen(stream, path, std::ios::in | std::ios::binary);
-    if (!stream.is_open()) {
-        TAVO_LOG(LOG_LEVEL_ERROR, "ConvertToBase64Data : stream.open error(%s)", path.c_str());
-        return false;
-    }
-    const std::string bytes((std::istreambuf_iterator<char>(stream)),
-                            std::istreambuf_iterator<char>());
-    std::string encoded;
-    EncodeBase64(bytes, encoded);
-    if (encoded.empty()) {
-        return false;
-    }
-    out = m_DataUrlPrefix + encoded;
-    return true;
+    return util::CBase64::FileToDataUrl(path, m_DataUrlPrefix, out);
 }
 
 void CPrintImage::EncodeBase64(std::string_view bytes, std::string& out) {
-    static constexpr char kAlphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    out.clear();
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    size_t i = 0;
-    for (; i + 3 <= bytes.size(); i += 3) {
-        const uint32_t v = uint32_t{p[i]} << 16 | uint32_t{p[i + 1]} << 8 | p[i + 2];
-        out += kAlphabet[v >> 18];
-        out += kAlphabet[(v >> 12) & 63];
-        out += kAlphabet[(v >> 6) & 63];
-        out += kAlphabet[v & 63];
-    }
-    const size_t rest = bytes.size() - i;
-    if (rest == 1) {
-        const uint32_t v = uint32_t{p[i]} << 16;
-        out += kAlphabet[v >> 18];
-        out += kAlphabet[(v >> 12) & 63];
-        out += "==";
-    } else if (rest == 2) {
-        const uint32_t v = uint32_t{p[i]} << 16 | uint32_t{p[i + 1]} << 8;
-        out += kAlphabet[v >> 18];
-        out += kAlphabet[(v >> 12) & 63];
-        out += kAlphabet[(v >> 6) & 63];
-        out += '=';
-    }
+    util::CBase64::Encode(bytes, out);
 }
 
 }  // namespace pelor::sdk::rendering::image

@@ -6,7 +6,7 @@
 #include "image/CPrintImageBitmap.h"
 #include "image/CPrintImageSplit.h"
 #include "json/CJsonObject.h"
-#include "test_shrink_support.h"
+#include "ShrinkFixture.h"
 
 using pelor::sdk::rendering::image::CPrintImageBitmap;
 using pelor::sdk::rendering::image::CPrintImageSplit;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "CApplicationContext.h"
-#include "TempFolder.h"
+#include "support/TempFolder.h"
 #include "util/CFileUtil.h"
 #include "util/CTavoException.h"
 #include "util/Url.h"

@@ -1,14 +1,21 @@
 #include "util/Url.h"
 
+#include <mutex>
 #include <vector>
 
-#include "CApplicationContext.h"
 #include "util/CLogger.h"
 #include "util/CTavoException.h"
 
 namespace pelor::sdk::rendering::util {
 
 namespace {
+
+// The base folder is read by clean-up threads while a start-up call may set it.
+std::mutex g_BasePathMutex;
+std::string& BasePathStore() {
+    static std::string* const path = new std::string();  // outlives detached clean-up passes
+    return *path;
+}
 
 // The components of a path with "." and empty ones (doubled "/") dropped and ".." applied
 // lexically; ".." above the root of an absolute path stays at the root, above the start of a
@@ -97,8 +104,18 @@ std::string CheckLength(std::string path) {
 
 }  // namespace
 
+void Url::SetBasePath(const std::string& basePath) {
+    std::lock_guard<std::mutex> lock(g_BasePathMutex);
+    BasePathStore() = basePath;
+}
+
+std::string Url::GetBasePath() {
+    std::lock_guard<std::mutex> lock(g_BasePathMutex);
+    return BasePathStore();
+}
+
 std::string Url::GetDirectory(const std::string& relativePath) {
-    const std::string base = CApplicationContext::GetInstance().GetApplicationBasePath();
+    const std::string base = GetBasePath();
     if (base.empty() || (!relativePath.empty() && LiesUnder(relativePath, base))) {
         return CheckLength(relativePath);
     }

@@ -1,10 +1,10 @@
-#include "image/CIBWrapper.h"
+#include "imageprocessing/CIBWrapper.h"
 
 #include <limits>
 
 #include "CReply.h"
-#include "image/CPrintImage.h"
-#include "image/IBHandler.h"
+#include "imageprocessing/IBHandler.h"
+#include "util/CBase64.h"
 #include "util/CancelRendering.h"
 
 namespace pelor::sdk::rendering::imageprocessing {
@@ -121,9 +121,9 @@ std::string CIBWrapper::execNormalToIB(const std::string& requestText) {
     if (!IsImageIdForm(id) || !ibhExecNormal(id, jpegPath))
         return Failure("execNormal : call error", E::TAVOSDK_MEMORY_ERROR);
     std::string dataUrl;
-    image::CPrintImage printImage;
-    if (!printImage.ConvertToBase64Data(jpegPath, dataUrl) ||
-        dataUrl.size() <= printImage.DataUrlPrefix().size()) {
+    constexpr std::string_view prefix = util::CBase64::kJpegDataUrlPrefix;
+    if (!util::CBase64::FileToDataUrl(jpegPath, prefix, dataUrl) ||
+        dataUrl.size() <= prefix.size()) {
         TAVO_LOG(LOG_LEVEL_ERROR, "execNormal : base64 error");
         CJsonObject reply;
         reply.SetStringValue(json::CJsonKeyConstants::m_Result, false);

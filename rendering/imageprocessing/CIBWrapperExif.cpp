@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "CReply.h"
-#include "image/CIBWrapper.h"
+#include "imageprocessing/CIBWrapper.h"
 
 namespace pelor::sdk::rendering::imageprocessing {
 

@@ -1,4 +1,4 @@
-#include "image/CDUMAEngine.h"
+#include "imageprocessing/CDUMAEngine.h"
 
 #include "CIB.h"
 #include "CIBExifCalls.h"

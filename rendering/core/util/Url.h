@@ -6,13 +6,18 @@
 
 namespace pelor::sdk::rendering::util {
 
-// Forms paths under the base folder of CApplicationContext. Every operation raises
+// Holds the base folder (set by CApplicationContext) and forms paths under it. Every operation raises
 // CTavoException with TAVOSDK_OPEN_FILE_ERROR, after logging, for a path of kMaxPath or more
 // characters and for a path that would leave the base folder; nothing is ever cut.
 class Url {
 public:
     // Longest path, its terminating NUL included.
     static constexpr std::size_t kMaxPath = PATH_MAX;
+
+    // The base folder, taken as it is; a copy, so that clean-up threads can read it while a
+    // start-up call sets it.
+    static void SetBasePath(const std::string& basePath);
+    static std::string GetBasePath();
 
     // The path itself when it lies inside the base folder (compared by whole components after
     // collapsing ".", ".." and doubled "/"), otherwise base + "/" + path, refused when the

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "image/DUMATypes.h"
+#include "imageprocessing/DUMATypes.h"
 
 class CIB;
 class CIBParam;

@@ -1,10 +1,10 @@
-#include "image/DUMAPublic.h"
+#include "imageprocessing/DUMAPublic.h"
 
 #include <memory>
 
 #include "CIB.h"
 #include "CIBParam.h"
-#include "image/CDUMAEngine.h"
+#include "imageprocessing/CDUMAEngine.h"
 
 namespace pelor::sdk::rendering::imageprocessing {
 

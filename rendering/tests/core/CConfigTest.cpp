@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "CApplicationContext.h"
-#include "TempFolder.h"
+#include "support/TempFolder.h"
 #include "config/CConfig.h"
 #include "job/CJobManager.h"
 #include "json/CJsonObject.h"

@@ -2,7 +2,7 @@
 
 #include "CApplicationContext.h"
 #include "CSettingsManager.h"
-#include "TempFolder.h"
+#include "support/TempFolder.h"
 #include "json/CJsonObject.h"
 #include "wrapper/PLBundle.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "image/CDUMAEngine.h"
+#include "imageprocessing/CDUMAEngine.h"
 
 class CIBParam;
 

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "image/CImageManager.h"
-#include "test_shrink_support.h"
+#include "ShrinkFixture.h"
 #include "util/CTavoException.h"
 
 using pelor::sdk::rendering::image::CImageManager;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "image/DUMATypes.h"
+#include "imageprocessing/DUMATypes.h"
 
 namespace pelor::sdk::rendering::json {
 class CJsonObject;

@@ -1,10 +1,10 @@
-#include "image/DUMASetParam.h"
+#include "imageprocessing/DUMASetParam.h"
 
 #include <algorithm>
 
 #include "CIBParam.h"
 #include "Image/CIBGeometry.h"
-#include "image/CDUMAEngine.h"
+#include "imageprocessing/CDUMAEngine.h"
 
 namespace pelor::sdk::rendering::imageprocessing {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "image/DUMATypes.h"
+#include "imageprocessing/DUMATypes.h"
 
 class CIBParam;
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "image/DUMAPublic.h"
-#include "image/DUMATypes.h"
+#include "imageprocessing/DUMAPublic.h"
+#include "imageprocessing/DUMATypes.h"
 
 class CIB;
 class CIBParam;

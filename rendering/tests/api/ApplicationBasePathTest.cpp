@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "CApplicationContext.h"
-#include "TempFolder.h"
+#include "support/TempFolder.h"
 #include "util/Url.h"
 
 using pelor::sdk::rendering::CApplicationContext;

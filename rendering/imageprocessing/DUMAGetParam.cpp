@@ -1,4 +1,4 @@
-#include "image/DUMAGetParam.h"
+#include "imageprocessing/DUMAGetParam.h"
 
 namespace pelor::sdk::rendering::imageprocessing {
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "image/CJpegErrorManager.h"
-#include "image/IBHandler.h"
+#include "imageprocessing/IBHandler.h"
 #include "util/CAtomicFile.h"
 #include "util/CTavoException.h"
 

@@ -7,8 +7,8 @@
 
 #include "CApplicationContext.h"
 #include "CTavoController.h"
-#include "TempFolder.h"
-#include "image/CIBWrapper.h"
+#include "support/TempFolder.h"
+#include "imageprocessing/CIBWrapper.h"
 #include "json/CJsonObject.h"
 
 using pelor::sdk::rendering::CApplicationContext;

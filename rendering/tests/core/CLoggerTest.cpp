@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "CApplicationContext.h"
-#include "TempFolder.h"
+#include "support/TempFolder.h"
 #include "util/CLogger.h"
 #include "util/CTavoException.h"
 
@@ -122,7 +122,7 @@ TEST_F(LoggerTest, LineCarriesTimeZonePidLevelFileLineAndQuotedText) {
     ASSERT_EQ(lines.size(), 1u);
     std::smatch match;
     ASSERT_TRUE(std::regex_match(
-        lines[0], match, LinePattern('I', "test_logger.cpp", line, "value 42, \"quoted\" {} %d")))
+        lines[0], match, LinePattern('I', "CLoggerTest.cpp", line, "value 42, \"quoted\" {} %d")))
         << lines[0];
     // The daily file is named after the local date of its lines.
     EXPECT_EQ(m_DailyName, "TAVOSDK_" + match[1].str() + ".log");

@@ -1,4 +1,4 @@
-#include "image/IBHandler.h"
+#include "imageprocessing/IBHandler.h"
 
 #include <cmath>
 #include <cstdio>
@@ -7,7 +7,7 @@
 
 #include "CIB.h"
 #include "CIBParam.h"
-#include "image/DUMASetParam.h"
+#include "imageprocessing/DUMASetParam.h"
 #include "util/CFileUtil.h"
 
 namespace pelor::sdk::rendering::imageprocessing {
