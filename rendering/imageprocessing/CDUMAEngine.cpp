@@ -36,107 +36,77 @@ void CDUMAEngine::SetForTest(CDUMAEngine* engine) {
                 break;                         \
         }                                      \
         break;
+#define DUMA_STEP_ROW(id, word, form, undo, partner, level, data) \
+    DUMA_IF_REACHED(form, DUMA_STEP_CASE)(word, undo)
 
 void CDUMAEngine::Step(CIBParam* param, DUMAJob job, DUMAStep step) {
-    switch (job) {
-        DUMA_STEP_CASE(AutoImageFix, JobBack)
-        DUMA_STEP_CASE(AutoRedeyeRemoval, JobBack)
-        DUMA_STEP_CASE(AutoFaceSharpness, JobBack)
-        DUMA_STEP_CASE(AutoSmartSkin, JobBack)
-        DUMA_STEP_CASE(AdjustImageContrast, JobBack)
-        DUMA_STEP_CASE(AdjustImageBrightness, JobBack)
-        DUMA_STEP_CASE(AdjustImageSharpness, JobBack)
-        DUMA_STEP_CASE(AdjustImageShadeoff, JobBack)
-        DUMA_STEP_CASE(AdjustImageRemoveGraundwork, JobBack)
-        DUMA_STEP_CASE(MonoTrans, JobBack)
-        DUMA_STEP_CASE(SepiaTrans, JobBakc)
-        DUMA_STEP_CASE(EffectSoftFocus, JobBack)
-        DUMA_STEP_CASE(EffectPinhole, JobBack)
-        DUMA_STEP_CASE(RGBFineTune, JobBack)
-        DUMA_STEP_CASE(ManualRedeyeRemoval, JobBack)
-        DUMA_STEP_CASE(ManualFaceSharpness, JobBack)
-        DUMA_STEP_CASE(ManualBackLight, JobBack)
-        DUMA_STEP_CASE(ManualSmartSkin, JobBack)
-        DUMA_STEP_CASE(CorrectionRemoveDust, JobBack)
-        DUMA_STEP_CASE(EffectFishEye, JobBack)
-        DUMA_STEP_CASE(EffectMiniature, JobBack)
-        DUMA_STEP_CASE(AutoBackLight, JobBack)
-        DUMA_STEP_CASE(DCNoiseReduction, JobBack)
-        DUMA_STEP_CASE(EffectBackgroundBlur, JobBack)
-    }
+    switch (job) { CIB_JOB_TABLE(DUMA_STEP_ROW) }
 }
+#undef DUMA_STEP_ROW
 #undef DUMA_STEP_CASE
 
 bool CDUMAEngine::AutoImageFixOn(CIBParam* param, bool redEye, bool exposure, bool cr, int scene) {
     return CIB_AutoImageFixOn(param, redEye, exposure, cr, scene);
 }
 
+#define DUMA_LEVEL_ON_CASE(word) \
+    case DUMAJob::word:          \
+        return CIB_##word##On(param, level);
+#define DUMA_LEVEL_ON_ROW(id, word, form, undo, partner, level, data) \
+    DUMA_IF_FORM_Level(form, DUMA_LEVEL_ON_CASE)(word)
+
 bool CDUMAEngine::LevelOn(CIBParam* param, DUMAJob job, int level) {
     switch (job) {
-        case DUMAJob::AutoRedeyeRemoval:
-            return CIB_AutoRedeyeRemovalOn(param, level);
-        case DUMAJob::AutoFaceSharpness:
-            return CIB_AutoFaceSharpnessOn(param, level);
-        case DUMAJob::AutoSmartSkin:
-            return CIB_AutoSmartSkinOn(param, level);
-        case DUMAJob::AdjustImageContrast:
-            return CIB_AdjustImageContrastOn(param, level);
-        case DUMAJob::AdjustImageBrightness:
-            return CIB_AdjustImageBrightnessOn(param, level);
-        case DUMAJob::AdjustImageSharpness:
-            return CIB_AdjustImageSharpnessOn(param, level);
-        case DUMAJob::AdjustImageShadeoff:
-            return CIB_AdjustImageShadeoffOn(param, level);
-        case DUMAJob::AdjustImageRemoveGraundwork:
-            return CIB_AdjustImageRemoveGraundworkOn(param, level);
-        case DUMAJob::MonoTrans:
-            return CIB_MonoTransOn(param, level);
-        case DUMAJob::SepiaTrans:
-            return CIB_SepiaTransOn(param, level);
-        case DUMAJob::EffectSoftFocus:
-            return CIB_EffectSoftFocusOn(param, level);
-        case DUMAJob::EffectPinhole:
-            return CIB_EffectPinholeOn(param, level);
+        CIB_JOB_TABLE(DUMA_LEVEL_ON_ROW)
         default:
-            break;
+            return false;
     }
-    return false;
 }
+#undef DUMA_LEVEL_ON_ROW
+#undef DUMA_LEVEL_ON_CASE
 
 bool CDUMAEngine::RectOn(CIBParam* param, DUMAJob job, const CIBRect& rect, int level) {
     CIBRect copy = rect;
     return job == DUMAJob::ManualRedeyeRemoval && CIB_ManualRedeyeRemovalOn(param, &copy, level);
 }
 
+#define DUMA_FACE_ON_CASE(word) \
+    case DUMAJob::word:         \
+        return CIB_##word##On(param, &copy, level);
+#define DUMA_FACE_ON_ROW(id, word, form, undo, partner, level, data) \
+    DUMA_IF_FORM_Face(form, DUMA_FACE_ON_CASE)(word)
+
 bool CDUMAEngine::FaceOn(CIBParam* param, DUMAJob job, const CIBFacePosition& face, int level) {
     CIBFacePosition copy = face;
     switch (job) {
-        case DUMAJob::ManualFaceSharpness:
-            return CIB_ManualFaceSharpnessOn(param, &copy, level);
-        case DUMAJob::ManualBackLight:
-            return CIB_ManualBackLightOn(param, &copy, level);
-        case DUMAJob::ManualSmartSkin:
-            return CIB_ManualSmartSkinOn(param, &copy, level);
+        CIB_JOB_TABLE(DUMA_FACE_ON_ROW)
         default:
             return false;
     }
 }
+#undef DUMA_FACE_ON_ROW
+#undef DUMA_FACE_ON_CASE
 
 bool CDUMAEngine::CircleOn(CIBParam* param, const CIBCircle& circle) {
     CIBCircle copy = circle;
     return CIB_CorrectionRemoveDustOn(param, &copy);
 }
 
+#define DUMA_POINT_ON_CASE(word) \
+    case DUMAJob::word:          \
+        return CIB_##word##On(param, level, first, second);
+#define DUMA_POINT_ON_ROW(id, word, form, undo, partner, level, data) \
+    DUMA_IF_FORM_EffectPoint(form, DUMA_POINT_ON_CASE)(word)
+
 bool CDUMAEngine::PointOn(CIBParam* param, DUMAJob job, int level, int first, int second) {
     switch (job) {
-        case DUMAJob::EffectFishEye:
-            return CIB_EffectFishEyeOn(param, level, first, second);
-        case DUMAJob::EffectMiniature:
-            return CIB_EffectMiniatureOn(param, level, first, second);
+        CIB_JOB_TABLE(DUMA_POINT_ON_ROW)
         default:
             return false;
     }
 }
+#undef DUMA_POINT_ON_ROW
+#undef DUMA_POINT_ON_CASE
 
 bool CDUMAEngine::RGBFineTuneOn(CIBParam* param, const DUMAFineTune& set) {
     // The engine takes the arrays as writable pointers; hand it a copy.
@@ -145,37 +115,21 @@ bool CDUMAEngine::RGBFineTuneOn(CIBParam* param, const DUMAFineTune& set) {
                              copy.mid.data(), copy.black.data(), copy.balance.data());
 }
 
-#define DUMA_LEVEL_STATUS(word)                        \
+#define DUMA_LEVEL_STATUS_CASE(word)                   \
     case DUMAJob::word:                                \
         CIB_##word##Status(param, status.level, info); \
         break;
+#define DUMA_LEVEL_STATUS_ROW(id, word, form, undo, partner, level, data) \
+    DUMA_IF_LEVEL_STATUS(form, DUMA_LEVEL_STATUS_CASE)(word)
 
 void CDUMAEngine::Status(CIBParam* param, DUMAJob job, DUMAJobStatus& status) {
     stFuncCurrentInfo info{status.enabled, status.canUndo, status.canRedo};
     switch (job) {
+        CIB_JOB_TABLE(DUMA_LEVEL_STATUS_ROW)
         case DUMAJob::AutoImageFix:
             CIB_AutoImageFixStatus(param, status.autoRedEye, status.expWB, status.cr, status.scene,
                                    info);
             break;
-            DUMA_LEVEL_STATUS(AutoRedeyeRemoval)
-            DUMA_LEVEL_STATUS(AutoFaceSharpness)
-            DUMA_LEVEL_STATUS(AutoBackLight)
-            DUMA_LEVEL_STATUS(AutoSmartSkin)
-            DUMA_LEVEL_STATUS(DCNoiseReduction)
-            DUMA_LEVEL_STATUS(ManualRedeyeRemoval)
-            DUMA_LEVEL_STATUS(ManualFaceSharpness)
-            DUMA_LEVEL_STATUS(ManualBackLight)
-            DUMA_LEVEL_STATUS(ManualSmartSkin)
-            DUMA_LEVEL_STATUS(AdjustImageContrast)
-            DUMA_LEVEL_STATUS(AdjustImageBrightness)
-            DUMA_LEVEL_STATUS(AdjustImageSharpness)
-            DUMA_LEVEL_STATUS(AdjustImageShadeoff)
-            DUMA_LEVEL_STATUS(AdjustImageRemoveGraundwork)
-            DUMA_LEVEL_STATUS(MonoTrans)
-            DUMA_LEVEL_STATUS(SepiaTrans)
-            DUMA_LEVEL_STATUS(EffectBackgroundBlur)
-            DUMA_LEVEL_STATUS(EffectSoftFocus)
-            DUMA_LEVEL_STATUS(EffectPinhole)
         case DUMAJob::CorrectionRemoveDust:
             CIB_CorrectionRemoveDustStatus(param, info);
             break;
@@ -196,34 +150,45 @@ void CDUMAEngine::Status(CIBParam* param, DUMAJob job, DUMAJobStatus& status) {
     status.canUndo = info.canBack;
     status.canRedo = info.canForward;
 }
-#undef DUMA_LEVEL_STATUS
+#undef DUMA_LEVEL_STATUS_ROW
+#undef DUMA_LEVEL_STATUS_CASE
 
 void CDUMAEngine::SetExifReset(CIBParam* param) {
     CIB_SetExifReset(param);
 }
 
+// One case per tag of a kind, from the tag table.
+#define DUMA_EXIF_CASE_Int(name, setter) \
+    case EXIF_TAG_##name:                \
+        return CIB_SetExif##setter(param, value);
+#define DUMA_EXIF_CASE_Version DUMA_EXIF_CASE_Int
+#define DUMA_EXIF_CASE_Rational(name, setter) \
+    case EXIF_TAG_##name:                     \
+        return CIB_SetExif##setter(param, copy[0]);
+#define DUMA_EXIF_CASE_Rationals(name, setter) \
+    case EXIF_TAG_##name:                      \
+        return CIB_SetExif##setter(param, copy, count);
+#define DUMA_EXIF_CASE_NONE(name, setter)
+// Integer tags (ExifVersion as its number).
+#define DUMA_EXIF_VALUE_CASE_Int DUMA_EXIF_CASE_Int
+#define DUMA_EXIF_VALUE_CASE_Version DUMA_EXIF_CASE_Version
+#define DUMA_EXIF_VALUE_CASE_DateTime DUMA_EXIF_CASE_NONE
+#define DUMA_EXIF_VALUE_CASE_Rational DUMA_EXIF_CASE_NONE
+#define DUMA_EXIF_VALUE_CASE_Rationals DUMA_EXIF_CASE_NONE
+#define DUMA_EXIF_VALUE_ROW(name, tag, kind, setter, count) \
+    DUMA_EXIF_VALUE_CASE_##kind(name, setter)
+// Rational tags.
+#define DUMA_EXIF_RATIONAL_CASE_Int DUMA_EXIF_CASE_NONE
+#define DUMA_EXIF_RATIONAL_CASE_Version DUMA_EXIF_CASE_NONE
+#define DUMA_EXIF_RATIONAL_CASE_DateTime DUMA_EXIF_CASE_NONE
+#define DUMA_EXIF_RATIONAL_CASE_Rational DUMA_EXIF_CASE_Rational
+#define DUMA_EXIF_RATIONAL_CASE_Rationals DUMA_EXIF_CASE_Rationals
+#define DUMA_EXIF_RATIONAL_ROW(name, tag, kind, setter, count) \
+    DUMA_EXIF_RATIONAL_CASE_##kind(name, setter)
+
 void CDUMAEngine::SetExifValue(CIBParam* param, uint16_t tag, int32_t value) {
     switch (tag) {
-        case EXIF_TAG_ORIENTATION:
-            return CIB_SetExifOrientation(param, value);
-        case EXIF_TAG_ISO:
-            return CIB_SetExifISOSpeedRatings(param, value);
-        case EXIF_TAG_EXIF_VERSION:
-            return CIB_SetExifVersion(param, value);
-        case EXIF_TAG_FLASH:
-            return CIB_SetExifFlash(param, value);
-        case EXIF_TAG_COLOR_SPACE:
-            return CIB_SetExifColorSpace(param, value);
-        case EXIF_TAG_FILE_SOURCE:
-            return CIB_SetExifFileSource(param, value);
-        case EXIF_TAG_CUSTOM_RENDERED:
-            return CIB_SetExifCustomRendered(param, value);
-        case EXIF_TAG_EXPOSURE_MODE:
-            return CIB_SetExifExpMode(param, value);
-        case EXIF_TAG_WHITE_BALANCE:
-            return CIB_SetExifWBMode(param, value);
-        case EXIF_TAG_SCENE_CAPTURE_TYPE:
-            return CIB_SetExifSceneCaptureType(param, value);
+        DUMA_EXIF_TAG_TABLE(DUMA_EXIF_VALUE_ROW)
         default:
             return;
     }
@@ -238,16 +203,7 @@ void CDUMAEngine::SetExifRationals(CIBParam* param, uint16_t tag, const stCibRat
     stCibRational copy[6] = {};
     for (int i = 0; i < count && i < 6; ++i) copy[i] = values[i];
     switch (tag) {
-        case EXIF_TAG_WHITE_POINT:
-            return CIB_SetExifWhitePoint(param, copy, count);
-        case EXIF_TAG_PRIMARY_CHROMATICITIES:
-            return CIB_SetExifPrimaryChroma(param, copy, count);
-        case EXIF_TAG_YCBCR_COEFFICIENTS:
-            return CIB_SetExifYCbCrCoef(param, copy, count);
-        case EXIF_TAG_EXPOSURE_TIME:
-            return CIB_SetExifExpTime(param, copy[0]);
-        case EXIF_TAG_GAMMA:
-            return CIB_SetExifGamma(param, copy[0]);
+        DUMA_EXIF_TAG_TABLE(DUMA_EXIF_RATIONAL_ROW)
         default:
             return;
     }

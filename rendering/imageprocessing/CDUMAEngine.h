@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "CIBExif.h"
+#include "CIBJobTable.h"
 #include "imageprocessing/DUMATypes.h"
 
 class CIB;
@@ -14,32 +15,49 @@ class CIBFacePosition;
 
 namespace pelor::sdk::rendering::imageprocessing {
 
-// The correction jobs the parameter layer reaches.
+// The correction layer's view of the engine's job table (CIBJobTable.h): every list of jobs
+// below is generated from that table by the job's form, so a job is named in one place.
+//
+// DUMA_BY_FORM(form, autoFix, level, rect, face, circle, fineTune, point, onState, cmyd) picks
+// the argument of the form; the DUMA_IF_* selectors use it to keep a row macro for some forms
+// and drop the row for the others.
+#define DUMA_BY_FORM(form, ...) DUMA_BY_FORM_##form(__VA_ARGS__)
+#define DUMA_BY_FORM_AutoFix(a, l, r, f, c, t, p, o, m) a
+#define DUMA_BY_FORM_Level(a, l, r, f, c, t, p, o, m) l
+#define DUMA_BY_FORM_Rect(a, l, r, f, c, t, p, o, m) r
+#define DUMA_BY_FORM_Face(a, l, r, f, c, t, p, o, m) f
+#define DUMA_BY_FORM_Circle(a, l, r, f, c, t, p, o, m) c
+#define DUMA_BY_FORM_FineTune(a, l, r, f, c, t, p, o, m) t
+#define DUMA_BY_FORM_EffectPoint(a, l, r, f, c, t, p, o, m) p
+#define DUMA_BY_FORM_OnState(a, l, r, f, c, t, p, o, m) o
+#define DUMA_BY_FORM_CMYD(a, l, r, f, c, t, p, o, m) m
+#define DUMA_DROP_ROW(...)
+// The jobs a request reaches: every job but the two on-state jobs and the CMYD adjustment.
+#define DUMA_IF_REACHED(form, M) \
+    DUMA_BY_FORM(form, M, M, M, M, M, M, M, DUMA_DROP_ROW, DUMA_DROP_ROW)
+// The jobs whose Status answers one level.
+#define DUMA_IF_LEVEL_STATUS(form, M)                                                       \
+    DUMA_BY_FORM(form, DUMA_DROP_ROW, M, M, M, DUMA_DROP_ROW, DUMA_DROP_ROW, DUMA_DROP_ROW, \
+                 DUMA_DROP_ROW, DUMA_DROP_ROW)
+// The jobs of one form.
+#define DUMA_IF_FORM_Level(form, M)                                                   \
+    DUMA_BY_FORM(form, DUMA_DROP_ROW, M, DUMA_DROP_ROW, DUMA_DROP_ROW, DUMA_DROP_ROW, \
+                 DUMA_DROP_ROW, DUMA_DROP_ROW, DUMA_DROP_ROW, DUMA_DROP_ROW)
+#define DUMA_IF_FORM_Face(form, M)                                                    \
+    DUMA_BY_FORM(form, DUMA_DROP_ROW, DUMA_DROP_ROW, DUMA_DROP_ROW, M, DUMA_DROP_ROW, \
+                 DUMA_DROP_ROW, DUMA_DROP_ROW, DUMA_DROP_ROW, DUMA_DROP_ROW)
+#define DUMA_IF_FORM_EffectPoint(form, M)                                                         \
+    DUMA_BY_FORM(form, DUMA_DROP_ROW, DUMA_DROP_ROW, DUMA_DROP_ROW, DUMA_DROP_ROW, DUMA_DROP_ROW, \
+                 DUMA_DROP_ROW, M, DUMA_DROP_ROW, DUMA_DROP_ROW)
+
+// The jobs the correction layer reaches, with the engine's job ids as values.
 enum class DUMAJob {
-    AutoImageFix,
-    AutoRedeyeRemoval,
-    AutoFaceSharpness,
-    AutoSmartSkin,
-    AdjustImageContrast,
-    AdjustImageBrightness,
-    AdjustImageSharpness,
-    AdjustImageShadeoff,
-    AdjustImageRemoveGraundwork,
-    MonoTrans,
-    SepiaTrans,
-    EffectSoftFocus,
-    EffectPinhole,
-    RGBFineTune,
-    ManualRedeyeRemoval,
-    ManualFaceSharpness,
-    ManualBackLight,
-    ManualSmartSkin,
-    CorrectionRemoveDust,
-    EffectFishEye,
-    EffectMiniature,
-    AutoBackLight,
-    DCNoiseReduction,
-    EffectBackgroundBlur,
+#define DUMA_JOB_ENUMERATOR(word, id) word = id,
+#define DUMA_JOB_ENUM_ROW(id, word, form, undo, partner, level, data) \
+    DUMA_IF_REACHED(form, DUMA_JOB_ENUMERATOR)(word, id)
+    CIB_JOB_TABLE(DUMA_JOB_ENUM_ROW)
+#undef DUMA_JOB_ENUM_ROW
+#undef DUMA_JOB_ENUMERATOR
 };
 
 // What a job's Status call reports: the values its form has, and the job's state.

@@ -57,13 +57,14 @@ void AppendInt(CJsonObject& group, const char* key, uint16_t tag, EXIF_FILEINFO&
     Append(info, record);
 }
 
-void AppendRationals(CJsonObject& group, const char* key, uint16_t tag, std::size_t count,
-                     EXIF_FILEINFO& info) {
+// As many rationals as the tag table gives the tag.
+void AppendRationals(CJsonObject& group, const char* key, uint16_t tag, EXIF_FILEINFO& info) {
     auto value = group.GetFloatArrayValue(key);
     if (!value) return;
     const auto array = value->GetValue();
     EXIF_TAGINFO record;
     record.tag = tag;
+    const auto count = static_cast<std::size_t>(DUMAFindExifTag(tag)->count);
     for (std::size_t i = 0; i < count && i < array.size(); ++i)
         record.rationals[i] = calcDecimalPointPosition(array[i].get<double>());
     Append(info, record);
@@ -178,10 +179,10 @@ void AppendDateTime(CJsonObject& group, EXIF_FILEINFO& info) {
 
 void ReadImageGroup(CJsonObject& image, EXIF_FILEINFO& info) {
     AppendInt(image, ImageKeys::m_Orientation, EXIF_TAG_ORIENTATION, info);
-    AppendRationals(image, ImageKeys::m_WhitePoint, EXIF_TAG_WHITE_POINT, 2, info);
-    AppendRationals(image, ImageKeys::m_PrimaryChromaticities, EXIF_TAG_PRIMARY_CHROMATICITIES, 6,
+    AppendRationals(image, ImageKeys::m_WhitePoint, EXIF_TAG_WHITE_POINT, info);
+    AppendRationals(image, ImageKeys::m_PrimaryChromaticities, EXIF_TAG_PRIMARY_CHROMATICITIES,
                     info);
-    AppendRationals(image, ImageKeys::m_YCbCrCoefficients, EXIF_TAG_YCBCR_COEFFICIENTS, 3, info);
+    AppendRationals(image, ImageKeys::m_YCbCrCoefficients, EXIF_TAG_YCBCR_COEFFICIENTS, info);
 }
 
 void ReadExifGroup(CJsonObject& exif, EXIF_FILEINFO& info) {

@@ -36,7 +36,10 @@ bool getAutoImageFixParam(CIBParam* param, bool& autoRedEye, bool& expWB, bool& 
         level = Ask(param, DUMAJob::word, canUndo, canRedo, enabled).level;          \
         return true;                                                                 \
     }
-DUMA_LEVEL_GETTERS(DUMA_DEFINE_LEVEL_GETTER)
+#define DUMA_LEVEL_GETTER_ROW(id, word, form, undo, partner, level, data) \
+    DUMA_IF_LEVEL_STATUS(form, DUMA_DEFINE_LEVEL_GETTER)(word)
+CIB_JOB_TABLE(DUMA_LEVEL_GETTER_ROW)
+#undef DUMA_LEVEL_GETTER_ROW
 #undef DUMA_DEFINE_LEVEL_GETTER
 
 bool getCorrectionRemoveDustParam(CIBParam* param, bool& canUndo, bool& canRedo, bool& enabled) {

@@ -13,30 +13,13 @@ bool DUMAGetParam(CIBParam* param, DUMAJob job, DUMAJobStatus& status);
 
 bool getAutoImageFixParam(CIBParam* param, bool& autoRedEye, bool& expWB, bool& cr, int& scene,
                           bool& canUndo, bool& canRedo, bool& enabled);
-// The jobs whose values are one level.
-#define DUMA_LEVEL_GETTERS(X)      \
-    X(AutoRedeyeRemoval)           \
-    X(AutoFaceSharpness)           \
-    X(AutoBackLight)               \
-    X(AutoSmartSkin)               \
-    X(DCNoiseReduction)            \
-    X(ManualRedeyeRemoval)         \
-    X(ManualFaceSharpness)         \
-    X(ManualBackLight)             \
-    X(ManualSmartSkin)             \
-    X(AdjustImageContrast)         \
-    X(AdjustImageBrightness)       \
-    X(AdjustImageSharpness)        \
-    X(AdjustImageShadeoff)         \
-    X(AdjustImageRemoveGraundwork) \
-    X(MonoTrans)                   \
-    X(SepiaTrans)                  \
-    X(EffectBackgroundBlur)        \
-    X(EffectSoftFocus)             \
-    X(EffectPinhole)
+// The jobs whose Status answers one level, one getter each.
 #define DUMA_DECLARE_LEVEL_GETTER(word) \
     bool get##word##Param(CIBParam* param, int& level, bool& canUndo, bool& canRedo, bool& enabled);
-DUMA_LEVEL_GETTERS(DUMA_DECLARE_LEVEL_GETTER)
+#define DUMA_LEVEL_GETTER_ROW(id, word, form, undo, partner, level, data) \
+    DUMA_IF_LEVEL_STATUS(form, DUMA_DECLARE_LEVEL_GETTER)(word)
+CIB_JOB_TABLE(DUMA_LEVEL_GETTER_ROW)
+#undef DUMA_LEVEL_GETTER_ROW
 #undef DUMA_DECLARE_LEVEL_GETTER
 bool getCorrectionRemoveDustParam(CIBParam* param, bool& canUndo, bool& canRedo, bool& enabled);
 bool getEffectFishEyeParam(CIBParam* param, int& level, int& x, int& y, bool& canUndo,

@@ -75,39 +75,21 @@ bool DUMASetExif(CIBParam* param, const EXIF_FILEINFO& exif) {
     auto& engine = CDUMAEngine::Get();
     engine.SetExifReset(param);
     for (const EXIF_TAGINFO& record : exif.tags) {
-        const auto low32 = static_cast<int32_t>(record.value);
-        switch (record.tag) {
-            case EXIF_TAG_WHITE_POINT:
-                engine.SetExifRationals(param, record.tag, record.rationals.data(), 2);
+        const DUMAExifTagDesc* desc = DUMAFindExifTag(record.tag);
+        if (!desc) continue;
+        switch (desc->kind) {
+            case DUMAExifKind::Int:
+                engine.SetExifValue(param, record.tag, static_cast<int32_t>(record.value));
                 break;
-            case EXIF_TAG_PRIMARY_CHROMATICITIES:
-                engine.SetExifRationals(param, record.tag, record.rationals.data(), 6);
-                break;
-            case EXIF_TAG_YCBCR_COEFFICIENTS:
-                engine.SetExifRationals(param, record.tag, record.rationals.data(), 3);
-                break;
-            case EXIF_TAG_EXPOSURE_TIME:
-            case EXIF_TAG_GAMMA:
-                engine.SetExifRationals(param, record.tag, record.rationals.data(), 1);
-                break;
-            case EXIF_TAG_EXIF_VERSION:
+            case DUMAExifKind::Version:
                 engine.SetExifValue(param, record.tag, DUMAExifVersionNumber(record.value));
                 break;
-            case EXIF_TAG_DATE_TIME_ORIGINAL:
+            case DUMAExifKind::DateTime:
                 engine.SetExifDateTime(param, record.date, record.time);
                 break;
-            case EXIF_TAG_ORIENTATION:
-            case EXIF_TAG_ISO:
-            case EXIF_TAG_FLASH:
-            case EXIF_TAG_COLOR_SPACE:
-            case EXIF_TAG_FILE_SOURCE:
-            case EXIF_TAG_CUSTOM_RENDERED:
-            case EXIF_TAG_EXPOSURE_MODE:
-            case EXIF_TAG_WHITE_BALANCE:
-            case EXIF_TAG_SCENE_CAPTURE_TYPE:
-                engine.SetExifValue(param, record.tag, low32);
-                break;
-            default:
+            case DUMAExifKind::Rational:
+            case DUMAExifKind::Rationals:
+                engine.SetExifRationals(param, record.tag, record.rationals.data(), desc->count);
                 break;
         }
     }

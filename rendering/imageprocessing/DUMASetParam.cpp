@@ -49,12 +49,31 @@ bool LevelJob(CIBParam* param, DUMAJob job, int32_t operation, int32_t level) {
     return Queued(param, [&] { return CDUMAEngine::Get().LevelOn(param, job, level); });
 }
 
-// Levels 1, 2, 3 mapped through a table of three.
-bool MappedLevelJob(CIBParam* param, DUMAJob job, int32_t operation, int32_t level,
-                    const int (&map)[3]) {
+// The engine level that request levels 1, 2 and 3 queue, for the jobs that take three steps.
+struct LevelMap {
+    DUMAJob job;
+    int levels[3];
+};
+constexpr LevelMap kLevelMaps[] = {
+    {DUMAJob::AutoRedeyeRemoval, {1, 2, 3}}, {DUMAJob::AutoFaceSharpness, {3, 5, 7}},
+    {DUMAJob::AutoSmartSkin, {2, 5, 7}},     {DUMAJob::ManualFaceSharpness, {3, 5, 7}},
+    {DUMAJob::ManualBackLight, {2, 5, 7}},   {DUMAJob::ManualSmartSkin, {2, 5, 7}},
+    {DUMAJob::EffectSoftFocus, {2, 5, 8}},   {DUMAJob::EffectPinhole, {3, 5, 7}},
+};
+
+// The engine level of request level 1..3 of a job of kLevelMaps.
+int MappedLevel(DUMAJob job, int32_t level) {
+    for (const LevelMap& map : kLevelMaps) {
+        if (map.job == job) return map.levels[level - 1];
+    }
+    return level;
+}
+
+// Levels 1, 2, 3 mapped through the job's row of kLevelMaps.
+bool MappedLevelJob(CIBParam* param, DUMAJob job, int32_t operation, int32_t level) {
     if (operation != DUMA_OP_ON) return StepOperation(param, job, operation);
     if (level < 1 || level > 3) return false;
-    return LevelJob(param, job, operation, map[level - 1]);
+    return LevelJob(param, job, operation, MappedLevel(job, level));
 }
 
 // Level 0 switches off, 1..10 pass unchanged.
@@ -135,18 +154,15 @@ bool setAutoImageFixParam(CIBParam* param, int32_t operation, bool autoRedEye, b
 }
 
 bool setAutoRedeyeRemovalParam(CIBParam* param, int32_t operation, int32_t level) {
-    static const int map[3] = {1, 2, 3};
-    return MappedLevelJob(param, DUMAJob::AutoRedeyeRemoval, operation, level, map);
+    return MappedLevelJob(param, DUMAJob::AutoRedeyeRemoval, operation, level);
 }
 
 bool setAutoFaceSharpnessParam(CIBParam* param, int32_t operation, int32_t level) {
-    static const int map[3] = {3, 5, 7};
-    return MappedLevelJob(param, DUMAJob::AutoFaceSharpness, operation, level, map);
+    return MappedLevelJob(param, DUMAJob::AutoFaceSharpness, operation, level);
 }
 
 bool setAutoSmartSkinParam(CIBParam* param, int32_t operation, int32_t level) {
-    static const int map[3] = {2, 5, 7};
-    return MappedLevelJob(param, DUMAJob::AutoSmartSkin, operation, level, map);
+    return MappedLevelJob(param, DUMAJob::AutoSmartSkin, operation, level);
 }
 
 namespace {
@@ -161,13 +177,14 @@ CIBFacePosition FaceOf(const duma_rect& rect) {
     return face;
 }
 
-bool FaceJob(CIBParam* param, DUMAJob job, int32_t operation, const duma_rect* rect, int32_t level,
-             const int (&map)[3]) {
+bool FaceJob(CIBParam* param, DUMAJob job, int32_t operation, const duma_rect* rect,
+             int32_t level) {
     if (operation != DUMA_OP_ON) return StepOperation(param, job, operation);
     if (!rect || level < 1 || level > 3) return false;
     const CIBFacePosition face = FaceOf(*rect);
-    return Queued(param,
-                  [&] { return CDUMAEngine::Get().FaceOn(param, job, face, map[level - 1]); });
+    return Queued(param, [&] {
+        return CDUMAEngine::Get().FaceOn(param, job, face, MappedLevel(job, level));
+    });
 }
 
 }  // namespace
@@ -183,20 +200,17 @@ bool setManualRedeyeRemovalParam(CIBParam* param, int32_t operation, const duma_
 
 bool setManualFaceSharpnessParam(CIBParam* param, int32_t operation, const duma_rect* rect,
                                  int32_t level) {
-    static const int map[3] = {3, 5, 7};
-    return FaceJob(param, DUMAJob::ManualFaceSharpness, operation, rect, level, map);
+    return FaceJob(param, DUMAJob::ManualFaceSharpness, operation, rect, level);
 }
 
 bool setManualBackLightParam(CIBParam* param, int32_t operation, const duma_rect* rect,
                              int32_t level) {
-    static const int map[3] = {2, 5, 7};
-    return FaceJob(param, DUMAJob::ManualBackLight, operation, rect, level, map);
+    return FaceJob(param, DUMAJob::ManualBackLight, operation, rect, level);
 }
 
 bool setManualSmartSkinParam(CIBParam* param, int32_t operation, const duma_rect* rect,
                              int32_t level) {
-    static const int map[3] = {2, 5, 7};
-    return FaceJob(param, DUMAJob::ManualSmartSkin, operation, rect, level, map);
+    return FaceJob(param, DUMAJob::ManualSmartSkin, operation, rect, level);
 }
 
 bool setCorrectionRemoveDustParam(CIBParam* param, int32_t operation, const duma_rect* rect) {
@@ -271,18 +285,16 @@ bool setSepiaTransParam(CIBParam* param, int32_t operation, int32_t value) {
 
 bool setEffectSoftFocusParam(CIBParam* param, int32_t operation, int32_t level, bool scaled) {
     if (operation == DUMA_OP_ON && scaled) {
-        static const int map[3] = {2, 5, 8};
         if (level == 0) return StepOperation(param, DUMAJob::EffectSoftFocus, DUMA_OP_OFF);
-        return MappedLevelJob(param, DUMAJob::EffectSoftFocus, operation, level, map);
+        return MappedLevelJob(param, DUMAJob::EffectSoftFocus, operation, level);
     }
     return LevelJob(param, DUMAJob::EffectSoftFocus, operation, level);
 }
 
 bool setEffectPinholeParam(CIBParam* param, int32_t operation, int32_t level, bool scaled) {
     if (operation == DUMA_OP_ON && scaled) {
-        static const int map[3] = {3, 5, 7};
         if (level == 0) return StepOperation(param, DUMAJob::EffectPinhole, DUMA_OP_OFF);
-        return MappedLevelJob(param, DUMAJob::EffectPinhole, operation, level, map);
+        return MappedLevelJob(param, DUMAJob::EffectPinhole, operation, level);
     }
     return LevelJob(param, DUMAJob::EffectPinhole, operation, level);
 }

@@ -35,25 +35,59 @@ struct DUMAFineTune {
     bool operator==(const DUMAFineTune&) const = default;
 };
 
-// Exif tag numbers the pipeline hands to the engine.
+// The Exif tags the pipeline hands to the engine, each once: its name, tag number, how its
+// value reaches the engine, the engine's setter (CIB_SetExif<setter>) and the number of
+// rationals it takes.
+//   Int       one integer (the low 32 bits of the value)
+//   Version   the packed version bytes, as the version's number
+//   DateTime  the date and time words
+//   Rational  one rational
+//   Rationals a list of rationals
+#define DUMA_EXIF_TAG_TABLE(X)                                  \
+    X(ORIENTATION, 274, Int, Orientation, 0)                    \
+    X(WHITE_POINT, 318, Rationals, WhitePoint, 2)               \
+    X(PRIMARY_CHROMATICITIES, 319, Rationals, PrimaryChroma, 6) \
+    X(YCBCR_COEFFICIENTS, 529, Rationals, YCbCrCoef, 3)         \
+    X(EXPOSURE_TIME, 33434, Rational, ExpTime, 1)               \
+    X(ISO, 34855, Int, ISOSpeedRatings, 0)                      \
+    X(EXIF_VERSION, 36864, Version, Version, 0)                 \
+    X(DATE_TIME_ORIGINAL, 36867, DateTime, DateTimeOriginal, 0) \
+    X(FLASH, 37385, Int, Flash, 0)                              \
+    X(COLOR_SPACE, 40961, Int, ColorSpace, 0)                   \
+    X(FILE_SOURCE, 41728, Int, FileSource, 0)                   \
+    X(CUSTOM_RENDERED, 41985, Int, CustomRendered, 0)           \
+    X(EXPOSURE_MODE, 41986, Int, ExpMode, 0)                    \
+    X(WHITE_BALANCE, 41987, Int, WBMode, 0)                     \
+    X(SCENE_CAPTURE_TYPE, 41990, Int, SceneCaptureType, 0)      \
+    X(GAMMA, 42240, Rational, Gamma, 1)
+
 enum DUMAExifTag : uint16_t {
-    EXIF_TAG_ORIENTATION = 274,
-    EXIF_TAG_WHITE_POINT = 318,
-    EXIF_TAG_PRIMARY_CHROMATICITIES = 319,
-    EXIF_TAG_YCBCR_COEFFICIENTS = 529,
-    EXIF_TAG_EXPOSURE_TIME = 33434,
-    EXIF_TAG_ISO = 34855,
-    EXIF_TAG_EXIF_VERSION = 36864,
-    EXIF_TAG_DATE_TIME_ORIGINAL = 36867,
-    EXIF_TAG_FLASH = 37385,
-    EXIF_TAG_COLOR_SPACE = 40961,
-    EXIF_TAG_FILE_SOURCE = 41728,
-    EXIF_TAG_CUSTOM_RENDERED = 41985,
-    EXIF_TAG_EXPOSURE_MODE = 41986,
-    EXIF_TAG_WHITE_BALANCE = 41987,
-    EXIF_TAG_SCENE_CAPTURE_TYPE = 41990,
-    EXIF_TAG_GAMMA = 42240,
+#define DUMA_EXIF_TAG_ENUMERATOR(name, tag, kind, setter, count) EXIF_TAG_##name = tag,
+    DUMA_EXIF_TAG_TABLE(DUMA_EXIF_TAG_ENUMERATOR)
+#undef DUMA_EXIF_TAG_ENUMERATOR
 };
+
+enum class DUMAExifKind { Int, Version, DateTime, Rational, Rationals };
+
+struct DUMAExifTagDesc {
+    uint16_t tag;
+    DUMAExifKind kind;
+    int count;
+};
+
+inline constexpr DUMAExifTagDesc kDUMAExifTags[] = {
+#define DUMA_EXIF_TAG_DESC(name, tag, kind, setter, count) {tag, DUMAExifKind::kind, count},
+    DUMA_EXIF_TAG_TABLE(DUMA_EXIF_TAG_DESC)
+#undef DUMA_EXIF_TAG_DESC
+};
+
+// The row of a tag; null for a tag the engine does not take.
+constexpr const DUMAExifTagDesc* DUMAFindExifTag(uint16_t tag) {
+    for (const DUMAExifTagDesc& desc : kDUMAExifTags) {
+        if (desc.tag == tag) return &desc;
+    }
+    return nullptr;
+}
 
 // One Exif tag of an imported photo.
 struct EXIF_TAGINFO {
