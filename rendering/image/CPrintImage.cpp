@@ -9,13 +9,14 @@
 #include <new>
 #include <vector>
 
-#include "image/CJpegErrorManager.h"
 #include "image/CLineRing.h"
 #include "image/CSystemImage.h"
 #include "util/CAtomicFile.h"
+#include "util/CFilePtr.h"
 #include "util/CFileUtil.h"
 #include "util/CLogger.h"
 #include "util/CTavoException.h"
+#include "wrapper/PLJpegErrorManager.h"
 
 namespace pelor::sdk::rendering::image {
 
@@ -28,17 +29,8 @@ namespace {
 
 constexpr uint64_t kOutputRows = 100;
 
-struct FileCloser {
-    void operator()(FILE* file) const { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<FILE, FileCloser>;
-
-void EmitMessage(j_common_ptr common, int level) {
-    if (level < 0 && common->err->msg_code == JWRN_JPEG_EOF) {
-        CPrintImage::jpegErrorExit(common);
-    }
-    reinterpret_cast<CJpegErrorManager*>(common->err)->defaultEmit(common, level);
-}
+using OCWrapper::CJpegErrorManager;
+using util::CFilePtr;
 
 struct Decompressor {
     Decompressor() {
@@ -57,22 +49,11 @@ std::string Extension(const std::string& path) {
 
 }  // namespace
 
-jpeg_error_mgr* CJpegErrorManager::Install() {
-    jpeg_error_mgr* manager = jpeg_std_error(&pub);
-    defaultEmit = pub.emit_message;
-    pub.error_exit = CPrintImage::jpegErrorExit;
-    pub.emit_message = EmitMessage;
-    return manager;
-}
-
 CPrintImage::CPrintImage() = default;
 CPrintImage::~CPrintImage() = default;
 
 void CPrintImage::jpegErrorExit(jpeg_common_struct* common) {
-    char message[JMSG_LENGTH_MAX] = {};
-    common->err->format_message(common, message);
-    const std::string text = std::string("libjpeg error(") + message + ")";
-    throw CTavoException(CTavoErrorMessage::TAVOSDK_FAILED, text.c_str());
+    CJpegErrorManager::ErrorExit(common);
 }
 
 int CPrintImage::getDecodeType(const std::string& path) {
@@ -107,7 +88,7 @@ int CPrintImage::GetImageSize(const std::string& path, uint64_t& width, uint64_t
         return CTavoErrorMessage::TAVOSDK_OPEN_FILE_ERROR;
     }
     if (getDecodeType(path) == DECODE_LIBJPEG) {
-        FilePtr file(CFileUtil::FileOpen(path, "rb"));
+        CFilePtr file(CFileUtil::FileOpen(path, "rb"));
         if (!file) {
             TAVO_LOG(LOG_LEVEL_ERROR, "GetImageSize : fopen error(%s)", path.c_str());
             return CTavoErrorMessage::TAVOSDK_OPEN_FILE_ERROR;
@@ -151,7 +132,7 @@ int CPrintImage::ShrinkImageToRaw(const std::string& source, const std::string& 
 
 int CPrintImage::ShrinkImageLibjpegToRaw(const std::string& source, const std::string& target,
                                          uint64_t width, uint64_t height, bool adobeRGB) {
-    FilePtr input(CFileUtil::FileOpen(source, "rb"));
+    CFilePtr input(CFileUtil::FileOpen(source, "rb"));
     if (!input) {
         TAVO_LOG(LOG_LEVEL_ERROR, "ShrinkImageLibjpegToRaw : fopen error(%s)", source.c_str());
         return CTavoErrorMessage::TAVOSDK_OPEN_FILE_ERROR;

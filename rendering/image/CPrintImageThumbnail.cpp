@@ -4,14 +4,15 @@
 #include <memory>
 #include <vector>
 
-#include "image/CJpegErrorManager.h"
 #include "image/CLineRing.h"
 #include "image/CPrintImage.h"
 #include "util/CAtomicFile.h"
 #include "util/CBase64.h"
+#include "util/CFilePtr.h"
 #include "util/CFileUtil.h"
 #include "util/CLogger.h"
 #include "util/CTavoException.h"
+#include "wrapper/PLJpegEncoder.h"
 
 namespace pelor::sdk::rendering::image {
 
@@ -20,41 +21,7 @@ using util::CFileUtil;
 using util::CTavoErrorMessage;
 using util::CTavoException;
 
-namespace {
-
-struct FileCloser {
-    void operator()(FILE* file) const { std::fclose(file); }
-};
-
-struct Compressor {
-    Compressor() {
-        info.err = error.Install();
-        jpeg_create_compress(&info);
-    }
-    ~Compressor() { jpeg_destroy_compress(&info); }
-    jpeg_compress_struct info{};
-    CJpegErrorManager error{};
-};
-
-// Luminance sampling (horizontal, vertical) of a "jpegSubSampling" setting.
-void LumaSampling(int setting, int& horizontal, int& vertical) {
-    switch (setting) {
-        case 2:
-            horizontal = 2, vertical = 1;
-            break;
-        case 3:
-            horizontal = 2, vertical = 2;
-            break;
-        case 4:
-            horizontal = 4, vertical = 1;
-            break;
-        default:
-            horizontal = 1, vertical = 1;
-            break;
-    }
-}
-
-}  // namespace
+using util::CFilePtr;
 
 int CPrintImage::CreateThumbnailFileFromRaw(const std::string& rawPath, uint64_t rawWidth,
                                             uint64_t rawHeight, const std::string& thumbnailPath,
@@ -64,7 +31,7 @@ int CPrintImage::CreateThumbnailFileFromRaw(const std::string& rawPath, uint64_t
         TAVO_LOG(LOG_LEVEL_ERROR, "CreateThumbnailFileFromRaw : Not Exists(%s)", rawPath.c_str());
         return CTavoErrorMessage::TAVOSDK_OPEN_FILE_ERROR;
     }
-    std::unique_ptr<FILE, FileCloser> raw(CFileUtil::FileOpen(rawPath, "rb"));
+    CFilePtr raw(CFileUtil::FileOpen(rawPath, "rb"));
     if (!raw || rawWidth == 0 || rawHeight == 0) {
         TAVO_LOG(LOG_LEVEL_ERROR, "CreateThumbnailFileFromRaw : in_RawPath error(%s)",
                  rawPath.c_str());
@@ -83,7 +50,7 @@ int CPrintImage::CreateThumbnailFileFromRaw(const std::string& rawPath, uint64_t
                  thumbnailPath.c_str());
         return CTavoErrorMessage::TAVOSDK_OPEN_FILE_ERROR;
     }
-    Compressor jpeg;
+    OCWrapper::PLJpegEncoder jpeg;
     std::unique_ptr<CLineRing> ring;
     try {
         ring = std::make_unique<CLineRing>(rowBytes);
@@ -93,28 +60,7 @@ int CPrintImage::CreateThumbnailFileFromRaw(const std::string& rawPath, uint64_t
         return CTavoErrorMessage::TAVOSDK_MEMORY_ERROR;
     }
     try {
-        jpeg_stdio_dest(&jpeg.info, output.File());
-        jpeg.info.image_width = static_cast<JDIMENSION>(thumbWidth);
-        jpeg.info.image_height = static_cast<JDIMENSION>(thumbHeight);
-        if (jpeg.info.image_width != thumbWidth || jpeg.info.image_height != thumbHeight) {
-            throw CTavoException(CTavoErrorMessage::TAVOSDK_FAILED,
-                                 "libjpeg error(Maximum supported image dimension exceeded)");
-        }
-        jpeg.info.input_components = 3;
-        jpeg.info.in_color_space = JCS_RGB;
-        jpeg_set_defaults(&jpeg.info);
-        jpeg_set_colorspace(&jpeg.info, JCS_YCbCr);
-        int horizontal = 1;
-        int vertical = 1;
-        LumaSampling(subSampling, horizontal, vertical);
-        jpeg.info.comp_info[0].h_samp_factor = horizontal;
-        jpeg.info.comp_info[0].v_samp_factor = vertical;
-        for (int c = 1; c < 3; ++c) {
-            jpeg.info.comp_info[c].h_samp_factor = 1;
-            jpeg.info.comp_info[c].v_samp_factor = 1;
-        }
-        jpeg_set_quality(&jpeg.info, quality, TRUE);
-        jpeg_start_compress(&jpeg.info, TRUE);
+        jpeg.Start(output.File(), thumbWidth, thumbHeight, subSampling, quality);
     } catch (const CTavoException& e) {
         TAVO_LOG(LOG_LEVEL_ERROR, "CreateThumbnailFileFromRaw : in_shrinkImagePath(%s) error(%s)",
                  thumbnailPath.c_str(), e.GetAdditionalMessage().c_str());
@@ -145,8 +91,8 @@ int CPrintImage::CreateThumbnailFileFromRaw(const std::string& rawPath, uint64_t
             return static_cast<int>(CTavoErrorMessage::TAVOSDK_OPEN_FILE_ERROR);
         };
         auto compress = [&](uint64_t, uint64_t) {
-            JSAMPROW rows[1] = {row.data()};
-            jpeg_write_scanlines(&jpeg.info, rows, 1);
+            uint8_t* rows[1] = {row.data()};
+            jpeg.WriteRows(rows, 1);
             return 0;
         };
         // One output row at a time: each goes to the compressor as soon as it is made.
@@ -156,7 +102,7 @@ int CPrintImage::CreateThumbnailFileFromRaw(const std::string& rawPath, uint64_t
         if (result != 0) {
             return result;
         }
-        jpeg_finish_compress(&jpeg.info);
+        jpeg.Finish();
     } catch (const CTavoException& e) {
         TAVO_LOG(LOG_LEVEL_ERROR, "CreateThumbnailFileFromRaw : in_shrinkImagePath(%s) error(%s)",
                  thumbnailPath.c_str(), e.GetAdditionalMessage().c_str());

@@ -8,6 +8,7 @@
 #include "CIB.h"
 #include "CIBParam.h"
 #include "imageprocessing/DUMASetParam.h"
+#include "util/CFilePtr.h"
 #include "util/CFileUtil.h"
 
 namespace pelor::sdk::rendering::imageprocessing {
@@ -73,8 +74,7 @@ bool Allocate(duma_imageinfo& info, uint8_t fill) {
 // Reads the raw working file into the source buffer and makes the engine object and the output
 // wrapper. A file shorter than the photo's size is refused.
 bool preExecSrc(DUMA_DATA_SET& dataSet) {
-    std::unique_ptr<FILE, int (*)(FILE*)> file(util::CFileUtil::FileOpen(dataSet.rawPath, "rb"),
-                                               &std::fclose);
+    util::CFilePtr file(util::CFileUtil::FileOpen(dataSet.rawPath, "rb"));
     if (!file) return false;
     if (!Allocate(dataSet.source, 0)) return false;
     const uint64_t bytes = dataSet.source.ByteCount();

@@ -2,32 +2,14 @@
 #include <cstring>
 #include <vector>
 
-#include "image/CJpegErrorManager.h"
 #include "imageprocessing/IBHandler.h"
 #include "util/CAtomicFile.h"
 #include "util/CTavoException.h"
+#include "wrapper/PLJpegEncoder.h"
 
 namespace pelor::sdk::rendering::imageprocessing {
 
 namespace {
-
-struct Compressor {
-    Compressor() {
-        info.err = error.Install();
-        jpeg_create_compress(&info);
-    }
-    ~Compressor() { jpeg_destroy_compress(&info); }
-    jpeg_compress_struct info{};
-    image::CJpegErrorManager error{};
-};
-
-void LumaSampling(int setting, int& horizontal, int& vertical) {
-    horizontal = 1;
-    vertical = 1;
-    if (setting == 2) horizontal = 2;
-    if (setting == 3) horizontal = 2, vertical = 2;
-    if (setting == 4) horizontal = 4;
-}
 
 void PutLE(uint8_t* at, uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
@@ -63,34 +45,15 @@ bool execJpegEnc(const duma_imageinfo& image, const std::string& path, int subSa
     if (image.pixels.size() < image.ByteCount()) return false;
     util::CAtomicFile output(path);
     if (!output.Open()) return false;
-    Compressor jpeg;
+    OCWrapper::PLJpegEncoder jpeg;
     try {
-        jpeg_stdio_dest(&jpeg.info, output.File());
-        jpeg.info.image_width = image.width;
-        jpeg.info.image_height = image.height;
-        jpeg.info.input_components = 3;
-        jpeg.info.in_color_space = JCS_RGB;
-        jpeg_set_defaults(&jpeg.info);
-        int horizontal = 1;
-        int vertical = 1;
-        LumaSampling(subSampling, horizontal, vertical);
-        jpeg.info.comp_info[0].h_samp_factor = horizontal;
-        jpeg.info.comp_info[0].v_samp_factor = vertical;
-        for (int c = 1; c < 3; ++c) {
-            jpeg.info.comp_info[c].h_samp_factor = 1;
-            jpeg.info.comp_info[c].v_samp_factor = 1;
-        }
-        jpeg_set_quality(&jpeg.info, quality, TRUE);
-        jpeg_start_compress(&jpeg.info, TRUE);
+        jpeg.Start(output.File(), image.width, image.height, subSampling, quality);
         // libjpeg only reads the rows; they are handed over in place, without a copy.
         auto* pixels = const_cast<uint8_t*>(image.pixels.data());
-        std::vector<JSAMPROW> rows(image.height);
+        std::vector<uint8_t*> rows(image.height);
         for (uint32_t y = 0; y < image.height; ++y) rows[y] = pixels + image.stride * y;
-        while (jpeg.info.next_scanline < jpeg.info.image_height) {
-            const JDIMENSION at = jpeg.info.next_scanline;
-            jpeg_write_scanlines(&jpeg.info, rows.data() + at, image.height - at);
-        }
-        jpeg_finish_compress(&jpeg.info);
+        jpeg.WriteRows(rows.data(), image.height);
+        jpeg.Finish();
     } catch (const util::CTavoException&) {
         return false;
     }
