@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "image/CLineRing.h"
+#include "image/CShrinkSetUp.h"
 #include "image/CSystemImage.h"
-#include "util/CAtomicFile.h"
 #include "util/CFilePtr.h"
 #include "util/CFileUtil.h"
 #include "util/CLogger.h"
@@ -20,7 +20,6 @@
 
 namespace pelor::sdk::rendering::image {
 
-using util::CAtomicFile;
 using util::CFileUtil;
 using util::CTavoErrorMessage;
 using util::CTavoException;
@@ -137,11 +136,11 @@ int CPrintImage::ShrinkImageLibjpegToRaw(const std::string& source, const std::s
         TAVO_LOG(LOG_LEVEL_ERROR, "ShrinkImageLibjpegToRaw : fopen error(%s)", source.c_str());
         return CTavoErrorMessage::TAVOSDK_OPEN_FILE_ERROR;
     }
-    CAtomicFile output(target);
-    if (!output.Open()) {
-        TAVO_LOG(LOG_LEVEL_ERROR, "ShrinkImageLibjpegToRaw : in_shrinkImagePath error(%s)",
-                 target.c_str());
-        return CTavoErrorMessage::TAVOSDK_ARGUMENT_ERROR;
+    CShrinkSetUp setUp({"ShrinkImageLibjpegToRaw", "in_imagePath", "in_shrinkImagePath error",
+                        CTavoErrorMessage::TAVOSDK_ARGUMENT_ERROR},
+                       source, target);
+    if (const int opened = setUp.Open(); opened != 0) {
+        return opened;
     }
     Decompressor jpeg;
     try {
@@ -162,31 +161,13 @@ int CPrintImage::ShrinkImageLibjpegToRaw(const std::string& source, const std::s
     const uint64_t srcHeight = jpeg.info.output_height;
     const uint64_t components = static_cast<uint64_t>(jpeg.info.output_components);
 
-    std::unique_ptr<CLineRing> ring;
-    std::unique_ptr<CLineRing> converted;
-    const char* failure = "inputBuffer error";
-    try {
-        ring = std::make_unique<CLineRing>(srcWidth * components);
-        failure = "inputBufferSRGB error";
-        if (adobeRGB) {
-            converted = std::make_unique<CLineRing>(srcWidth * components);
-        }
-    } catch (const std::bad_alloc&) {
-        TAVO_LOG(LOG_LEVEL_ERROR, "ShrinkImageLibjpegToRaw : in_imagePath(%s) error(%s)",
-                 source.c_str(), failure);
-        return CTavoErrorMessage::TAVOSDK_MEMORY_ERROR;
+    if (const int made = setUp.MakeRings(srcWidth * components, adobeRGB); made != 0) {
+        return made;
     }
-    const uint64_t outRowBytes = width * 3;
-    std::vector<uint8_t> buffer;
-    std::unique_ptr<CBilinearColumns> columns;
-    try {
-        buffer.resize(kOutputRows * outRowBytes);
-        columns = std::make_unique<CBilinearColumns>(width, srcWidth, 3);
-    } catch (const std::bad_alloc&) {
-        TAVO_LOG(LOG_LEVEL_ERROR, "ShrinkImageLibjpegToRaw : in_shrinkImagePath(%s) error(%s)",
-                 target.c_str(), "outputbuffer error");
-        return CTavoErrorMessage::TAVOSDK_MEMORY_ERROR;
+    if (const int made = setUp.MakeOutput(width, srcWidth, kOutputRows); made != 0) {
+        return made;
     }
+    CLineRing& ring = setUp.Ring();
 
     auto read = [&](uint8_t* slot) {
         JSAMPROW rows[1] = {slot};
@@ -197,28 +178,21 @@ int CPrintImage::ShrinkImageLibjpegToRaw(const std::string& source, const std::s
         return jpeg_skip_scanlines(&jpeg.info, static_cast<JDIMENSION>(count)) == count;
     };
     auto refill = [&](uint64_t top) {
-        if (!ring->Fill(top, srcHeight, read, skip)) {
+        if (!ring.Fill(top, srcHeight, read, skip)) {
             throw CTavoException(CTavoErrorMessage::TAVOSDK_FAILED,
                                  "libjpeg error(rows not delivered)");
         }
         if (adobeRGB) {
-            convARGBtoSRGB(ring->Rows(), converted->Rows(), srcWidth, ring->End() - ring->Base());
+            convARGBtoSRGB(ring.Rows(), setUp.Converted().Rows(), srcWidth,
+                           ring.End() - ring.Base());
         }
         return 0;
     };
-    auto rows = [&] { return adobeRGB ? converted->Rows() : ring->Rows(); };
-    auto flush = [&](uint64_t, uint64_t count) {
-        const uint64_t bytes = count * outRowBytes;
-        if (std::fwrite(buffer.data(), 1, bytes, output.File()) != bytes) {
-            TAVO_LOG(LOG_LEVEL_ERROR, "ShrinkImageLibjpegToRaw : in_shrinkImagePath error(%s)",
-                     target.c_str());
-            return static_cast<int>(CTavoErrorMessage::TAVOSDK_ARGUMENT_ERROR);
-        }
-        return 0;
-    };
+    auto rows = [&] { return adobeRGB ? setUp.Converted().Rows() : ring.Rows(); };
+    auto flush = [&](uint64_t, uint64_t count) { return setUp.WriteRows(count); };
     try {
-        const int result = ShrinkRingRows(srcHeight, width, height, *ring, refill, rows, *columns,
-                                          buffer.data(), kOutputRows, flush);
+        const int result = ShrinkRingRows(srcHeight, width, height, ring, refill, rows,
+                                          setUp.Columns(), setUp.Buffer(), kOutputRows, flush);
         if (result != 0) {
             return result;
         }
@@ -227,12 +201,7 @@ int CPrintImage::ShrinkImageLibjpegToRaw(const std::string& source, const std::s
                  target.c_str(), e.GetAdditionalMessage().c_str());
         return CTavoErrorMessage::TAVOSDK_SYSTEM_ERROR;
     }
-    if (!output.Commit()) {
-        TAVO_LOG(LOG_LEVEL_ERROR, "ShrinkImageLibjpegToRaw : in_shrinkImagePath error(%s)",
-                 target.c_str());
-        return CTavoErrorMessage::TAVOSDK_ARGUMENT_ERROR;
-    }
-    return 0;
+    return setUp.Commit();
 }
 
 int CPrintImage::ShrinkImageSystemToRaw(const std::string& source, const std::string& target,
@@ -246,51 +215,26 @@ int CPrintImage::ShrinkImageSystemToRaw(const std::string& source, const std::st
                  source.c_str());
         return sizeResult;
     }
-    CAtomicFile output(target);
-    if (!output.Open()) {
-        TAVO_LOG(LOG_LEVEL_ERROR, "ShrinkImageSystemToRaw : in_shrinkImagePath error(%s)",
-                 target.c_str());
-        return CTavoErrorMessage::TAVOSDK_ARGUMENT_ERROR;
+    CShrinkSetUp setUp({"ShrinkImageSystemToRaw", "in_imagePath", "in_shrinkImagePath error",
+                        CTavoErrorMessage::TAVOSDK_ARGUMENT_ERROR},
+                       source, target);
+    if (const int opened = setUp.Open(); opened != 0) {
+        return opened;
     }
-    std::unique_ptr<CLineRing> ring;
-    try {
-        ring = std::make_unique<CLineRing>(srcWidth * 3);
-    } catch (const std::bad_alloc&) {
-        TAVO_LOG(LOG_LEVEL_ERROR, "ShrinkImageSystemToRaw : in_imagePath(%s) error(%s)",
-                 source.c_str(), "inputBuffer error");
-        return CTavoErrorMessage::TAVOSDK_MEMORY_ERROR;
+    if (const int made = setUp.MakeRings(srcWidth * 3); made != 0) {
+        return made;
     }
-    const uint64_t outRowBytes = width * 3;
-    std::vector<uint8_t> buffer;
-    std::unique_ptr<CBilinearColumns> columns;
-    try {
-        buffer.resize(kOutputRows * outRowBytes);
-        columns = std::make_unique<CBilinearColumns>(width, srcWidth, 3);
-    } catch (const std::bad_alloc&) {
-        TAVO_LOG(LOG_LEVEL_ERROR, "ShrinkImageSystemToRaw : in_shrinkImagePath(%s) error(%s)",
-                 target.c_str(), "outputbuffer error");
-        return CTavoErrorMessage::TAVOSDK_MEMORY_ERROR;
+    if (const int made = setUp.MakeOutput(width, srcWidth, kOutputRows); made != 0) {
+        return made;
     }
-    const int result = ShrinkSystemRows(
-        system, source, srcWidth, srcHeight, width, height, *ring, *columns, buffer.data(),
-        kOutputRows, [&](uint64_t, uint64_t rows) {
-            const uint64_t bytes = rows * outRowBytes;
-            if (std::fwrite(buffer.data(), 1, bytes, output.File()) != bytes) {
-                TAVO_LOG(LOG_LEVEL_ERROR, "ShrinkImageSystemToRaw : in_shrinkImagePath error(%s)",
-                         target.c_str());
-                return static_cast<int>(CTavoErrorMessage::TAVOSDK_ARGUMENT_ERROR);
-            }
-            return 0;
-        });
+    const int result =
+        ShrinkSystemRows(system, source, srcWidth, srcHeight, width, height, setUp.Ring(),
+                         setUp.Columns(), setUp.Buffer(), kOutputRows,
+                         [&](uint64_t, uint64_t rows) { return setUp.WriteRows(rows); });
     if (result != 0) {
         return result;
     }
-    if (!output.Commit()) {
-        TAVO_LOG(LOG_LEVEL_ERROR, "ShrinkImageSystemToRaw : in_shrinkImagePath error(%s)",
-                 target.c_str());
-        return CTavoErrorMessage::TAVOSDK_ARGUMENT_ERROR;
-    }
-    return 0;
+    return setUp.Commit();
 }
 
 int CPrintImage::ShrinkRingRows(uint64_t srcHeight, uint64_t width, uint64_t height,
@@ -340,39 +284,6 @@ int CPrintImage::ShrinkSystemRows(CSystemImage& system, const std::string& sourc
     return ShrinkRingRows(
         srcHeight, width, height, ring, refill, [&] { return ring.Rows(); }, columns, buffer,
         blockRows, flush);
-}
-
-void CPrintImage::SetBiLinearRescaleLine(uint8_t* const* ringRows, uint64_t srcWidth,
-                                         uint64_t srcHeight, uint8_t* outRow, uint64_t outWidth,
-                                         uint64_t outHeight, int bytesPerPixel,
-                                         uint64_t outRowIndex, uint64_t topSlot) {
-    const CBilinearColumns columns(outWidth, srcWidth, bytesPerPixel);
-    uint64_t t = 0;
-    double y = 0;
-    CLineRing::MapCoordinate(outRowIndex, outHeight, srcHeight, t, y);
-    const double fy = y - static_cast<double>(t);
-    const double wy0 = static_cast<double>(t + 1) - y;
-    const uint8_t* top = ringRows[topSlot];
-    // A source one row high is its own bottom neighbour.
-    const uint8_t* bottom = srcHeight > 1 ? ringRows[topSlot + 1] : top;
-    const uint64_t bpp = static_cast<uint64_t>(bytesPerPixel);
-    for (uint64_t j = 0; j < outWidth; ++j) {
-        const double fx = columns.fx[j];
-        const double wx0 = columns.wx0[j];
-        const double wTL = wy0 * wx0;
-        const double wTR = wy0 * fx;
-        const double wBL = wx0 * fy;
-        const double wBR = fx * fy;
-        const uint64_t left = columns.left[j];
-        const uint64_t right = columns.right[j];
-        uint8_t* out = outRow + j * bpp;
-        for (uint64_t k = 0; k < bpp; ++k) {
-            const double value =
-                ((top[left + k] * wTL + top[right + k] * wTR) + bottom[left + k] * wBL) +
-                bottom[right + k] * wBR;
-            out[k] = static_cast<uint8_t>(static_cast<int64_t>(value) & 0xFF);
-        }
-    }
 }
 
 void CPrintImage::SetBiLinearRescaleLine(uint8_t* const* ringRows, uint64_t srcHeight,

@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "config/CConfig.h"
-#include "imageprocessing/CIBWrapper.h"
 #include "image/CPrintImage.h"
 #include "image/CSystemImage.h"
+#include "imageprocessing/CIBWrapper.h"
 #include "json/CJsonObject.h"
 #include "util/CFileUtil.h"
 #include "util/CLogger.h"

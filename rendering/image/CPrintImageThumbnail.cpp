@@ -6,7 +6,7 @@
 
 #include "image/CLineRing.h"
 #include "image/CPrintImage.h"
-#include "util/CAtomicFile.h"
+#include "image/CShrinkSetUp.h"
 #include "util/CBase64.h"
 #include "util/CFilePtr.h"
 #include "util/CFileUtil.h"
@@ -16,7 +16,6 @@
 
 namespace pelor::sdk::rendering::image {
 
-using util::CAtomicFile;
 using util::CFileUtil;
 using util::CTavoErrorMessage;
 using util::CTavoException;
@@ -44,38 +43,27 @@ int CPrintImage::CreateThumbnailFileFromRaw(const std::string& rawPath, uint64_t
                  rawPath.c_str());
         return CTavoErrorMessage::TAVOSDK_OPEN_FILE_ERROR;
     }
-    CAtomicFile output(thumbnailPath);
-    if (!output.Open()) {
-        TAVO_LOG(LOG_LEVEL_ERROR, "CreateThumbnailFileFromRaw : fopen error(%s)",
-                 thumbnailPath.c_str());
-        return CTavoErrorMessage::TAVOSDK_OPEN_FILE_ERROR;
+    CShrinkSetUp setUp({"CreateThumbnailFileFromRaw", "in_RawPath", "fopen error",
+                        CTavoErrorMessage::TAVOSDK_OPEN_FILE_ERROR},
+                       rawPath, thumbnailPath);
+    if (const int opened = setUp.Open(); opened != 0) {
+        return opened;
     }
     OCWrapper::PLJpegEncoder jpeg;
-    std::unique_ptr<CLineRing> ring;
-    try {
-        ring = std::make_unique<CLineRing>(rowBytes);
-    } catch (const std::bad_alloc&) {
-        TAVO_LOG(LOG_LEVEL_ERROR, "CreateThumbnailFileFromRaw : in_RawPath(%s) error(%s)",
-                 rawPath.c_str(), "inputBuffer error");
-        return CTavoErrorMessage::TAVOSDK_MEMORY_ERROR;
+    if (const int made = setUp.MakeRings(rowBytes); made != 0) {
+        return made;
     }
     try {
-        jpeg.Start(output.File(), thumbWidth, thumbHeight, subSampling, quality);
+        jpeg.Start(setUp.File(), thumbWidth, thumbHeight, subSampling, quality);
     } catch (const CTavoException& e) {
         TAVO_LOG(LOG_LEVEL_ERROR, "CreateThumbnailFileFromRaw : in_shrinkImagePath(%s) error(%s)",
                  thumbnailPath.c_str(), e.GetAdditionalMessage().c_str());
         return CTavoErrorMessage::TAVOSDK_SYSTEM_ERROR;
     }
-    std::vector<uint8_t> row;
-    std::unique_ptr<CBilinearColumns> columns;
-    try {
-        row.resize(thumbWidth * 3);
-        columns = std::make_unique<CBilinearColumns>(thumbWidth, rawWidth, 3);
-    } catch (const std::bad_alloc&) {
-        TAVO_LOG(LOG_LEVEL_ERROR, "CreateThumbnailFileFromRaw : in_shrinkImagePath(%s) error(%s)",
-                 thumbnailPath.c_str(), "outputbuffer error");
-        return CTavoErrorMessage::TAVOSDK_MEMORY_ERROR;
+    if (const int made = setUp.MakeOutput(thumbWidth, rawWidth, 1); made != 0) {
+        return made;
     }
+    CLineRing& ring = setUp.Ring();
     FILE* in = raw.get();
     auto read = [&](uint8_t* slot) { return std::fread(slot, 1, rowBytes, in) == rowBytes; };
     auto skip = [&](uint64_t count) {
@@ -83,7 +71,7 @@ int CPrintImage::CreateThumbnailFileFromRaw(const std::string& rawPath, uint64_t
     };
     try {
         auto refill = [&](uint64_t top) {
-            if (ring->Fill(top, rawHeight, read, skip)) {
+            if (ring.Fill(top, rawHeight, read, skip)) {
                 return 0;
             }
             TAVO_LOG(LOG_LEVEL_ERROR, "CreateThumbnailFileFromRaw : in_RawPath error(%s)",
@@ -91,14 +79,14 @@ int CPrintImage::CreateThumbnailFileFromRaw(const std::string& rawPath, uint64_t
             return static_cast<int>(CTavoErrorMessage::TAVOSDK_OPEN_FILE_ERROR);
         };
         auto compress = [&](uint64_t, uint64_t) {
-            uint8_t* rows[1] = {row.data()};
+            uint8_t* rows[1] = {setUp.Buffer()};
             jpeg.WriteRows(rows, 1);
             return 0;
         };
         // One output row at a time: each goes to the compressor as soon as it is made.
         const int result = ShrinkRingRows(
-            rawHeight, thumbWidth, thumbHeight, *ring, refill, [&] { return ring->Rows(); },
-            *columns, row.data(), 1, compress);
+            rawHeight, thumbWidth, thumbHeight, ring, refill, [&] { return ring.Rows(); },
+            setUp.Columns(), setUp.Buffer(), 1, compress);
         if (result != 0) {
             return result;
         }
@@ -108,12 +96,7 @@ int CPrintImage::CreateThumbnailFileFromRaw(const std::string& rawPath, uint64_t
                  thumbnailPath.c_str(), e.GetAdditionalMessage().c_str());
         return CTavoErrorMessage::TAVOSDK_SYSTEM_ERROR;
     }
-    if (!output.Commit()) {
-        TAVO_LOG(LOG_LEVEL_ERROR, "CreateThumbnailFileFromRaw : fopen error(%s)",
-                 thumbnailPath.c_str());
-        return CTavoErrorMessage::TAVOSDK_OPEN_FILE_ERROR;
-    }
-    return 0;
+    return setUp.Commit();
 }
 
 bool CPrintImage::ConvertToBase64Data(const std::string& path, std::string& out) const {
