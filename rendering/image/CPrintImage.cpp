@@ -218,14 +218,9 @@ int CPrintImage::ShrinkImageSystemToRaw(const std::string& source, const std::st
     CShrinkSetUp setUp({"ShrinkImageSystemToRaw", "in_imagePath", "in_shrinkImagePath error",
                         CTavoErrorMessage::TAVOSDK_ARGUMENT_ERROR},
                        source, target);
-    if (const int opened = setUp.Open(); opened != 0) {
-        return opened;
-    }
-    if (const int made = setUp.MakeRings(srcWidth * 3); made != 0) {
-        return made;
-    }
-    if (const int made = setUp.MakeOutput(width, srcWidth, kOutputRows); made != 0) {
-        return made;
+    if (const int prepared = setUp.Prepare(srcWidth * 3, width, srcWidth, kOutputRows);
+        prepared != 0) {
+        return prepared;
     }
     const int result =
         ShrinkSystemRows(system, source, srcWidth, srcHeight, width, height, setUp.Ring(),

@@ -139,15 +139,10 @@ int CPrintImageBitmap::ShrinkImageSystemToBitmap(const std::string& source,
     CShrinkSetUp setUp({"ShrinkImageSystemToBitmap", "in_imagePath", "in_shrinkImagePath error",
                         CTavoErrorMessage::TAVOSDK_ARGUMENT_ERROR},
                        source, target);
-    if (const int opened = setUp.Open(); opened != 0) {
-        return opened;
-    }
-    if (const int made = setUp.MakeRings(srcWidth * 3); made != 0) {
-        return made;
-    }
     const uint64_t blockRows = BlockRows(width * 3, height);
-    if (const int made = setUp.MakeOutput(width, srcWidth, blockRows); made != 0) {
-        return made;
+    if (const int prepared = setUp.Prepare(srcWidth * 3, width, srcWidth, blockRows);
+        prepared != 0) {
+        return prepared;
     }
     try {
         const int result = CPrintImage::ShrinkSystemRows(

@@ -55,6 +55,17 @@ int CShrinkSetUp::MakeOutput(uint64_t width, uint64_t srcWidth, uint64_t blockRo
     return 0;
 }
 
+int CShrinkSetUp::Prepare(uint64_t ringRowBytes, uint64_t width, uint64_t srcWidth,
+                          uint64_t blockRows) {
+    if (const int opened = Open(); opened != 0) {
+        return opened;
+    }
+    if (const int made = MakeRings(ringRowBytes); made != 0) {
+        return made;
+    }
+    return MakeOutput(width, srcWidth, blockRows);
+}
+
 int CShrinkSetUp::WriteRows(uint64_t rows) {
     const uint64_t bytes = rows * m_OutRowBytes;
     if (std::fwrite(m_Buffer.data(), 1, bytes, m_Output.File()) != bytes) {

@@ -32,6 +32,8 @@ public:
     int MakeRings(uint64_t rowBytes, bool converted = false);
     // blockRows output rows of width pixels (3 bytes each) and the columns over srcWidth.
     int MakeOutput(uint64_t width, uint64_t srcWidth, uint64_t blockRows);
+    // Open, MakeRings (one ring) and MakeOutput in turn, for a shrinker with nothing in between.
+    int Prepare(uint64_t ringRowBytes, uint64_t width, uint64_t srcWidth, uint64_t blockRows);
     // Writes the first `rows` rows of the block as they are.
     int WriteRows(uint64_t rows);
     // Moves the finished file into place.
