@@ -25,7 +25,7 @@ bool CAtomicFile::Open() {
         return false;
     }
     m_TemporaryPath = temporary;
-    m_File = ::fdopen(fd, "wb");
+    m_File.reset(::fdopen(fd, "wb"));
     if (m_File == nullptr) {
         ::close(fd);
         ::unlink(m_TemporaryPath.c_str());
@@ -39,9 +39,9 @@ bool CAtomicFile::Commit() {
     if (m_File == nullptr) {
         return false;
     }
-    bool ok = std::fflush(m_File) == 0 && ::fsync(::fileno(m_File)) == 0;
-    ok = std::fclose(m_File) == 0 && ok;
-    m_File = nullptr;
+    bool ok = std::fflush(m_File.get()) == 0 && ::fsync(::fileno(m_File.get())) == 0;
+    // Closed here rather than by the owner: a failing close fails the commit.
+    ok = std::fclose(m_File.release()) == 0 && ok;
     if (ok && ::rename(m_TemporaryPath.c_str(), m_Path.c_str()) == 0) {
         m_TemporaryPath.clear();
         return true;
@@ -51,10 +51,7 @@ bool CAtomicFile::Commit() {
 }
 
 void CAtomicFile::Discard() {
-    if (m_File != nullptr) {
-        std::fclose(m_File);
-        m_File = nullptr;
-    }
+    m_File.reset();
     if (!m_TemporaryPath.empty()) {
         ::unlink(m_TemporaryPath.c_str());
         m_TemporaryPath.clear();

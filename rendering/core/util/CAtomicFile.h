@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include "util/CFilePtr.h"
+
 namespace pelor::sdk::rendering::util {
 
 // A result file written under a temporary name in its own folder and renamed into place by
@@ -18,7 +20,7 @@ public:
     // Creates the temporary file; false when the folder does not take it.
     bool Open();
     // The open temporary file, or null.
-    FILE* File() const { return m_File; }
+    FILE* File() const { return m_File.get(); }
     // Flushes and closes the temporary file and renames it onto the path; false on any failure,
     // in which case nothing is left at the temporary name.
     bool Commit();
@@ -28,7 +30,7 @@ private:
 
     std::string m_Path;
     std::string m_TemporaryPath;
-    FILE* m_File = nullptr;
+    CFilePtr m_File;
 };
 
 }  // namespace pelor::sdk::rendering::util
