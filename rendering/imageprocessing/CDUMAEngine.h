@@ -60,6 +60,14 @@ enum class DUMAJob {
 #undef DUMA_JOB_ENUMERATOR
 };
 
+#define DUMA_JOB_COUNT_ONE(word, id) +1
+#define DUMA_JOB_COUNT_ROW(id, word, form, undo, partner, level, data) \
+    DUMA_IF_REACHED(form, DUMA_JOB_COUNT_ONE)(word, id)
+inline constexpr int kDUMAJobCount = 0 CIB_JOB_TABLE(DUMA_JOB_COUNT_ROW);
+#undef DUMA_JOB_COUNT_ROW
+#undef DUMA_JOB_COUNT_ONE
+static_assert(kDUMAJobCount == 24, "every engine job but face detection, sensing and CMYD");
+
 // What a job's Status call reports: the values its form has, and the job's state.
 struct DUMAJobStatus {
     bool autoRedEye = false;  // auto image fix

@@ -14,7 +14,10 @@ class ProcessStateReset : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override {
         pelor::sdk::rendering::util::Url::SetBasePath("");
         pelor::sdk::CConfig::GetInstance().SetConfig("{}");
-        pelor::sdk::rendering::util::CLogger::GetInstance().DestroyImpl();
+        auto& logger = pelor::sdk::rendering::util::CLogger::GetInstance();
+        logger.DestroyImpl();
+        // No channel, as before the first Create.
+        logger.Create("Logger", pelor::sdk::rendering::util::CLogger::LOG_LEVEL_ERROR, 0, "");
     }
 };
 
