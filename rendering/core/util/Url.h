@@ -6,8 +6,8 @@
 
 namespace pelor::sdk::rendering::util {
 
-// Holds the base folder (set by CApplicationContext) and forms paths under it. Every operation raises
-// CTavoException with TAVOSDK_OPEN_FILE_ERROR, after logging, for a path of kMaxPath or more
+// Holds the base folder (set by CApplicationContext) and forms paths under it. Every operation
+// raises CTavoException with TAVOSDK_OPEN_FILE_ERROR, after logging, for a path of kMaxPath or more
 // characters and for a path that would leave the base folder; nothing is ever cut.
 class Url {
 public:

@@ -7,9 +7,9 @@
 
 #include "CApplicationContext.h"
 #include "CTavoController.h"
-#include "support/TempFolder.h"
 #include "imageprocessing/CIBWrapper.h"
 #include "json/CJsonObject.h"
+#include "support/TempFolder.h"
 
 using pelor::sdk::rendering::CApplicationContext;
 using pelor::sdk::rendering::CTavoController;

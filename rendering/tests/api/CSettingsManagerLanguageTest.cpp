@@ -2,8 +2,8 @@
 
 #include "CApplicationContext.h"
 #include "CSettingsManager.h"
-#include "support/TempFolder.h"
 #include "json/CJsonObject.h"
+#include "support/TempFolder.h"
 #include "wrapper/PLBundle.h"
 
 using pelor::sdk::rendering::CApplicationContext;

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "CApplicationContext.h"
-#include "support/TempFolder.h"
 #include "config/CConfig.h"
 #include "job/CJobManager.h"
 #include "json/CJsonObject.h"
 #include "printer/CPrinterDevice.h"
+#include "support/TempFolder.h"
 #include "util/CFileUtil.h"
 #include "util/CTavoException.h"
 #include "util/CancelRendering.h"

@@ -4,8 +4,8 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
-#include "image/CImageManager.h"
 #include "ShrinkFixture.h"
+#include "image/CImageManager.h"
 #include "util/CTavoException.h"
 
 using pelor::sdk::rendering::image::CImageManager;

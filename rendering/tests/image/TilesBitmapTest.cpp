@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "ShrinkFixture.h"
 #include "image/CPrintImageBitmap.h"
 #include "image/CPrintImageSplit.h"
 #include "json/CJsonObject.h"
-#include "ShrinkFixture.h"
 
 using pelor::sdk::rendering::image::CPrintImageBitmap;
 using pelor::sdk::rendering::image::CPrintImageSplit;
