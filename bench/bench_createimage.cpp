@@ -11,8 +11,8 @@
 
 #include "BenchPhoto.h"
 #include "BenchRatio.h"
-#include "image/CIBWrapper.h"
 #include "image/CImageManager.h"
+#include "imageprocessing/CIBWrapper.h"
 
 namespace {
 

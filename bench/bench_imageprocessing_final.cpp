@@ -10,8 +10,8 @@
 
 #include "BenchPhoto.h"
 #include "BenchRatio.h"
-#include "image/CIBWrapper.h"
 #include "image/CImageManager.h"
+#include "imageprocessing/CIBWrapper.h"
 
 namespace {
 

@@ -1,22 +1,51 @@
 #!/usr/bin/env bash
-# Builds one libFuzzer target with clang in build/fuzz and runs it for a while.
-#   scripts/run-fuzz.sh <name> <seconds>
-# runs fuzz/fuzz_<name>.cpp on the seeds of fuzz/corpus/<name>/ (kept in the repository) and
-# the corpus it grew in earlier runs (build/fuzz/corpus/<name>/). Any crash, leak or sanitizer
-# report fails the run; the input that caused it is left in build/fuzz/artifacts/.
+# Builds libFuzzer targets with clang in build/fuzz and runs one for a while.
+#   scripts/run-fuzz.sh <name> <seconds>             builds fuzz_<name>, then runs it
+#   scripts/run-fuzz.sh --build-all                  builds every target, runs none
+#   scripts/run-fuzz.sh --prebuilt <name> <seconds>  runs a target built before, builds nothing
+# The test build builds all targets once and then runs them side by side with --prebuilt, so
+# that no two builds share build/fuzz.
+# A run takes fuzz/fuzz_<name>.cpp on the seeds of fuzz/corpus/<name>/ (kept in the repository)
+# and the corpus it grew in earlier runs (build/fuzz/corpus/<name>/). Any crash, leak or
+# sanitizer report fails the run; the input that caused it is left in build/fuzz/artifacts/.
 set -euo pipefail
-[ $# -eq 2 ] || { echo "usage: $0 <name> <seconds>" >&2; exit 2; }
-name=$1
-seconds=$2
+usage() {
+  echo "usage: $0 <name> <seconds> | --build-all | --prebuilt <name> <seconds>" >&2
+  exit 2
+}
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=$ROOT/build/fuzz
 JOBS=$(nproc 2>/dev/null || echo 4)
 
+configure() {
+  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DPLSDK_FUZZ=ON -DPLSDK_BUILD_TESTS=OFF >/dev/null
+}
+
+build=1
+case "${1:-}" in
+  --build-all)
+    [ $# -eq 1 ] || usage
+    configure
+    exec cmake --build "$BUILD" -j "$JOBS" --target fuzz_all
+    ;;
+  --prebuilt)
+    build=0
+    shift
+    ;;
+esac
+[ $# -eq 2 ] || usage
+name=$1
+seconds=$2
+
 [ -f "$ROOT/fuzz/fuzz_$name.cpp" ] || { echo "no fuzz target fuzz_$name" >&2; exit 2; }
-cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DPLSDK_FUZZ=ON -DPLSDK_BUILD_TESTS=OFF >/dev/null
-cmake --build "$BUILD" -j "$JOBS" --target "fuzz_$name"
+if [ "$build" -eq 1 ]; then
+  configure
+  cmake --build "$BUILD" -j "$JOBS" --target "fuzz_$name"
+else
+  [ -x "$BUILD/fuzz/fuzz_$name" ] || { echo "fuzz_$name is not built" >&2; exit 2; }
+fi
 
 corpus=$BUILD/corpus/$name
 artifacts=$BUILD/artifacts/$name

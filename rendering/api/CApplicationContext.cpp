@@ -4,6 +4,8 @@
 
 #include <climits>
 
+#include "util/Url.h"
+
 namespace pelor::sdk::rendering {
 
 CApplicationContext& CApplicationContext::GetInstance() {
@@ -13,14 +15,11 @@ CApplicationContext& CApplicationContext::GetInstance() {
 }
 
 void CApplicationContext::setApplicationBasePath(const std::string& basePath) {
-    std::string path = basePath.empty() ? GetApplicationDirectory() : basePath;
-    std::lock_guard<std::mutex> lock(m_BasePathMutex);
-    m_BasePath = std::move(path);
+    util::Url::SetBasePath(basePath.empty() ? GetApplicationDirectory() : basePath);
 }
 
 std::string CApplicationContext::GetApplicationBasePath() const {
-    std::lock_guard<std::mutex> lock(m_BasePathMutex);
-    return m_BasePath;
+    return util::Url::GetBasePath();
 }
 
 std::string CApplicationContext::GetApplicationDirectory() {

@@ -51,8 +51,6 @@ private:
     CApplicationContext(const CApplicationContext&) = delete;
     CApplicationContext& operator=(const CApplicationContext&) = delete;
 
-    mutable std::mutex m_BasePathMutex;
-    std::string m_BasePath;
     std::atomic<bool> m_Ready{false};  // set once the first folder clean-up pass has finished
 
     // Passes never overlap: a request that arrives during a pass is remembered (the latest

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "CApplicationContext.h"
-#include "image/CIBWrapper.h"
+#include "imageprocessing/CIBWrapper.h"
 #include "json/CJsonKeyConstants.h"
 #include "json/CJsonObject.h"
 #include "util/CFileUtil.h"

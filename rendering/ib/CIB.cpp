@@ -157,7 +157,6 @@ bool CIB::SetImage(CIBParam& param, CIBImageBase& source) {
     }
     if (m_shortSize != 0 && m_shortSize < kMinSide) return refuse(IBRESULT_IMAGE_TOO_SMALL);
     ClearBuffer();
-    tagIBRESULT code;
     try {
         m_images = std::make_unique<CIBParamPrvImage>();
         m_work = std::make_unique<CIBImageRAW8_8>(source.GetColorSpace());
@@ -165,14 +164,9 @@ bool CIB::SetImage(CIBParam& param, CIBImageBase& source) {
         CIBImageBase* src = EngineSource(source, converted);
         IB_SetImageMain(*src, *m_work, *m_images, m_shortSize, param);
         return true;
-    } catch (const std::bad_alloc&) {
-        code = IBRESULT_OUT_OF_MEMORY;
-    } catch (const CIBException& e) {
-        code = e.getIBResult();
     } catch (...) {
-        code = IBRESULT_INTERNAL_ERROR;
+        return refuse(IB_CurrentExceptionCode());
     }
-    return refuse(code);
 }
 
 bool CIB::Exec(CIBParam& param) {
@@ -180,10 +174,8 @@ bool CIB::Exec(CIBParam& param) {
     if (param.result != 0) return Fail(IBRESULT_INVALID_ARGUMENT);
     try {
         CIB_Exec(&param, m_work.get(), m_images.get(), m_progress, m_context);
-    } catch (const CIBException& e) {
-        return Fail(e.getIBResult());
     } catch (...) {
-        return Fail(IBRESULT_INTERNAL_ERROR);
+        return Fail(IB_CurrentExceptionCode());
     }
     m_errorCode = 0;
     return true;
@@ -219,10 +211,8 @@ bool CIB::RunPreview(CIBParam& param, CIBImageBase& output, bool commit) {
         if (output.GetColorFormat() == CIBImageBase::CF_RAW8_8) {
             ToCallerScale(output);
         }
-    } catch (const CIBException& e) {
-        return Fail(e.getIBResult());
     } catch (...) {
-        return Fail(IBRESULT_INTERNAL_ERROR);
+        return Fail(IB_CurrentExceptionCode());
     }
     m_errorCode = 0;
     return true;
@@ -260,10 +250,8 @@ bool CIB::ExecFinal(CIBParam& param, CIBImageBase& source, CIBImageBase& output)
         if (output.GetColorFormat() == CIBImageBase::CF_RAW8_8) {
             ToCallerScale(output);
         }
-    } catch (const CIBException& e) {
-        return Fail(e.getIBResult());
     } catch (...) {
-        return Fail(IBRESULT_INTERNAL_ERROR);
+        return Fail(IB_CurrentExceptionCode());
     }
     m_errorCode = 0;
     return true;

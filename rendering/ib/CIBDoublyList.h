@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 
 #include "Image/IBMemory.h"
@@ -8,7 +9,8 @@
 // One job's history: a doubly linked list of owned entry copies, newest at the head. Besides the
 // ends it keeps the entry in effect (`current`, null for none) and a walk cursor that the
 // history walks move; neither is touched by push or pop except when pop frees the element they
-// point at.
+// point at. The list owns its head and each element the next older one (elements come from the
+// engine's allocator); the links towards the head, the tail and the marks only point.
 template <class T>
 class CIBDoublyList {
 public:
@@ -19,14 +21,14 @@ public:
         explicit Element(const T& entry) : m_Data() { m_Data = entry; }
 
         Element* newer() const { return m_pNewer; }
-        Element* older() const { return m_pOlder; }
+        Element* older() const { return m_pOlder.get(); }
         T& data() { return m_Data; }
         const T& data() const { return m_Data; }
 
     private:
         friend class CIBDoublyList;
         Element* m_pNewer = nullptr;
-        Element* m_pOlder = nullptr;
+        std::unique_ptr<Element> m_pOlder;
         T m_Data;
     };
 
@@ -35,7 +37,7 @@ public:
     CIBDoublyList& operator=(const CIBDoublyList&) = delete;
     ~CIBDoublyList() { RemoveAll(); }
 
-    Element* head() const { return m_pHead; }
+    Element* head() const { return m_pHead.get(); }
     Element* tail() const { return m_pTail; }
     int32_t count() const { return m_Count; }
     bool empty() const { return m_pHead == nullptr; }
@@ -49,31 +51,24 @@ public:
     // Links a copy of the entry in as the new head. Throws CIBException(2) when memory runs out,
     // leaving the list as it was.
     void push(const T& entry) {
-        Element* element = new Element(entry);
+        auto element = std::make_unique<Element>(entry);
         if (m_pHead == nullptr) {
-            m_pTail = element;
+            m_pTail = element.get();
         } else {
-            element->m_pOlder = m_pHead;
-            m_pHead->m_pNewer = element;
+            m_pHead->m_pNewer = element.get();
+            element->m_pOlder = std::move(m_pHead);
         }
-        m_pHead = element;
+        m_pHead = std::move(element);
         ++m_Count;
     }
 
-    // Frees the head; nothing on an empty list.
+    // Frees the head; nothing on an empty list. A current or cursor mark on it becomes null.
     void pop() {
-        Element* element = m_pHead;
+        Element* element = m_pHead.get();
         if (element == nullptr) return;
-        m_pHead = element->m_pOlder;
-        if (m_pHead != nullptr) {
-            m_pHead->m_pNewer = nullptr;
-        } else {
-            m_pTail = nullptr;
-        }
-        if (m_pCurrent == element) m_pCurrent = nullptr;
-        if (m_pCursor == element) m_pCursor = nullptr;
-        delete element;
-        --m_Count;
+        const bool wasCurrent = m_pCurrent == element;
+        erase(element);
+        if (wasCurrent) m_pCurrent = nullptr;
     }
 
     // Drops the redo tail: every element newer than the current one. Without a current element
@@ -83,25 +78,23 @@ public:
             RemoveAll();
             return;
         }
-        while (m_pHead != nullptr && m_pHead != m_pCurrent) pop();
+        while (m_pHead != nullptr && m_pHead.get() != m_pCurrent) pop();
     }
 
     // Unlinks and frees one element of this list. The current entry moves to the next older
     // one (null when there is none), as an undo would; a cursor on the element becomes null.
     void erase(Element* element) {
-        if (element->m_pNewer != nullptr) {
-            element->m_pNewer->m_pOlder = element->m_pOlder;
+        std::unique_ptr<Element>& owner =
+            element->m_pNewer != nullptr ? element->m_pNewer->m_pOlder : m_pHead;
+        std::unique_ptr<Element> doomed = std::move(owner);
+        owner = std::move(doomed->m_pOlder);
+        if (owner != nullptr) {
+            owner->m_pNewer = doomed->m_pNewer;
         } else {
-            m_pHead = element->m_pOlder;
+            m_pTail = doomed->m_pNewer;
         }
-        if (element->m_pOlder != nullptr) {
-            element->m_pOlder->m_pNewer = element->m_pNewer;
-        } else {
-            m_pTail = element->m_pNewer;
-        }
-        if (m_pCurrent == element) m_pCurrent = element->m_pOlder;
+        if (m_pCurrent == element) m_pCurrent = owner.get();
         if (m_pCursor == element) m_pCursor = nullptr;
-        delete element;
         --m_Count;
     }
 
@@ -114,19 +107,18 @@ public:
         std::swap(m_pCursor, other.m_pCursor);
     }
 
+    // Frees the elements from the head down, one at a time (never recursively through the chain
+    // of owners).
     void RemoveAll() {
-        Element* element = m_pHead;
-        while (element != nullptr) {
-            Element* older = element->m_pOlder;
-            delete element;
-            element = older;
+        while (m_pHead != nullptr) {
+            m_pHead = std::move(m_pHead->m_pOlder);
         }
-        m_pHead = m_pTail = m_pCurrent = m_pCursor = nullptr;
+        m_pTail = m_pCurrent = m_pCursor = nullptr;
         m_Count = 0;
     }
 
 private:
-    Element* m_pHead = nullptr;
+    std::unique_ptr<Element> m_pHead;
     Element* m_pTail = nullptr;
     int32_t m_Count = 0;
     Element* m_pCurrent = nullptr;

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "CIBParamPrv.h"
+#include "CIBTransPosition.h"
 
 CIBParam::~CIBParam() {
     try {
@@ -57,4 +58,16 @@ bool CIB_CheckDeviceType(CIBParam* param, int type, int flag) {
 CIBDebug* CIB_GetDebugObj(CIBParam* param) {
     return IB_GuardedCall(param, static_cast<CIBDebug*>(nullptr),
                           [&] { return &param->GetHandle()->debugObject; });
+}
+
+bool CIB_TransPosition(CIBParam* param, CIBTransInfo& info) {
+    // An earlier refused transformation does not block a corrected one; any other stored
+    // failure does.
+    if (param->result != 0 && param->result != CIBException::IBEX_INVALID_TRANSFORMATION)
+        return false;
+    return IB_GuardedCall(param, false, [&] {
+        param->GetHandle()->TransPosition(info);
+        param->result = 0;
+        return true;
+    });
 }

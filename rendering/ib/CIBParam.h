@@ -29,18 +29,14 @@ public:
 };
 
 // Runs the body of an exported call that takes the handle: answers what the body answers, or,
-// when it throws, stores the failure in the result word (a CIBException as its reported code,
-// anything else as 11) and answers `onFailure`.
+// when it throws, stores the failure in the result word (IB_CurrentExceptionCode) and answers
+// `onFailure`.
 template <class R, class Body>
 R IB_GuardedCall(CIBParam* param, R onFailure, Body&& body) {
     try {
         return std::forward<Body>(body)();
-    } catch (const CIBException& e) {
-        param->result = e.getIBResult();
-    } catch (const std::bad_alloc&) {
-        param->result = IBRESULT_OUT_OF_MEMORY;
     } catch (...) {
-        param->result = IBRESULT_INTERNAL_ERROR;
+        param->result = IB_CurrentExceptionCode();
     }
     return onFailure;
 }

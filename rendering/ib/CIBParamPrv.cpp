@@ -151,6 +151,24 @@ void TransRects(const CIBTransPosition& trans, CIBClassArray<CIBRect, 256>& rect
 
 }  // namespace
 
+void CIBParamPrv::ResizeSourcePositions(CIBPositionTransducer& from, int width, int height) {
+    from.resizeFacePosi(faces, width, height);
+    from.resizeRedEyePosi(redEyeRects, width, height);
+    jobManager.resizeJobPosition(from, width, height);
+}
+
+// The transducer's exported call is defined here, beside the lists it edits, so that the
+// geometry code does not depend on the parameter block.
+void CIBPositionTransducer::resizeSrcImageSize(CIBParamPrv* prv, int width, int height) {
+    if (srcWidth == 0 || srcHeight == 0 || width == 0 || height == 0 || prv == nullptr) {
+        throw CIBException(CIBException::IBEX_INVALID_ARGUMENT);
+    }
+    prv->ResizeSourcePositions(*this, width, height);
+    // Last: every rescale above divides by the old source size.
+    srcWidth = width;
+    srcHeight = height;
+}
+
 void CIBParamPrv::TransPosition(CIBTransInfo& info) {
     CIBTransPosition trans(info);
     trans.checkTransParam();

@@ -52,6 +52,10 @@ public:
     // new frame. Positions are kept inside the frame; what has nothing left inside is dropped
     // (a face together with its kind code and sharpness score).
     void TransPosition(CIBTransInfo& info);
+    // The photo's source image is replaced by one of width x height: rescales the faces, the
+    // red-eye rectangles of the automatic red-eye removal and every job entry from the source
+    // size `from` holds (CIBPositionTransducer::resizeSrcImageSize forwards here).
+    void ResizeSourcePositions(CIBPositionTransducer& from, int width, int height);
 
     // Takes over the correction state that a restore built in `from`: everything that clearing
     // resets, the Exif record and the bound colour space. The masks made from the image, the

@@ -1,6 +1,5 @@
 #include "CIBPositionTransducer.h"
 
-#include "CIBParamPrv.h"
 #include "Image/CIBException.h"
 
 namespace {
@@ -166,16 +165,4 @@ void CIBPositionTransducer::resizeQuadrangle(CIBQuadrangle& quad, int width, int
 void CIBPositionTransducer::resizeLevel(int& level, int width) const {
     Need(srcWidth, srcHeight);
     level = Scale(level, Ratio(width, srcWidth));
-}
-
-void CIBPositionTransducer::resizeSrcImageSize(CIBParamPrv* prv, int width, int height) {
-    Need(srcWidth, srcHeight);
-    Need(width, height);
-    if (prv == nullptr) ThrowInvalid();
-    resizeFacePosi(prv->faces, width, height);
-    resizeRedEyePosi(prv->redEyeRects, width, height);
-    prv->jobManager.resizeJobPosition(*this, width, height);
-    // Last: every rescale above divides by the old source size.
-    srcWidth = width;
-    srcHeight = height;
 }

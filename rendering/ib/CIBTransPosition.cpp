@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <initializer_list>
 
-#include "CIBParam.h"
-#include "CIBParamPrv.h"
 #include "Image/CIBException.h"
 
 namespace {
@@ -157,16 +155,4 @@ bool CIBTransPosition::clipToFrame(CIBCircle& circle) const {
     if (r <= 0) return false;
     circle.r = r;
     return true;
-}
-
-bool CIB_TransPosition(CIBParam* param, CIBTransInfo& info) {
-    // An earlier refused transformation does not block a corrected one; any other stored
-    // failure does.
-    if (param->result != 0 && param->result != CIBException::IBEX_INVALID_TRANSFORMATION)
-        return false;
-    return IB_GuardedCall(param, false, [&] {
-        param->GetHandle()->TransPosition(info);
-        param->result = 0;
-        return true;
-    });
 }

@@ -9,17 +9,17 @@
 #include <new>
 #include <vector>
 
-#include "image/CJpegErrorManager.h"
 #include "image/CLineRing.h"
+#include "image/CShrinkSetUp.h"
 #include "image/CSystemImage.h"
-#include "util/CAtomicFile.h"
+#include "util/CFilePtr.h"
 #include "util/CFileUtil.h"
 #include "util/CLogger.h"
 #include "util/CTavoException.h"
+#include "wrapper/PLJpegErrorManager.h"
 
 namespace pelor::sdk::rendering::image {
 
-using util::CAtomicFile;
 using util::CFileUtil;
 using util::CTavoErrorMessage;
 using util::CTavoException;
@@ -28,17 +28,8 @@ namespace {
 
 constexpr uint64_t kOutputRows = 100;
 
-struct FileCloser {
-    void operator()(FILE* file) const { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<FILE, FileCloser>;
-
-void EmitMessage(j_common_ptr common, int level) {
-    if (level < 0 && common->err->msg_code == JWRN_JPEG_EOF) {
-        CPrintImage::jpegErrorExit(common);
-    }
-    reinterpret_cast<CJpegErrorManager*>(common->err)->defaultEmit(common, level);
-}
+using OCWrapper::CJpegErrorManager;
+using util::CFilePtr;
 
 struct Decompressor {
     Decompressor() {
@@ -57,22 +48,11 @@ std::string Extension(const std::string& path) {
 
 }  // namespace
 
-jpeg_error_mgr* CJpegErrorManager::Install() {
-    jpeg_error_mgr* manager = jpeg_std_error(&pub);
-    defaultEmit = pub.emit_message;
-    pub.error_exit = CPrintImage::jpegErrorExit;
-    pub.emit_message = EmitMessage;
-    return manager;
-}
-
 CPrintImage::CPrintImage() = default;
 CPrintImage::~CPrintImage() = default;
 
 void CPrintImage::jpegErrorExit(jpeg_common_struct* common) {
-    char message[JMSG_LENGTH_MAX] = {};
-    common->err->format_message(common, message);
-    const std::string text = std::string("libjpeg error(") + message + ")";
-    throw CTavoException(CTavoErrorMessage::TAVOSDK_FAILED, text.c_str());
+    CJpegErrorManager::ErrorExit(common);
 }
 
 int CPrintImage::getDecodeType(const std::string& path) {
@@ -107,7 +87,7 @@ int CPrintImage::GetImageSize(const std::string& path, uint64_t& width, uint64_t
         return CTavoErrorMessage::TAVOSDK_OPEN_FILE_ERROR;
     }
     if (getDecodeType(path) == DECODE_LIBJPEG) {
-        FilePtr file(CFileUtil::FileOpen(path, "rb"));
+        CFilePtr file(CFileUtil::FileOpen(path, "rb"));
         if (!file) {
             TAVO_LOG(LOG_LEVEL_ERROR, "GetImageSize : fopen error(%s)", path.c_str());
             return CTavoErrorMessage::TAVOSDK_OPEN_FILE_ERROR;
@@ -151,16 +131,16 @@ int CPrintImage::ShrinkImageToRaw(const std::string& source, const std::string& 
 
 int CPrintImage::ShrinkImageLibjpegToRaw(const std::string& source, const std::string& target,
                                          uint64_t width, uint64_t height, bool adobeRGB) {
-    FilePtr input(CFileUtil::FileOpen(source, "rb"));
+    CFilePtr input(CFileUtil::FileOpen(source, "rb"));
     if (!input) {
         TAVO_LOG(LOG_LEVEL_ERROR, "ShrinkImageLibjpegToRaw : fopen error(%s)", source.c_str());
         return CTavoErrorMessage::TAVOSDK_OPEN_FILE_ERROR;
     }
-    CAtomicFile output(target);
-    if (!output.Open()) {
-        TAVO_LOG(LOG_LEVEL_ERROR, "ShrinkImageLibjpegToRaw : in_shrinkImagePath error(%s)",
-                 target.c_str());
-        return CTavoErrorMessage::TAVOSDK_ARGUMENT_ERROR;
+    CShrinkSetUp setUp({"ShrinkImageLibjpegToRaw", "in_imagePath", "in_shrinkImagePath error",
+                        CTavoErrorMessage::TAVOSDK_ARGUMENT_ERROR},
+                       source, target);
+    if (const int opened = setUp.Open(); opened != 0) {
+        return opened;
     }
     Decompressor jpeg;
     try {
@@ -181,31 +161,13 @@ int CPrintImage::ShrinkImageLibjpegToRaw(const std::string& source, const std::s
     const uint64_t srcHeight = jpeg.info.output_height;
     const uint64_t components = static_cast<uint64_t>(jpeg.info.output_components);
 
-    std::unique_ptr<CLineRing> ring;
-    std::unique_ptr<CLineRing> converted;
-    const char* failure = "inputBuffer error";
-    try {
-        ring = std::make_unique<CLineRing>(srcWidth * components);
-        failure = "inputBufferSRGB error";
-        if (adobeRGB) {
-            converted = std::make_unique<CLineRing>(srcWidth * components);
-        }
-    } catch (const std::bad_alloc&) {
-        TAVO_LOG(LOG_LEVEL_ERROR, "ShrinkImageLibjpegToRaw : in_imagePath(%s) error(%s)",
-                 source.c_str(), failure);
-        return CTavoErrorMessage::TAVOSDK_MEMORY_ERROR;
+    if (const int made = setUp.MakeRings(srcWidth * components, adobeRGB); made != 0) {
+        return made;
     }
-    const uint64_t outRowBytes = width * 3;
-    std::vector<uint8_t> buffer;
-    std::unique_ptr<CBilinearColumns> columns;
-    try {
-        buffer.resize(kOutputRows * outRowBytes);
-        columns = std::make_unique<CBilinearColumns>(width, srcWidth, 3);
-    } catch (const std::bad_alloc&) {
-        TAVO_LOG(LOG_LEVEL_ERROR, "ShrinkImageLibjpegToRaw : in_shrinkImagePath(%s) error(%s)",
-                 target.c_str(), "outputbuffer error");
-        return CTavoErrorMessage::TAVOSDK_MEMORY_ERROR;
+    if (const int made = setUp.MakeOutput(width, srcWidth, kOutputRows); made != 0) {
+        return made;
     }
+    CLineRing& ring = setUp.Ring();
 
     auto read = [&](uint8_t* slot) {
         JSAMPROW rows[1] = {slot};
@@ -216,28 +178,21 @@ int CPrintImage::ShrinkImageLibjpegToRaw(const std::string& source, const std::s
         return jpeg_skip_scanlines(&jpeg.info, static_cast<JDIMENSION>(count)) == count;
     };
     auto refill = [&](uint64_t top) {
-        if (!ring->Fill(top, srcHeight, read, skip)) {
+        if (!ring.Fill(top, srcHeight, read, skip)) {
             throw CTavoException(CTavoErrorMessage::TAVOSDK_FAILED,
                                  "libjpeg error(rows not delivered)");
         }
         if (adobeRGB) {
-            convARGBtoSRGB(ring->Rows(), converted->Rows(), srcWidth, ring->End() - ring->Base());
+            convARGBtoSRGB(ring.Rows(), setUp.Converted().Rows(), srcWidth,
+                           ring.End() - ring.Base());
         }
         return 0;
     };
-    auto rows = [&] { return adobeRGB ? converted->Rows() : ring->Rows(); };
-    auto flush = [&](uint64_t, uint64_t count) {
-        const uint64_t bytes = count * outRowBytes;
-        if (std::fwrite(buffer.data(), 1, bytes, output.File()) != bytes) {
-            TAVO_LOG(LOG_LEVEL_ERROR, "ShrinkImageLibjpegToRaw : in_shrinkImagePath error(%s)",
-                     target.c_str());
-            return static_cast<int>(CTavoErrorMessage::TAVOSDK_ARGUMENT_ERROR);
-        }
-        return 0;
-    };
+    auto rows = [&] { return adobeRGB ? setUp.Converted().Rows() : ring.Rows(); };
+    auto flush = [&](uint64_t, uint64_t count) { return setUp.WriteRows(count); };
     try {
-        const int result = ShrinkRingRows(srcHeight, width, height, *ring, refill, rows, *columns,
-                                          buffer.data(), kOutputRows, flush);
+        const int result = ShrinkRingRows(srcHeight, width, height, ring, refill, rows,
+                                          setUp.Columns(), setUp.Buffer(), kOutputRows, flush);
         if (result != 0) {
             return result;
         }
@@ -246,12 +201,7 @@ int CPrintImage::ShrinkImageLibjpegToRaw(const std::string& source, const std::s
                  target.c_str(), e.GetAdditionalMessage().c_str());
         return CTavoErrorMessage::TAVOSDK_SYSTEM_ERROR;
     }
-    if (!output.Commit()) {
-        TAVO_LOG(LOG_LEVEL_ERROR, "ShrinkImageLibjpegToRaw : in_shrinkImagePath error(%s)",
-                 target.c_str());
-        return CTavoErrorMessage::TAVOSDK_ARGUMENT_ERROR;
-    }
-    return 0;
+    return setUp.Commit();
 }
 
 int CPrintImage::ShrinkImageSystemToRaw(const std::string& source, const std::string& target,
@@ -265,51 +215,21 @@ int CPrintImage::ShrinkImageSystemToRaw(const std::string& source, const std::st
                  source.c_str());
         return sizeResult;
     }
-    CAtomicFile output(target);
-    if (!output.Open()) {
-        TAVO_LOG(LOG_LEVEL_ERROR, "ShrinkImageSystemToRaw : in_shrinkImagePath error(%s)",
-                 target.c_str());
-        return CTavoErrorMessage::TAVOSDK_ARGUMENT_ERROR;
+    CShrinkSetUp setUp({"ShrinkImageSystemToRaw", "in_imagePath", "in_shrinkImagePath error",
+                        CTavoErrorMessage::TAVOSDK_ARGUMENT_ERROR},
+                       source, target);
+    if (const int prepared = setUp.Prepare(srcWidth * 3, width, srcWidth, kOutputRows);
+        prepared != 0) {
+        return prepared;
     }
-    std::unique_ptr<CLineRing> ring;
-    try {
-        ring = std::make_unique<CLineRing>(srcWidth * 3);
-    } catch (const std::bad_alloc&) {
-        TAVO_LOG(LOG_LEVEL_ERROR, "ShrinkImageSystemToRaw : in_imagePath(%s) error(%s)",
-                 source.c_str(), "inputBuffer error");
-        return CTavoErrorMessage::TAVOSDK_MEMORY_ERROR;
-    }
-    const uint64_t outRowBytes = width * 3;
-    std::vector<uint8_t> buffer;
-    std::unique_ptr<CBilinearColumns> columns;
-    try {
-        buffer.resize(kOutputRows * outRowBytes);
-        columns = std::make_unique<CBilinearColumns>(width, srcWidth, 3);
-    } catch (const std::bad_alloc&) {
-        TAVO_LOG(LOG_LEVEL_ERROR, "ShrinkImageSystemToRaw : in_shrinkImagePath(%s) error(%s)",
-                 target.c_str(), "outputbuffer error");
-        return CTavoErrorMessage::TAVOSDK_MEMORY_ERROR;
-    }
-    const int result = ShrinkSystemRows(
-        system, source, srcWidth, srcHeight, width, height, *ring, *columns, buffer.data(),
-        kOutputRows, [&](uint64_t, uint64_t rows) {
-            const uint64_t bytes = rows * outRowBytes;
-            if (std::fwrite(buffer.data(), 1, bytes, output.File()) != bytes) {
-                TAVO_LOG(LOG_LEVEL_ERROR, "ShrinkImageSystemToRaw : in_shrinkImagePath error(%s)",
-                         target.c_str());
-                return static_cast<int>(CTavoErrorMessage::TAVOSDK_ARGUMENT_ERROR);
-            }
-            return 0;
-        });
+    const int result =
+        ShrinkSystemRows(system, source, srcWidth, srcHeight, width, height, setUp.Ring(),
+                         setUp.Columns(), setUp.Buffer(), kOutputRows,
+                         [&](uint64_t, uint64_t rows) { return setUp.WriteRows(rows); });
     if (result != 0) {
         return result;
     }
-    if (!output.Commit()) {
-        TAVO_LOG(LOG_LEVEL_ERROR, "ShrinkImageSystemToRaw : in_shrinkImagePath error(%s)",
-                 target.c_str());
-        return CTavoErrorMessage::TAVOSDK_ARGUMENT_ERROR;
-    }
-    return 0;
+    return setUp.Commit();
 }
 
 int CPrintImage::ShrinkRingRows(uint64_t srcHeight, uint64_t width, uint64_t height,
@@ -359,39 +279,6 @@ int CPrintImage::ShrinkSystemRows(CSystemImage& system, const std::string& sourc
     return ShrinkRingRows(
         srcHeight, width, height, ring, refill, [&] { return ring.Rows(); }, columns, buffer,
         blockRows, flush);
-}
-
-void CPrintImage::SetBiLinearRescaleLine(uint8_t* const* ringRows, uint64_t srcWidth,
-                                         uint64_t srcHeight, uint8_t* outRow, uint64_t outWidth,
-                                         uint64_t outHeight, int bytesPerPixel,
-                                         uint64_t outRowIndex, uint64_t topSlot) {
-    const CBilinearColumns columns(outWidth, srcWidth, bytesPerPixel);
-    uint64_t t = 0;
-    double y = 0;
-    CLineRing::MapCoordinate(outRowIndex, outHeight, srcHeight, t, y);
-    const double fy = y - static_cast<double>(t);
-    const double wy0 = static_cast<double>(t + 1) - y;
-    const uint8_t* top = ringRows[topSlot];
-    // A source one row high is its own bottom neighbour.
-    const uint8_t* bottom = srcHeight > 1 ? ringRows[topSlot + 1] : top;
-    const uint64_t bpp = static_cast<uint64_t>(bytesPerPixel);
-    for (uint64_t j = 0; j < outWidth; ++j) {
-        const double fx = columns.fx[j];
-        const double wx0 = columns.wx0[j];
-        const double wTL = wy0 * wx0;
-        const double wTR = wy0 * fx;
-        const double wBL = wx0 * fy;
-        const double wBR = fx * fy;
-        const uint64_t left = columns.left[j];
-        const uint64_t right = columns.right[j];
-        uint8_t* out = outRow + j * bpp;
-        for (uint64_t k = 0; k < bpp; ++k) {
-            const double value =
-                ((top[left + k] * wTL + top[right + k] * wTR) + bottom[left + k] * wBL) +
-                bottom[right + k] * wBR;
-            out[k] = static_cast<uint8_t>(static_cast<int64_t>(value) & 0xFF);
-        }
-    }
 }
 
 void CPrintImage::SetBiLinearRescaleLine(uint8_t* const* ringRows, uint64_t srcHeight,

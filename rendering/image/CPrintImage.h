@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "util/CBase64.h"
+
 struct jpeg_common_struct;
 
 namespace pelor::sdk::rendering::json {
@@ -52,13 +54,9 @@ public:
     int ShrinkImageSystemToRaw(const std::string& source, const std::string& target, uint64_t width,
                                uint64_t height);
 
-    // Makes output row `outRow` of an outWidth x outHeight image by bilinear interpolation
-    // between ring slots topSlot and topSlot + 1 of a srcWidth x srcHeight source.
-    static void SetBiLinearRescaleLine(uint8_t* const* ringRows, uint64_t srcWidth,
-                                       uint64_t srcHeight, uint8_t* outRow, uint64_t outWidth,
-                                       uint64_t outHeight, int bytesPerPixel, uint64_t outRowIndex,
-                                       uint64_t topSlot);
-    // The same with the column mapping made once for the image (3 bytes a pixel).
+    // Makes output row `outRowIndex` of an image outHeight rows high by bilinear interpolation
+    // between ring slots topSlot and topSlot + 1 of a source srcHeight rows high, with the
+    // column mapping made once for the image (3 bytes a pixel).
     static void SetBiLinearRescaleLine(uint8_t* const* ringRows, uint64_t srcHeight,
                                        uint8_t* outRow, const CBilinearColumns& columns,
                                        uint64_t outHeight, uint64_t outRowIndex, uint64_t topSlot);
@@ -140,7 +138,7 @@ private:
     bool m_IsSRGB = true;
     std::string m_DecodePath;
     std::string m_Id;
-    std::string m_DataUrlPrefix = "data:image/jpeg;base64,";
+    std::string m_DataUrlPrefix{util::CBase64::kJpegDataUrlPrefix};
     std::string m_JpegExtension = ".jpg";
     std::string m_BmpExtension = ".bmp";
     std::string m_PngExtension = ".png";

@@ -8,14 +8,13 @@
 
 #include "image/CLineRing.h"
 #include "image/CPrintImage.h"
+#include "image/CShrinkSetUp.h"
 #include "image/CSystemImage.h"
-#include "util/CAtomicFile.h"
 #include "util/CLogger.h"
 #include "util/CTavoException.h"
 
 namespace pelor::sdk::rendering::image {
 
-using util::CAtomicFile;
 using util::CTavoErrorMessage;
 using util::CTavoException;
 
@@ -137,43 +136,20 @@ int CPrintImageBitmap::ShrinkImageSystemToBitmap(const std::string& source,
         TAVO_LOG(LOG_LEVEL_ERROR, "ShrinkImageSystemToBitmap : CreateBitmap error");
         return CTavoErrorMessage::TAVOSDK_INVALIDPARAM;
     }
-    CAtomicFile output(target);
-    if (!output.Open()) {
-        TAVO_LOG(LOG_LEVEL_ERROR, "ShrinkImageSystemToBitmap : in_shrinkImagePath error(%s)",
-                 target.c_str());
-        return CTavoErrorMessage::TAVOSDK_ARGUMENT_ERROR;
-    }
-    std::unique_ptr<CLineRing> ring;
-    try {
-        ring = std::make_unique<CLineRing>(srcWidth * 3);
-    } catch (const std::bad_alloc&) {
-        TAVO_LOG(LOG_LEVEL_ERROR, "ShrinkImageSystemToBitmap : in_imagePath(%s) error(%s)",
-                 source.c_str(), "inputBuffer error");
-        return CTavoErrorMessage::TAVOSDK_MEMORY_ERROR;
-    }
-    const uint64_t outRowBytes = width * 3;
-    const uint64_t blockRows = BlockRows(outRowBytes, height);
-    std::vector<uint8_t> buffer;
-    std::vector<const uint8_t*> blockRowPointers;
-    std::unique_ptr<CBilinearColumns> columns;
-    try {
-        buffer.resize(blockRows * outRowBytes);
-        blockRowPointers.resize(blockRows);
-        columns = std::make_unique<CBilinearColumns>(width, srcWidth, 3);
-    } catch (const std::bad_alloc&) {
-        TAVO_LOG(LOG_LEVEL_ERROR, "ShrinkImageSystemToBitmap : in_shrinkImagePath(%s) error(%s)",
-                 target.c_str(), "outputbuffer error");
-        return CTavoErrorMessage::TAVOSDK_MEMORY_ERROR;
-    }
-    for (uint64_t r = 0; r < blockRows; ++r) {
-        blockRowPointers[r] = buffer.data() + r * outRowBytes;
+    CShrinkSetUp setUp({"ShrinkImageSystemToBitmap", "in_imagePath", "in_shrinkImagePath error",
+                        CTavoErrorMessage::TAVOSDK_ARGUMENT_ERROR},
+                       source, target);
+    const uint64_t blockRows = BlockRows(width * 3, height);
+    if (const int prepared = setUp.Prepare(srcWidth * 3, width, srcWidth, blockRows);
+        prepared != 0) {
+        return prepared;
     }
     try {
         const int result = CPrintImage::ShrinkSystemRows(
-            system, source, srcWidth, srcHeight, width, height, *ring, *columns, buffer.data(),
-            blockRows, [&](uint64_t first, uint64_t rows) {
-                const int written = CreateBitmap(blockRowPointers.data(), output.File(), width,
-                                                 height, 3, first, rows);
+            system, source, srcWidth, srcHeight, width, height, setUp.Ring(), setUp.Columns(),
+            setUp.Buffer(), blockRows, [&](uint64_t first, uint64_t rows) {
+                const int written =
+                    CreateBitmap(setUp.BlockRows(), setUp.File(), width, height, 3, first, rows);
                 if (written != 0) {
                     TAVO_LOG(LOG_LEVEL_ERROR, "ShrinkImageSystemToBitmap : CreateBitmap error");
                 }
@@ -187,12 +163,7 @@ int CPrintImageBitmap::ShrinkImageSystemToBitmap(const std::string& source,
                  target.c_str(), e.GetAdditionalMessage().c_str());
         return CTavoErrorMessage::TAVOSDK_SYSTEM_ERROR;
     }
-    if (!output.Commit()) {
-        TAVO_LOG(LOG_LEVEL_ERROR, "ShrinkImageSystemToBitmap : in_shrinkImagePath error(%s)",
-                 target.c_str());
-        return CTavoErrorMessage::TAVOSDK_ARGUMENT_ERROR;
-    }
-    return 0;
+    return setUp.Commit();
 }
 
 }  // namespace pelor::sdk::rendering::image

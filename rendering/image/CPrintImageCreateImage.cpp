@@ -6,11 +6,10 @@
 #include <cerrno>
 #include <cstring>
 
-#include "CApplicationContext.h"
 #include "config/CConfig.h"
-#include "image/CIBWrapper.h"
 #include "image/CPrintImage.h"
 #include "image/CSystemImage.h"
+#include "imageprocessing/CIBWrapper.h"
 #include "json/CJsonObject.h"
 #include "util/CFileUtil.h"
 #include "util/CLogger.h"
@@ -56,7 +55,7 @@ int CPrintImage::CreateImage(const std::string& photoPath, const std::string& im
                              const std::string& thumbnailFolder, const std::string& budgetText,
                              int64_t shortSize, std::string& dataUrl, uint64_t& width,
                              uint64_t& height, json::CJsonObject* exif) {
-    const std::string base = CApplicationContext::GetInstance().GetApplicationBasePath();
+    const std::string base = Url::GetBasePath();
     const uint64_t freeSpace = GetDiskFreeSpase(base);
     unsigned long long limit = 0;
     CConfig::GetInstance().GetCreateImageValue("diskFullLimit", limit);

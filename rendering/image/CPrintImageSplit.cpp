@@ -84,57 +84,52 @@ int CPrintImageSplit::SplitRect(const gox_rect& area, const gox_rect& bounds, fl
                 }
                 break;
             }
-            if (R.height < R.width && verticalFirst) {
-                // Columns side by side in one strip across the width.
-                const float S = std::min(L, R.height);
-                const float W = std::min(std::ceil(A / S), R.width);
-                const float n = R.width > o ? std::ceil((R.width - o) / W) : 1.0f;
-                const float r = bounds.height - R.y;
-                const float tileHeight = S + o >= r ? r : S + o;
-                const float coveredHeight = S + o < r ? S : r;
-                for (float i = 0; i < n; ++i) {
-                    const float x = R.x + i * W;
-                    const float q = bounds.width - x;
-                    float tileWidth = q > W + o ? W + o : q;
-                    float coveredWidth = W + o < q ? W : q;
-                    if (i == n - 1.0f) {
-                        const float c = R.width - i * W;
-                        if (tileWidth >= c + o) {
-                            tileWidth = c + o;
-                            coveredWidth = c;
-                        }
-                    }
-                    if (!add({x, R.y, tileWidth, tileHeight, coveredWidth, coveredHeight})) {
-                        return CTavoErrorMessage::TAVOSDK_MEMORY_ERROR;
-                    }
-                }
-                R = {R.x, R.y + coveredHeight, R.width, R.height - coveredHeight, 0, 0};
-            } else {
-                // Rows one above the other in one strip down the height.
-                const float S = std::min(L, R.width);
-                const float H = std::min(std::ceil(A / S), R.height);
-                const float n = R.height > o ? std::ceil((R.height - o) / H) : 1.0f;
-                const float r = bounds.width - R.x;
-                const float tileWidth = S + o >= r ? r : S + o;
-                const float coveredWidth = S + o < r ? S : r;
-                for (float i = 0; i < n; ++i) {
-                    const float y = R.y + i * H;
-                    const float q = bounds.height - y;
-                    float tileHeight = q > H + o ? H + o : q;
-                    float coveredHeight = H + o < q ? H : q;
-                    if (i == n - 1.0f) {
-                        const float c = R.height - i * H;
-                        if (tileHeight >= c + o) {
-                            tileHeight = c + o;
-                            coveredHeight = c;
-                        }
-                    }
-                    if (!add({R.x, y, tileWidth, tileHeight, coveredWidth, coveredHeight})) {
-                        return CTavoErrorMessage::TAVOSDK_MEMORY_ERROR;
+            // One strip: tiles laid side by side along axis `along` (0 the width, 1 the
+            // height), the strip as thick as the area allows along the other axis. A wide area
+            // with vertical-first splitting lays columns across its width; otherwise rows go
+            // down its height.
+            const int along = R.height < R.width && verticalFirst ? 0 : 1;
+            const int across = 1 - along;
+            const float pos[2] = {R.x, R.y};
+            const float size[2] = {R.width, R.height};
+            const float limit[2] = {bounds.width, bounds.height};
+            const float S = std::min(L, size[across]);
+            const float step = std::min(std::ceil(A / S), size[along]);
+            const float n = size[along] > o ? std::ceil((size[along] - o) / step) : 1.0f;
+            const float r = limit[across] - pos[across];
+            const float tileAcross = S + o >= r ? r : S + o;
+            const float coveredAcross = S + o < r ? S : r;
+            for (float i = 0; i < n; ++i) {
+                const float at = pos[along] + i * step;
+                const float q = limit[along] - at;
+                float tileAlong = q > step + o ? step + o : q;
+                float coveredAlong = step + o < q ? step : q;
+                if (i == n - 1.0f) {
+                    const float c = size[along] - i * step;
+                    if (tileAlong >= c + o) {
+                        tileAlong = c + o;
+                        coveredAlong = c;
                     }
                 }
-                R = {R.x + coveredWidth, R.y, R.width - coveredWidth, R.height, 0, 0};
+                float tilePos[2];
+                float tileSize[2];
+                float covered[2];
+                tilePos[along] = at;
+                tilePos[across] = pos[across];
+                tileSize[along] = tileAlong;
+                tileSize[across] = tileAcross;
+                covered[along] = coveredAlong;
+                covered[across] = coveredAcross;
+                if (!add({tilePos[0], tilePos[1], tileSize[0], tileSize[1], covered[0],
+                          covered[1]})) {
+                    return CTavoErrorMessage::TAVOSDK_MEMORY_ERROR;
+                }
             }
+            float restPos[2] = {pos[0], pos[1]};
+            float restSize[2] = {size[0], size[1]};
+            restPos[across] += coveredAcross;
+            restSize[across] -= coveredAcross;
+            R = {restPos[0], restPos[1], restSize[0], restSize[1], 0, 0};
         }
         rects.insert(rects.end(), made.begin(), made.end());
     } catch (const std::bad_alloc&) {

@@ -1,61 +1,26 @@
 // The thumbnail JPEG made from the raw working file, and data URLs of files.
 #include <sys/types.h>
 
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <vector>
 
-#include "image/CJpegErrorManager.h"
 #include "image/CLineRing.h"
 #include "image/CPrintImage.h"
-#include "util/CAtomicFile.h"
+#include "image/CShrinkSetUp.h"
+#include "util/CBase64.h"
+#include "util/CFilePtr.h"
 #include "util/CFileUtil.h"
 #include "util/CLogger.h"
 #include "util/CTavoException.h"
+#include "wrapper/PLJpegEncoder.h"
 
 namespace pelor::sdk::rendering::image {
 
-using util::CAtomicFile;
 using util::CFileUtil;
 using util::CTavoErrorMessage;
 using util::CTavoException;
 
-namespace {
-
-struct FileCloser {
-    void operator()(FILE* file) const { std::fclose(file); }
-};
-
-struct Compressor {
-    Compressor() {
-        info.err = error.Install();
-        jpeg_create_compress(&info);
-    }
-    ~Compressor() { jpeg_destroy_compress(&info); }
-    jpeg_compress_struct info{};
-    CJpegErrorManager error{};
-};
-
-// Luminance sampling (horizontal, vertical) of a "jpegSubSampling" setting.
-void LumaSampling(int setting, int& horizontal, int& vertical) {
-    switch (setting) {
-        case 2:
-            horizontal = 2, vertical = 1;
-            break;
-        case 3:
-            horizontal = 2, vertical = 2;
-            break;
-        case 4:
-            horizontal = 4, vertical = 1;
-            break;
-        default:
-            horizontal = 1, vertical = 1;
-            break;
-    }
-}
-
-}  // namespace
+using util::CFilePtr;
 
 int CPrintImage::CreateThumbnailFileFromRaw(const std::string& rawPath, uint64_t rawWidth,
                                             uint64_t rawHeight, const std::string& thumbnailPath,
@@ -65,7 +30,7 @@ int CPrintImage::CreateThumbnailFileFromRaw(const std::string& rawPath, uint64_t
         TAVO_LOG(LOG_LEVEL_ERROR, "CreateThumbnailFileFromRaw : Not Exists(%s)", rawPath.c_str());
         return CTavoErrorMessage::TAVOSDK_OPEN_FILE_ERROR;
     }
-    std::unique_ptr<FILE, FileCloser> raw(CFileUtil::FileOpen(rawPath, "rb"));
+    CFilePtr raw(CFileUtil::FileOpen(rawPath, "rb"));
     if (!raw || rawWidth == 0 || rawHeight == 0) {
         TAVO_LOG(LOG_LEVEL_ERROR, "CreateThumbnailFileFromRaw : in_RawPath error(%s)",
                  rawPath.c_str());
@@ -78,59 +43,27 @@ int CPrintImage::CreateThumbnailFileFromRaw(const std::string& rawPath, uint64_t
                  rawPath.c_str());
         return CTavoErrorMessage::TAVOSDK_OPEN_FILE_ERROR;
     }
-    CAtomicFile output(thumbnailPath);
-    if (!output.Open()) {
-        TAVO_LOG(LOG_LEVEL_ERROR, "CreateThumbnailFileFromRaw : fopen error(%s)",
-                 thumbnailPath.c_str());
-        return CTavoErrorMessage::TAVOSDK_OPEN_FILE_ERROR;
+    CShrinkSetUp setUp({"CreateThumbnailFileFromRaw", "in_RawPath", "fopen error",
+                        CTavoErrorMessage::TAVOSDK_OPEN_FILE_ERROR},
+                       rawPath, thumbnailPath);
+    if (const int opened = setUp.Open(); opened != 0) {
+        return opened;
     }
-    Compressor jpeg;
-    std::unique_ptr<CLineRing> ring;
-    try {
-        ring = std::make_unique<CLineRing>(rowBytes);
-    } catch (const std::bad_alloc&) {
-        TAVO_LOG(LOG_LEVEL_ERROR, "CreateThumbnailFileFromRaw : in_RawPath(%s) error(%s)",
-                 rawPath.c_str(), "inputBuffer error");
-        return CTavoErrorMessage::TAVOSDK_MEMORY_ERROR;
+    OCWrapper::PLJpegEncoder jpeg;
+    if (const int made = setUp.MakeRings(rowBytes); made != 0) {
+        return made;
     }
     try {
-        jpeg_stdio_dest(&jpeg.info, output.File());
-        jpeg.info.image_width = static_cast<JDIMENSION>(thumbWidth);
-        jpeg.info.image_height = static_cast<JDIMENSION>(thumbHeight);
-        if (jpeg.info.image_width != thumbWidth || jpeg.info.image_height != thumbHeight) {
-            throw CTavoException(CTavoErrorMessage::TAVOSDK_FAILED,
-                                 "libjpeg error(Maximum supported image dimension exceeded)");
-        }
-        jpeg.info.input_components = 3;
-        jpeg.info.in_color_space = JCS_RGB;
-        jpeg_set_defaults(&jpeg.info);
-        jpeg_set_colorspace(&jpeg.info, JCS_YCbCr);
-        int horizontal = 1;
-        int vertical = 1;
-        LumaSampling(subSampling, horizontal, vertical);
-        jpeg.info.comp_info[0].h_samp_factor = horizontal;
-        jpeg.info.comp_info[0].v_samp_factor = vertical;
-        for (int c = 1; c < 3; ++c) {
-            jpeg.info.comp_info[c].h_samp_factor = 1;
-            jpeg.info.comp_info[c].v_samp_factor = 1;
-        }
-        jpeg_set_quality(&jpeg.info, quality, TRUE);
-        jpeg_start_compress(&jpeg.info, TRUE);
+        jpeg.Start(setUp.File(), thumbWidth, thumbHeight, subSampling, quality);
     } catch (const CTavoException& e) {
         TAVO_LOG(LOG_LEVEL_ERROR, "CreateThumbnailFileFromRaw : in_shrinkImagePath(%s) error(%s)",
                  thumbnailPath.c_str(), e.GetAdditionalMessage().c_str());
         return CTavoErrorMessage::TAVOSDK_SYSTEM_ERROR;
     }
-    std::vector<uint8_t> row;
-    std::unique_ptr<CBilinearColumns> columns;
-    try {
-        row.resize(thumbWidth * 3);
-        columns = std::make_unique<CBilinearColumns>(thumbWidth, rawWidth, 3);
-    } catch (const std::bad_alloc&) {
-        TAVO_LOG(LOG_LEVEL_ERROR, "CreateThumbnailFileFromRaw : in_shrinkImagePath(%s) error(%s)",
-                 thumbnailPath.c_str(), "outputbuffer error");
-        return CTavoErrorMessage::TAVOSDK_MEMORY_ERROR;
+    if (const int made = setUp.MakeOutput(thumbWidth, rawWidth, 1); made != 0) {
+        return made;
     }
+    CLineRing& ring = setUp.Ring();
     FILE* in = raw.get();
     auto read = [&](uint8_t* slot) { return std::fread(slot, 1, rowBytes, in) == rowBytes; };
     auto skip = [&](uint64_t count) {
@@ -138,7 +71,7 @@ int CPrintImage::CreateThumbnailFileFromRaw(const std::string& rawPath, uint64_t
     };
     try {
         auto refill = [&](uint64_t top) {
-            if (ring->Fill(top, rawHeight, read, skip)) {
+            if (ring.Fill(top, rawHeight, read, skip)) {
                 return 0;
             }
             TAVO_LOG(LOG_LEVEL_ERROR, "CreateThumbnailFileFromRaw : in_RawPath error(%s)",
@@ -146,76 +79,32 @@ int CPrintImage::CreateThumbnailFileFromRaw(const std::string& rawPath, uint64_t
             return static_cast<int>(CTavoErrorMessage::TAVOSDK_OPEN_FILE_ERROR);
         };
         auto compress = [&](uint64_t, uint64_t) {
-            JSAMPROW rows[1] = {row.data()};
-            jpeg_write_scanlines(&jpeg.info, rows, 1);
+            uint8_t* rows[1] = {setUp.Buffer()};
+            jpeg.WriteRows(rows, 1);
             return 0;
         };
         // One output row at a time: each goes to the compressor as soon as it is made.
         const int result = ShrinkRingRows(
-            rawHeight, thumbWidth, thumbHeight, *ring, refill, [&] { return ring->Rows(); },
-            *columns, row.data(), 1, compress);
+            rawHeight, thumbWidth, thumbHeight, ring, refill, [&] { return ring.Rows(); },
+            setUp.Columns(), setUp.Buffer(), 1, compress);
         if (result != 0) {
             return result;
         }
-        jpeg_finish_compress(&jpeg.info);
+        jpeg.Finish();
     } catch (const CTavoException& e) {
         TAVO_LOG(LOG_LEVEL_ERROR, "CreateThumbnailFileFromRaw : in_shrinkImagePath(%s) error(%s)",
                  thumbnailPath.c_str(), e.GetAdditionalMessage().c_str());
         return CTavoErrorMessage::TAVOSDK_SYSTEM_ERROR;
     }
-    if (!output.Commit()) {
-        TAVO_LOG(LOG_LEVEL_ERROR, "CreateThumbnailFileFromRaw : fopen error(%s)",
-                 thumbnailPath.c_str());
-        return CTavoErrorMessage::TAVOSDK_OPEN_FILE_ERROR;
-    }
-    return 0;
+    return setUp.Commit();
 }
 
 bool CPrintImage::ConvertToBase64Data(const std::string& path, std::string& out) const {
-    std::ifstream stream;
-    CFileUtil::StreamOpen(stream, path, std::ios::in | std::ios::binary);
-    if (!stream.is_open()) {
-        TAVO_LOG(LOG_LEVEL_ERROR, "ConvertToBase64Data : stream.open error(%s)", path.c_str());
-        return false;
-    }
-    const std::string bytes((std::istreambuf_iterator<char>(stream)),
-                            std::istreambuf_iterator<char>());
-    std::string encoded;
-    EncodeBase64(bytes, encoded);
-    if (encoded.empty()) {
-        return false;
-    }
-    out = m_DataUrlPrefix + encoded;
-    return true;
+    return util::CBase64::FileToDataUrl(path, m_DataUrlPrefix, out);
 }
 
 void CPrintImage::EncodeBase64(std::string_view bytes, std::string& out) {
-    static constexpr char kAlphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    out.clear();
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    size_t i = 0;
-    for (; i + 3 <= bytes.size(); i += 3) {
-        const uint32_t v = uint32_t{p[i]} << 16 | uint32_t{p[i + 1]} << 8 | p[i + 2];
-        out += kAlphabet[v >> 18];
-        out += kAlphabet[(v >> 12) & 63];
-        out += kAlphabet[(v >> 6) & 63];
-        out += kAlphabet[v & 63];
-    }
-    const size_t rest = bytes.size() - i;
-    if (rest == 1) {
-        const uint32_t v = uint32_t{p[i]} << 16;
-        out += kAlphabet[v >> 18];
-        out += kAlphabet[(v >> 12) & 63];
-        out += "==";
-    } else if (rest == 2) {
-        const uint32_t v = uint32_t{p[i]} << 16 | uint32_t{p[i + 1]} << 8;
-        out += kAlphabet[v >> 18];
-        out += kAlphabet[(v >> 12) & 63];
-        out += kAlphabet[(v >> 6) & 63];
-        out += '=';
-    }
+    util::CBase64::Encode(bytes, out);
 }
 
 }  // namespace pelor::sdk::rendering::image

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "util/CFilePtr.h"
 #include "wrapper/PLImageDecoder.h"
 
 namespace pelor::sdk::rendering::OCWrapper {
@@ -26,20 +27,14 @@ constexpr uint32_t kBiBitfields = 3;
 
 class PLBmpDecoder final : public PLImageDecoder {
 public:
-    ~PLBmpDecoder() override {
-        if (m_File != nullptr) {
-            std::fclose(m_File);
-        }
-    }
-
     bool Open(const std::string& path) {
-        m_File = std::fopen(path.c_str(), "rb");
-        if (m_File == nullptr) {
+        m_File.reset(std::fopen(path.c_str(), "rb"));
+        if (!m_File) {
             return false;
         }
         uint8_t header[54] = {};
-        if (std::fread(header, 1, sizeof(header), m_File) != sizeof(header) || header[0] != 'B' ||
-            header[1] != 'M') {
+        if (std::fread(header, 1, sizeof(header), m_File.get()) != sizeof(header) ||
+            header[0] != 'B' || header[1] != 'M') {
             return false;
         }
         const uint64_t dataOffset = Le32(header + 10);
@@ -72,8 +67,8 @@ public:
                 colorsUsed = maximum;
             }
             std::vector<uint8_t> palette(uint64_t{colorsUsed} * 4);
-            if (fseeko(m_File, static_cast<off_t>(14 + uint64_t{infoSize}), SEEK_SET) != 0 ||
-                std::fread(palette.data(), 1, palette.size(), m_File) != palette.size()) {
+            if (fseeko(m_File.get(), static_cast<off_t>(14 + uint64_t{infoSize}), SEEK_SET) != 0 ||
+                std::fread(palette.data(), 1, palette.size(), m_File.get()) != palette.size()) {
                 return false;
             }
             m_Palette.fill({0, 0, 0});
@@ -87,8 +82,8 @@ public:
         } else if (m_Bits == 32) {
             if (compression == kBiBitfields) {
                 uint8_t masks[12] = {};
-                if (fseeko(m_File, 54, SEEK_SET) != 0 ||
-                    std::fread(masks, 1, sizeof(masks), m_File) != sizeof(masks) ||
+                if (fseeko(m_File.get(), 54, SEEK_SET) != 0 ||
+                    std::fread(masks, 1, sizeof(masks), m_File.get()) != sizeof(masks) ||
                     Le32(masks) != 0x00FF0000u || Le32(masks + 4) != 0x0000FF00u ||
                     Le32(masks + 8) != 0x000000FFu) {
                     return false;
@@ -101,10 +96,10 @@ public:
         }
         m_Stride = (m_Header.width * m_Bits + 31) / 32 * 4;
         m_DataOffset = dataOffset;
-        if (fseeko(m_File, 0, SEEK_END) != 0) {
+        if (fseeko(m_File.get(), 0, SEEK_END) != 0) {
             return false;
         }
-        const off_t fileSize = ftello(m_File);
+        const off_t fileSize = ftello(m_File.get());
         if (fileSize < 0 || static_cast<uint64_t>(fileSize) < dataOffset ||
             (static_cast<uint64_t>(fileSize) - dataOffset) / m_Stride < m_Header.height) {
             return false;
@@ -116,8 +111,9 @@ public:
 protected:
     bool DecodeRow(uint8_t* row) override {
         const uint64_t stored = m_TopDown ? NextRow() : m_Header.height - 1 - NextRow();
-        if (fseeko(m_File, static_cast<off_t>(m_DataOffset + stored * m_Stride), SEEK_SET) != 0 ||
-            std::fread(m_Row.data(), 1, m_Stride, m_File) != m_Stride) {
+        if (fseeko(m_File.get(), static_cast<off_t>(m_DataOffset + stored * m_Stride), SEEK_SET) !=
+                0 ||
+            std::fread(m_Row.data(), 1, m_Stride, m_File.get()) != m_Stride) {
             return false;
         }
         const uint8_t* in = m_Row.data();
@@ -150,7 +146,7 @@ protected:
     bool DecodeSkip(uint64_t) override { return true; }
 
 private:
-    FILE* m_File = nullptr;
+    util::CFilePtr m_File;
     bool m_TopDown = false;
     uint16_t m_Bits = 0;
     uint64_t m_Stride = 0;

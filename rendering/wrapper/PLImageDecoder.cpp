@@ -6,6 +6,8 @@
 #include <cstring>
 #include <memory>
 
+#include "util/CFilePtr.h"
+
 namespace pelor::sdk::rendering::OCWrapper {
 
 int PLPixelLayoutChannels(PLPixelLayout layout) {
@@ -66,10 +68,7 @@ bool PLImageDecoder::DecodeSkip(uint64_t count) {
 }
 
 std::unique_ptr<PLImageDecoder> PLOpenImageDecoder(const std::string& path) {
-    struct FileCloser {
-        void operator()(FILE* file) const { std::fclose(file); }
-    };
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    util::CFilePtr file(std::fopen(path.c_str(), "rb"));
     if (!file) {
         return nullptr;
     }

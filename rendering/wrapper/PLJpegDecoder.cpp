@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "util/CFilePtr.h"
 #include "wrapper/PLImageDecoder.h"
 
 namespace pelor::sdk::rendering::OCWrapper {
@@ -43,14 +44,11 @@ public:
         if (m_Created) {
             jpeg_destroy_decompress(&m_Info);
         }
-        if (m_File != nullptr) {
-            std::fclose(m_File);
-        }
     }
 
     bool Open(const std::string& path) {
-        m_File = std::fopen(path.c_str(), "rb");
-        if (m_File == nullptr) {
+        m_File.reset(std::fopen(path.c_str(), "rb"));
+        if (!m_File) {
             return false;
         }
         m_Info.err = jpeg_std_error(&m_Error.pub);
@@ -60,7 +58,7 @@ public:
         jpeg_create_decompress(&m_Info);
         m_Created = true;
         try {
-            jpeg_stdio_src(&m_Info, m_File);
+            jpeg_stdio_src(&m_Info, m_File.get());
             jpeg_save_markers(&m_Info, JPEG_APP0 + 2, 0xFFFF);
             if (jpeg_read_header(&m_Info, TRUE) != JPEG_HEADER_OK) {
                 return false;
@@ -137,7 +135,7 @@ private:
 
     jpeg_decompress_struct m_Info{};
     JpegErrorManager m_Error{};
-    FILE* m_File = nullptr;
+    util::CFilePtr m_File;
     bool m_Created = false;
     bool m_Started = false;
 };

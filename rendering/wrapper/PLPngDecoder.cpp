@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "util/CFilePtr.h"
 #include "wrapper/PLImageDecoder.h"
 
 namespace pelor::sdk::rendering::OCWrapper {
@@ -24,14 +25,11 @@ public:
         if (m_Png != nullptr) {
             png_destroy_read_struct(&m_Png, m_PngInfo != nullptr ? &m_PngInfo : nullptr, nullptr);
         }
-        if (m_File != nullptr) {
-            std::fclose(m_File);
-        }
     }
 
     bool Open(const std::string& path) {
-        m_File = std::fopen(path.c_str(), "rb");
-        if (m_File == nullptr) {
+        m_File.reset(std::fopen(path.c_str(), "rb"));
+        if (!m_File) {
             return false;
         }
         m_Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
@@ -43,7 +41,7 @@ public:
             return false;
         }
         try {
-            png_init_io(m_Png, m_File);
+            png_init_io(m_Png, m_File.get());
             png_set_user_limits(m_Png, kPLMaxImageSide, kPLMaxImageSide);
             png_set_chunk_malloc_max(m_Png, 16u << 20);
             png_read_info(m_Png, m_PngInfo);
@@ -133,7 +131,7 @@ private:
         return true;
     }
 
-    FILE* m_File = nullptr;
+    util::CFilePtr m_File;
     png_structp m_Png = nullptr;
     png_infop m_PngInfo = nullptr;
     uint64_t m_RowBytes = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 
 // Result code that the engine keeps and answers: 0 for success, otherwise the
 // CIBException::getIBResult() of the failure that ended the call.
@@ -49,3 +50,18 @@ public:
 private:
     CIBEx_t m_code;
 };
+
+// The code of the exception being handled, for the engine's outer boundaries (call only inside
+// a catch block): an engine exception's own code, out of memory for a failed allocation,
+// internal error for anything else.
+inline tagIBRESULT IB_CurrentExceptionCode() noexcept {
+    try {
+        throw;
+    } catch (const CIBException& e) {
+        return e.getIBResult();
+    } catch (const std::bad_alloc&) {
+        return IBRESULT_OUT_OF_MEMORY;
+    } catch (...) {
+        return IBRESULT_INTERNAL_ERROR;
+    }
+}

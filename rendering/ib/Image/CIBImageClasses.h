@@ -5,6 +5,7 @@
 #include "Image/CIB3DLUT.h"
 #include "Image/CIBImage.h"
 #include "Image/CIBImageDbl.h"
+#include "Image/CIBImagePairs.h"
 
 // The template instances, one per pixel layout.
 using CIBImageDIB8_0_t = CIBImage<uint8_t, 3, 8, 0, 1, -1, 4, 0>;
@@ -59,91 +60,28 @@ class CIBImageEXSRGB48;
     }                                                          \
     ~Class() override {}
 
-// Thin members that hand the image to the conversion routine of the pair (CIBImageOps.cpp).
-#define IB_COPYTO(Dst) void CopyTo(Dst* dst)
-#define IB_COPY_BASE                \
-    void CopyTo(CIBImageBase* dst); \
-    void CopyFrom(CIBImageBase* src)
-
 class CIBImageDIB8_0 : public CIBImageDIB8_0_t {
 public:
     IB_IMAGE_CTORS_ANY_SPACE(CIBImageDIB8_0, CIBImageDIB8_0_t, CF_DIB8_0)
-    void ResizeNN(CIBImagesRAW8_0* dst, int width, int height);
-    void ResizeNN(CIBImageRAW8_8* dst, int width, int height);
-    void ResizeNN(CIBImageRAW8_0* dst, int width, int height);
-    void ResizeNN(CIBImageDIB8_0* dst, int width, int height);
-    void ResizeNN(CIBImageRGBA8_0* dst, int width, int height);
-    void ResizeNN(CIBImageBGRA8_0* dst, int width, int height);
-    void ResizeAve(CIBImageDIB8_0* dst, int width, int height);
-    void ResizeNNShortFix(CIBImageDIB8_0* dst, int n);
-    void ResizeAveShortFix(CIBImageDIB8_0* dst, int n);
-    void ResizeNNFrom(CIBImageBase* src, int width, int height);
-    void Rotation(CIBImageDIB8_0* dst, double angle);
-    IB_COPYTO(CIBImagesRAW8_0);
-    IB_COPYTO(CIBImageRAW8_8);
-    IB_COPYTO(CIBImageRAW8_0);
-    IB_COPYTO(CIBImageDIB8_0);
-    IB_COPYTO(CIBImageRGBA8_0);
-    IB_COPYTO(CIBImageBGRA8_0);
-    IB_COPY_BASE;
+    IB_DECLARE_PAIRS(CIBImageDIB8_0)
 };
 
 class CIBImagesDIB8_0 : public CIBImageDIB8_0_t {
 public:
     IB_IMAGE_CTORS_FIXED_SPACE(CIBImagesDIB8_0, CIBImageDIB8_0_t, CF_DIB8_0, CS_SRGB)
-    void ResizeNN(CIBImagesDIB8_0* dst, int width, int height);
-    void ResizeNN(CIBImagesRAW8_0* dst, int width, int height);
-    void ResizeNN(CIBImagesRAW8_8* dst, int width, int height);
-    void ResizeAve(CIBImagesRAW8_8* dst, int width, int height);
-    void ResizeNNShortFix(CIBImageEXSRGB48* dst, int n);
-    void ResizeNNShortFix(CIBImagesRAW8_0* dst, int n);
-    void ResizeAveShortFix(CIBImagesRAW8_0* dst, int n);
-    void Rotation(CIBImagesDIB8_0* dst, double angle);
-    IB_COPYTO(CIBImagesDIB8_0);
-    IB_COPYTO(CIBImageY8);
-    IB_COPYTO(CIBImageYCC24);
-    IB_COPYTO(CIBImageEXSRGB48);
-    IB_COPYTO(CIBImagesRAW8_0);
-    IB_COPYTO(CIBImagesRAW8_8);
+    IB_DECLARE_PAIRS(CIBImagesDIB8_0)
 };
 
 class CIBImageRGBA8_0 : public CIBImageRGBA8_0_t {
 public:
     IB_IMAGE_CTORS_ANY_SPACE(CIBImageRGBA8_0, CIBImageRGBA8_0_t, CF_RGBA8_0)
-    void ResizeNN(CIBImagesRAW8_0* dst, int width, int height);
-    void ResizeNN(CIBImageRAW8_8* dst, int width, int height);
-    void ResizeNN(CIBImageRAW8_0* dst, int width, int height);
-    void ResizeNN(CIBImageDIB8_0* dst, int width, int height);
-    void ResizeNN(CIBImageRGBA8_0* dst, int width, int height);
-    void ResizeNN(CIBImageBGRA8_0* dst, int width, int height);
-    void ResizeNNFrom(CIBImageBase* src, int width, int height);
-    void Rotation(CIBImageRGBA8_0* dst, double angle);
-    IB_COPYTO(CIBImagesRAW8_0);
-    IB_COPYTO(CIBImageRAW8_8);
-    IB_COPYTO(CIBImageRAW8_0);
-    IB_COPYTO(CIBImageDIB8_0);
-    IB_COPYTO(CIBImageRGBA8_0);
-    IB_COPYTO(CIBImageBGRA8_0);
-    IB_COPY_BASE;
+    IB_DECLARE_PAIRS(CIBImageRGBA8_0)
 };
 
 class CIBImagesRGBA8_0 : public CIBImageRGBA8_0_t {
 public:
     IB_IMAGE_CTORS_FIXED_SPACE(CIBImagesRGBA8_0, CIBImageRGBA8_0_t, CF_RGBA8_0, CS_SRGB)
-    void ResizeNN(CIBImagesRGBA8_0* dst, int width, int height);
-    void ResizeNN(CIBImagesRAW8_0* dst, int width, int height);
-    void ResizeNN(CIBImagesRAW8_8* dst, int width, int height);
-    void ResizeAve(CIBImagesRAW8_8* dst, int width, int height);
-    void ResizeNNShortFix(CIBImageEXSRGB48* dst, int n);
-    void ResizeNNShortFix(CIBImagesRAW8_0* dst, int n);
-    void ResizeAveShortFix(CIBImagesRAW8_0* dst, int n);
-    void Rotation(CIBImagesRGBA8_0* dst, double angle);
-    IB_COPYTO(CIBImagesRGBA8_0);
-    IB_COPYTO(CIBImageY8);
-    IB_COPYTO(CIBImageYCC24);
-    IB_COPYTO(CIBImageEXSRGB48);
-    IB_COPYTO(CIBImagesRAW8_0);
-    IB_COPYTO(CIBImagesRAW8_8);
+    IB_DECLARE_PAIRS(CIBImagesRGBA8_0)
 };
 
 // The working image of every correction.
@@ -154,26 +92,7 @@ public:
     void Apply3DLUT(CIBImageRAW8_8* dst, CIB3DRGB* table, CIBRect* area);
     void Apply3DLUT(CIBImageRAW8_8* dst, CIB3DexsRGB* table);
     void Apply3DLUT(CIBImageRAW8_8* dst, CIB3DexsRGB* table, CIBRect* area);
-    void ResizeNN(CIBImagesRAW8_0* dst, int width, int height);
-    void ResizeNN(CIBImageRAW8_8* dst, int width, int height);
-    void ResizeNN(CIBImageRAW8_0* dst, int width, int height);
-    void ResizeNN(CIBImageDIB8_0* dst, int width, int height);
-    void ResizeNN(CIBImageRGBA8_0* dst, int width, int height);
-    void ResizeNN(CIBImageBGRA8_0* dst, int width, int height);
-    void ResizeAve(CIBImageRAW8_8* dst, int width, int height);
-    void ResizeNNShortFix(CIBImageRAW8_8* dst, int n);
-    void ResizeAveShortFix(CIBImageRAW8_8* dst, int n);
-    void ResizeNNFrom(CIBImageBase* src, int width, int height);
-    void Rotation(CIBImageRAW8_8* dst, double angle);
-    IB_COPYTO(CIBImagesRAW8_0);
-    IB_COPYTO(CIBImageRAW8_8);
-    IB_COPYTO(CIBImageRAW8_0);
-    IB_COPYTO(CIBImageDIB8_0);
-    IB_COPYTO(CIBImageRGBA8_0);
-    IB_COPYTO(CIBImageBGRA8_0);
-    IB_COPYTO(CIBImageBGR8_0);
-    IB_COPYTO(CIBImageXRGB8_0);
-    IB_COPY_BASE;
+    IB_DECLARE_PAIRS(CIBImageRAW8_8)
 };
 
 class CIBImagesRAW8_8 : public CIBImageRAW8_8_t, public CIB3DexsRGBHolder {
@@ -183,76 +102,25 @@ public:
     void Apply3DLUT(CIBImagesRAW8_8* dst, CIB3DRGB* table, CIBRect* area);
     void Apply3DLUT(CIBImagesRAW8_8* dst, CIB3DexsRGB* table);
     void Apply3DLUT(CIBImagesRAW8_8* dst, CIB3DexsRGB* table, CIBRect* area);
-    void ResizeNN(CIBImagesRAW8_8* dst, int width, int height);
-    void ResizeNN(CIBImagesRAW8_0* dst, int width, int height);
-    void ResizeAve(CIBImagesRAW8_8* dst, int width, int height);
-    void ResizeNNShortFix(CIBImagesRAW8_8* dst, int n);
-    void ResizeNNShortFix(CIBImagesRAW8_0* dst, int n);
-    void ResizeAveShortFix(CIBImagesRAW8_0* dst, int n);
-    void Rotation(CIBImagesRAW8_8* dst, double angle);
-    IB_COPYTO(CIBImagesRAW8_8);
-    IB_COPYTO(CIBImagesRAW8_0);
-    IB_COPYTO(CIBImagesDIB8_0);
-    IB_COPYTO(CIBImagesRGBA8_0);
-    IB_COPYTO(CIBImagesBGRA8_0);
+    IB_DECLARE_PAIRS(CIBImagesRAW8_8)
 };
 
 class CIBImageaRAW8_8 : public CIBImageRAW8_8_t {
 public:
     IB_IMAGE_CTORS_FIXED_SPACE(CIBImageaRAW8_8, CIBImageRAW8_8_t, CF_RAW8_8, CS_ADOBE_RGB)
-    void ResizeNN(CIBImageaRAW8_8* dst, int width, int height);
-    void ResizeNN(CIBImagesRAW8_0* dst, int width, int height);
-    void ResizeNN(CIBImagesRAW8_8* dst, int width, int height);
-    void ResizeAve(CIBImagesRAW8_8* dst, int width, int height);
-    void ResizeNNShortFix(CIBImageEXSRGB48* dst, int n);
-    void ResizeNNShortFix(CIBImagesRAW8_0* dst, int n);
-    void ResizeAveShortFix(CIBImagesRAW8_0* dst, int n);
-    void Rotation(CIBImageaRAW8_8* dst, double angle);
-    IB_COPYTO(CIBImageaRAW8_8);
-    IB_COPYTO(CIBImageY8);
-    IB_COPYTO(CIBImageYCC24);
-    IB_COPYTO(CIBImageEXSRGB48);
-    IB_COPYTO(CIBImagesRAW8_0);
-    IB_COPYTO(CIBImagesRAW8_8);
+    IB_DECLARE_PAIRS(CIBImageaRAW8_8)
 };
 
 class CIBImageRAW8_0 : public CIBImageRAW8_0_t {
 public:
     IB_IMAGE_CTORS_ANY_SPACE(CIBImageRAW8_0, CIBImageRAW8_0_t, CF_RAW8_0)
-    void ResizeNN(CIBImagesRAW8_0* dst, int width, int height);
-    void ResizeNN(CIBImageRAW8_8* dst, int width, int height);
-    void ResizeNN(CIBImageRAW8_0* dst, int width, int height);
-    void ResizeNN(CIBImageDIB8_0* dst, int width, int height);
-    void ResizeNN(CIBImageRGBA8_0* dst, int width, int height);
-    void ResizeNN(CIBImageBGRA8_0* dst, int width, int height);
-    void ResizeNNFrom(CIBImageBase* src, int width, int height);
-    void Rotation(CIBImageRAW8_0* dst, double angle);
-    IB_COPYTO(CIBImagesRAW8_0);
-    IB_COPYTO(CIBImageRAW8_8);
-    IB_COPYTO(CIBImageRAW8_0);
-    IB_COPYTO(CIBImageDIB8_0);
-    IB_COPYTO(CIBImageRGBA8_0);
-    IB_COPYTO(CIBImageBGRA8_0);
-    IB_COPY_BASE;
+    IB_DECLARE_PAIRS(CIBImageRAW8_0)
 };
 
 class CIBImagesRAW8_0 : public CIBImageRAW8_0_t {
 public:
     IB_IMAGE_CTORS_FIXED_SPACE(CIBImagesRAW8_0, CIBImageRAW8_0_t, CF_RAW8_0, CS_SRGB)
-    void ResizeNN(CIBImagesRAW8_0* dst, int width, int height);
-    void ResizeNN(CIBImagesRAW8_8* dst, int width, int height);
-    void ResizeAve(CIBImagesRAW8_8* dst, int width, int height);
-    void ResizeNNShortFix(CIBImageEXSRGB48* dst, int n);
-    void ResizeNNShortFix(CIBImagesRAW8_0* dst, int n);
-    void ResizeAveShortFix(CIBImagesRAW8_0* dst, int n);
-    void ResizeNNFrom(CIBImageBase* src, int width, int height);
-    void Rotation(CIBImagesRAW8_0* dst, double angle);
-    IB_COPYTO(CIBImagesRAW8_0);
-    IB_COPYTO(CIBImageY8);
-    IB_COPYTO(CIBImageYCC24);
-    IB_COPYTO(CIBImageEXSRGB48);
-    IB_COPYTO(CIBImagesRAW8_8);
-    IB_COPYTO(CIBImagesDIB8_0);
+    IB_DECLARE_PAIRS(CIBImagesRAW8_0)
 };
 
 // Y, Cb + 128, Cr + 128 bytes in the places of R, G, B.
@@ -260,93 +128,45 @@ class CIBImageYCC24 : public CIBImageRAW8_0_t {
 public:
     IB_IMAGE_CTORS_FIXED_SPACE(CIBImageYCC24, CIBImageRAW8_0_t, CF_NONE, CS_SRGB)
     void Apply3DLUT(CIBImageYCC24* dst, CIB3DRGB* table, CIBRect* area);
-    void ResizeNN(CIBImageYCC24* dst, int width, int height);
-    void Rotation(CIBImageYCC24* dst, double angle);
-    IB_COPYTO(CIBImageYCC24);
-    IB_COPYTO(CIBImagesRAW8_0);
+    IB_DECLARE_PAIRS(CIBImageYCC24)
 };
 
 class CIBImageBGRA8_0 : public CIBImageBGRA8_0_t {
 public:
     IB_IMAGE_CTORS_ANY_SPACE(CIBImageBGRA8_0, CIBImageBGRA8_0_t, CF_BGRA8_0)
-    void ResizeNN(CIBImagesRAW8_0* dst, int width, int height);
-    void ResizeNN(CIBImageRAW8_8* dst, int width, int height);
-    void ResizeNN(CIBImageRAW8_0* dst, int width, int height);
-    void ResizeNN(CIBImageDIB8_0* dst, int width, int height);
-    void ResizeNN(CIBImageRGBA8_0* dst, int width, int height);
-    void ResizeNN(CIBImageBGRA8_0* dst, int width, int height);
-    void ResizeAve(CIBImageBGRA8_0* dst, int width, int height);
-    void ResizeNNShortFix(CIBImageBGRA8_0* dst, int n);
-    void ResizeAveShortFix(CIBImageBGRA8_0* dst, int n);
-    void ResizeNNFrom(CIBImageBase* src, int width, int height);
-    void Rotation(CIBImageBGRA8_0* dst, double angle);
-    IB_COPYTO(CIBImagesRAW8_0);
-    IB_COPYTO(CIBImageRAW8_8);
-    IB_COPYTO(CIBImageRAW8_0);
-    IB_COPYTO(CIBImageDIB8_0);
-    IB_COPYTO(CIBImageRGBA8_0);
-    IB_COPYTO(CIBImageBGRA8_0);
-    IB_COPY_BASE;
+    IB_DECLARE_PAIRS(CIBImageBGRA8_0)
 };
 
 class CIBImagesBGRA8_0 : public CIBImageBGRA8_0_t {
 public:
     IB_IMAGE_CTORS_FIXED_SPACE(CIBImagesBGRA8_0, CIBImageBGRA8_0_t, CF_BGRA8_0, CS_SRGB)
-    void ResizeNN(CIBImagesBGRA8_0* dst, int width, int height);
-    void ResizeNN(CIBImagesRAW8_0* dst, int width, int height);
-    void ResizeNN(CIBImagesRAW8_8* dst, int width, int height);
-    void ResizeAve(CIBImagesRAW8_8* dst, int width, int height);
-    void ResizeNNShortFix(CIBImageEXSRGB48* dst, int n);
-    void ResizeNNShortFix(CIBImagesRAW8_0* dst, int n);
-    void ResizeAveShortFix(CIBImagesRAW8_0* dst, int n);
-    void Rotation(CIBImagesBGRA8_0* dst, double angle);
-    IB_COPYTO(CIBImagesBGRA8_0);
-    IB_COPYTO(CIBImageY8);
-    IB_COPYTO(CIBImageYCC24);
-    IB_COPYTO(CIBImageEXSRGB48);
-    IB_COPYTO(CIBImagesRAW8_0);
-    IB_COPYTO(CIBImagesRAW8_8);
+    IB_DECLARE_PAIRS(CIBImagesBGRA8_0)
 };
 
 class CIBImageBGR8_0 : public CIBImageBGR8_0_t {
 public:
     IB_IMAGE_CTORS_ANY_SPACE(CIBImageBGR8_0, CIBImageBGR8_0_t, CF_BGR8_0)
-    void ResizeNN(CIBImagesRAW8_0* dst, int width, int height);
-    void ResizeNN(CIBImageRAW8_8* dst, int width, int height);
-    void ResizeNN(CIBImageBGR8_0* dst, int width, int height);
-    void ResizeNNFrom(CIBImageBase* src, int width, int height);
-    IB_COPYTO(CIBImagesRAW8_0);
-    IB_COPYTO(CIBImageRAW8_8);
-    IB_COPYTO(CIBImageBGR8_0);
-    IB_COPY_BASE;
+    IB_DECLARE_PAIRS(CIBImageBGR8_0)
 };
 
 class CIBImageXRGB8_0 : public CIBImageXRGB8_0_t {
 public:
     IB_IMAGE_CTORS_ANY_SPACE(CIBImageXRGB8_0, CIBImageXRGB8_0_t, CF_XRGB8_0)
-    void ResizeNN(CIBImagesRAW8_0* dst, int width, int height);
-    void ResizeNN(CIBImageRAW8_8* dst, int width, int height);
-    void ResizeNN(CIBImageXRGB8_0* dst, int width, int height);
-    void ResizeNNFrom(CIBImageBase* src, int width, int height);
-    IB_COPYTO(CIBImagesRAW8_0);
-    IB_COPYTO(CIBImageRAW8_8);
-    IB_COPYTO(CIBImageXRGB8_0);
-    IB_COPY_BASE;
+    IB_DECLARE_PAIRS(CIBImageXRGB8_0)
 };
 
 class CIBImageY8 : public CIBImageY8_t {
 public:
     IB_IMAGE_CTORS_FIXED_SPACE(CIBImageY8, CIBImageY8_t, CF_NONE, CS_MONO)
-    void ResizeNN(CIBImageY8* dst, int width, int height);
+    IB_DECLARE_PAIRS(CIBImageY8)
     void MakeIntegralImage(CIBMatrixY32* sums);
     void MakeIntegralImage(CIBMatrixY32* sums, CIBMatrixY64* squares);
-    IB_COPYTO(CIBImageY8);
 };
 
 class CIBImageY32 : public CIBImageY32_t {
 public:
     IB_IMAGE_CTORS_FIXED_SPACE(CIBImageY32, CIBImageY32_t, CF_NONE, CS_MONO)
-    IB_COPYTO(CIBImageY32);
+    IB_DECLARE_PAIRS(CIBImageY32)
 };
 
 // Summed-area table: the 32-bit single-channel layout with the template's defaults.
@@ -365,12 +185,7 @@ public:
 class CIBImageSRGB48 : public CIBImageSRGB48_t, public CIB3DexsRGBHolder {
 public:
     IB_IMAGE_CTORS_FIXED_SPACE(CIBImageSRGB48, CIBImageSRGB48_t, CF_NONE, CS_SRGB)
-    void ResizeNN(CIBImageSRGB48* dst, int width, int height);
-    void ResizeNN(CIBImagesRAW8_0* dst, int width, int height);
-    void ResizeAve(CIBImagesRAW8_8* dst, int width, int height);
-    void Rotation(CIBImageSRGB48* dst, double angle);
-    IB_COPYTO(CIBImageSRGB48);
-    IB_COPYTO(CIBImagesRAW8_0);
+    IB_DECLARE_PAIRS(CIBImageSRGB48)
 };
 
 class CIBImageEXSRGB48 : public CIBImageEXSRGB48_t, public CIB3DexsRGBHolder {
@@ -380,20 +195,8 @@ public:
     void Apply3DLUT(CIBImageEXSRGB48* dst, CIB3DRGB* table, CIBRect* area);
     void Apply3DLUT(CIBImageEXSRGB48* dst, CIB3DexsRGB* table);
     void Apply3DLUT(CIBImageEXSRGB48* dst, CIB3DexsRGB* table, CIBRect* area);
-    void ResizeNN(CIBImageEXSRGB48* dst, int width, int height);
-    void ResizeNN(CIBImagesRAW8_0* dst, int width, int height);
-    void ResizeNNShortFix(CIBImageEXSRGB48* dst, int n);
-    void ResizeNNShortFix(CIBImagesRAW8_0* dst, int n);
-    void Rotation(CIBImageEXSRGB48* dst, double angle);
-    IB_COPYTO(CIBImageEXSRGB48);
-    IB_COPYTO(CIBImagesRAW8_0);
-    IB_COPYTO(CIBImagesDIB8_0);
-    IB_COPYTO(CIBImagesRGBA8_0);
-    IB_COPYTO(CIBImagesBGRA8_0);
-    IB_COPYTO(CIBImagesRAW8_8);
+    IB_DECLARE_PAIRS(CIBImageEXSRGB48)
 };
 
 #undef IB_IMAGE_CTORS_ANY_SPACE
 #undef IB_IMAGE_CTORS_FIXED_SPACE
-#undef IB_COPYTO
-#undef IB_COPY_BASE

@@ -9,6 +9,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "support/TempFolder.h"
+
 namespace plsdk_test {
 
 using TextFn0 = char* (*)();
@@ -20,10 +22,18 @@ using ListFn = char** (*)(const char*, int*);
 using FreeFn = void (*)(void*);
 using VoidFn = void (*)();
 
+// Each object loads a private copy of the library, so every test starts from the state of a
+// freshly loaded library (no base folder, logger or initialisation of an earlier test) even when
+// the tests of a program run in one process.
 class CApiLibrary {
 public:
     CApiLibrary() {
-        handle_ = dlopen(PLSDK_RENDERING_SO, RTLD_NOW | RTLD_LOCAL);
+        static int loads = 0;
+        const std::string copy = folder_ / ("plsdkrendering-" + std::to_string(++loads) + ".so");
+        std::error_code ec;
+        std::filesystem::copy_file(PLSDK_RENDERING_SO, copy, ec);
+        if (ec) ADD_FAILURE() << "cannot copy the library: " << ec.message();
+        handle_ = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!handle_) ADD_FAILURE() << dlerror();
     }
     ~CApiLibrary() = default;  // the library stays loaded: its clean-up threads may still run
@@ -47,6 +57,7 @@ public:
     }
 
 private:
+    TempFolder folder_;  // the copy's file may go while the library stays mapped
     void* handle_ = nullptr;
 };
 
@@ -55,15 +66,9 @@ private:
 class TempBase {
 public:
     TempBase() {
-        char pattern[] = "/tmp/plsdk-test-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (!made) ADD_FAILURE() << "mkdtemp failed";
-        root_ = made ? made : "/tmp";
+        if (folder_.Path().empty()) ADD_FAILURE() << "mkdtemp failed";
+        root_ = folder_.Path().empty() ? "/tmp" : folder_.Path();
         std::filesystem::current_path(root_);
-    }
-    ~TempBase() {
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
     }
     std::filesystem::path Path(const std::string& sub = "") const { return root_ / sub; }
     std::string Config(const std::string& extra = "") const {
@@ -74,6 +79,7 @@ public:
     }
 
 private:
+    TempFolder folder_;
     std::filesystem::path root_;
 };
 

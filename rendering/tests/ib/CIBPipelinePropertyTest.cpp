@@ -286,15 +286,23 @@ const std::vector<uint8_t>& Fresh(Template& t, CIBParamPrv& from, bool final) {
     return it->second;
 }
 
-TEST(CIBPipelineProperty, CachedPreviewsEqualFreshRuns) {
+// 2000 random sequences in shards of their own seed, so that a parallel run spreads them.
+constexpr int kShards = 8;
+constexpr int kSequencesPerShard = 250;
+
+class CIBPipelinePropertyShard : public ::testing::TestWithParam<int> {};
+
+TEST_P(CIBPipelinePropertyShard, CachedPreviewsEqualFreshRuns) {
     CIBStageOperations probes = ProbeTable();
     IBScopedOperations scope(probes);
     Template t;
-    std::mt19937 rng(20261227);
-    constexpr int kSequences = 2000;
+    const int shard = GetParam();
+    std::mt19937 rng(20261227 + shard);
     constexpr int kSteps = 8;
     int compared = 0;
-    for (int seq = 0; seq < kSequences && !::testing::Test::HasFailure(); ++seq) {
+    const int first = shard * kSequencesPerShard;
+    for (int seq = first; seq < first + kSequencesPerShard && !::testing::Test::HasFailure();
+         ++seq) {
         Rig rig(t);
         std::string trail;
         for (int step = 0; step < kSteps; ++step) {
@@ -338,8 +346,10 @@ TEST(CIBPipelineProperty, CachedPreviewsEqualFreshRuns) {
             }
         }
     }
-    EXPECT_GT(compared, kSequences);
+    EXPECT_GT(compared, kSequencesPerShard);
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeded, CIBPipelinePropertyShard, ::testing::Range(0, kShards));
 
 // A shade-off that the caller cancels leaves its input; the next preview applies it.
 TEST(CIBPipelineProperty, ACancelledShadeOffIsNotCachedAsApplied) {

@@ -5,6 +5,7 @@
 #include "image/CLineRing.h"
 #include "image/CPrintImage.h"
 
+using pelor::sdk::rendering::image::CBilinearColumns;
 using pelor::sdk::rendering::image::CLineRing;
 using pelor::sdk::rendering::image::CPrintImage;
 
@@ -109,7 +110,8 @@ TEST(CPrintImageBilinear, EqualSizeCopiesEveryRowAndColumn) {
     for (uint64_t i = 0; i < h; ++i) {
         std::vector<uint8_t> out(w * 3);
         const uint64_t top = i < h - 1 ? i : h - 2;
-        CPrintImage::SetBiLinearRescaleLine(pointers.data(), w, h, out.data(), w, h, 3, i, top);
+        CPrintImage::SetBiLinearRescaleLine(pointers.data(), h, out.data(),
+                                            CBilinearColumns(w, w, 3), h, i, top);
         for (uint64_t j = 0; j < w; ++j) {
             for (int k = 0; k < 3; ++k) {
                 EXPECT_EQ(out[j * 3 + k], rows[i][j * 3 + k]) << "row " << i << " column " << j;
@@ -119,17 +121,20 @@ TEST(CPrintImageBilinear, EqualSizeCopiesEveryRowAndColumn) {
 }
 
 TEST(CPrintImageBilinear, HalvingTakesEveryOtherPixelAndTruncates) {
-    // 4 x 4 one-byte pixels; output (1, 1) maps onto source (2, 2) with zero weights elsewhere.
-    std::vector<std::vector<uint8_t>> rows(4, std::vector<uint8_t>(4));
+    // 4 x 4 pixels; output (1, 1) maps onto source (2, 2) with zero weights elsewhere.
+    std::vector<std::vector<uint8_t>> rows(4, std::vector<uint8_t>(12));
     std::vector<uint8_t*> pointers;
     for (int y = 0; y < 4; ++y) {
-        for (int x = 0; x < 4; ++x) rows[y][x] = static_cast<uint8_t>(16 * y + x);
+        for (int x = 0; x < 12; ++x) rows[y][x] = static_cast<uint8_t>(16 * y + x);
         pointers.push_back(rows[y].data());
     }
-    std::vector<uint8_t> out(2);
-    CPrintImage::SetBiLinearRescaleLine(pointers.data(), 4, 4, out.data(), 2, 2, 1, 1, 2);
-    EXPECT_EQ(out[0], rows[2][0]);
-    EXPECT_EQ(out[1], rows[2][2]);
+    std::vector<uint8_t> out(6);
+    CPrintImage::SetBiLinearRescaleLine(pointers.data(), 4, out.data(), CBilinearColumns(2, 4, 3),
+                                        2, 1, 2);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(out[k], rows[2][k]);
+        EXPECT_EQ(out[3 + k], rows[2][6 + k]);
+    }
 }
 
 }  // namespace

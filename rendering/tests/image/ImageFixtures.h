@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-#include "../api/TempFolder.h"
+#include "support/TempFolder.h"
 
 namespace fixtures {
 

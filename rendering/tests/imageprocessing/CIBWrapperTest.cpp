@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "RecordingEngine.h"
-#include "image/CIBWrapper.h"
+#include "imageprocessing/CIBWrapper.h"
 #include "json/CJsonObject.h"
 #include "util/CTavoException.h"
 

@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "RecordingEngine.h"
-#include "image/CIBWrapper.h"
 #include "image/CImageManager.h"
+#include "imageprocessing/CIBWrapper.h"
 
 using nlohmann::json;
 using ::testing::Contains;

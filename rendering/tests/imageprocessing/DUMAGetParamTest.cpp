@@ -3,8 +3,8 @@
 
 #include "CIBParam.h"
 #include "CIBParamPrv.h"
-#include "image/DUMAGetParam.h"
-#include "image/DUMASetParam.h"
+#include "imageprocessing/DUMAGetParam.h"
+#include "imageprocessing/DUMASetParam.h"
 
 namespace ip = pelor::sdk::rendering::imageprocessing;
 

@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "RecordingEngine.h"
-#include "image/DUMASetParam.h"
+#include "imageprocessing/DUMASetParam.h"
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -15,8 +14,9 @@
 #include "CIBParam.h"
 #include "Image/CIBGeometry.h"
 #include "config/CConfig.h"
-#include "image/CDUMAEngine.h"
-#include "image/IBHandler.h"
+#include "imageprocessing/CDUMAEngine.h"
+#include "imageprocessing/IBHandler.h"
+#include "support/TempFolder.h"
 #include "util/CLogger.h"
 
 namespace ip = pelor::sdk::rendering::imageprocessing;
@@ -176,30 +176,22 @@ public:
     }
 };
 
-// The process-wide set-up of this test program: one base folder whose cancel flag file is
-// "cancel.flag" (the library composes that path once per process).
-inline const std::filesystem::path& TestBase() {
-    static const std::filesystem::path base = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "plsdk-ip-XXXXXX").string();
-        const char* made = mkdtemp(pattern.data());
-        std::filesystem::path path = made ? made : "/tmp";
-        if (made) {
-            static std::string toRemove;
-            toRemove = path.string();
-            std::atexit([] {
-                std::error_code ec;
-                std::filesystem::remove_all(toRemove, ec);
-            });
-        }
-        pelor::sdk::rendering::CApplicationContext::GetInstance().setApplicationBasePath(
-            path.string());
-        pelor::sdk::CConfig::GetInstance().SetConfig(
-            R"({"printImageRendering":{"cancelRenderingFilePath":"cancel.flag"}})");
-        pelor::sdk::rendering::util::CLogger::GetInstance().Create(
-            "Logger", pelor::sdk::rendering::util::CLogger::LOG_LEVEL_TRACE, 2, "TAVOSDK");
-        return path;
-    }();
-    return base;
+// One base folder for the whole test program: its cancel flag file is "cancel.flag" and the
+// library composes that path once per process.
+inline std::filesystem::path TestBase() {
+    static const TempFolder base;
+    return base.Path().empty() ? std::filesystem::path("/tmp") : std::filesystem::path(base.Path());
+}
+
+// The set-up of each test over the handler: the base folder, the configuration naming the
+// cancel flag and a logger.
+inline void UseTestBase() {
+    pelor::sdk::rendering::CApplicationContext::GetInstance().setApplicationBasePath(
+        TestBase().string());
+    pelor::sdk::CConfig::GetInstance().SetConfig(
+        R"({"printImageRendering":{"cancelRenderingFilePath":"cancel.flag"}})");
+    pelor::sdk::rendering::util::CLogger::GetInstance().Create(
+        "Logger", pelor::sdk::rendering::util::CLogger::LOG_LEVEL_TRACE, 2, "TAVOSDK");
 }
 
 // Registers photos with the handler over raw working files of a test pattern, and releases
@@ -207,6 +199,7 @@ inline const std::filesystem::path& TestBase() {
 class HandlerFixture : public ::testing::Test {
 protected:
     void SetUp() override {
+        UseTestBase();
         folder_ = TestBase() / ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::filesystem::create_directories(folder_);
     }

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "imageprocessing/DUMATypes.h"
+
+class CIB;
+class CIBParam;
+class CIBImagesRAW8_0;
+
+namespace pelor::sdk::rendering::imageprocessing {
+
+// One image of a data set: R,G,B bytes, rows top-down and packed (stride = width x 3). The
+// buffer is empty while the image is not in memory.
+struct duma_imageinfo {
+    std::vector<uint8_t> pixels;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint64_t stride = 0;
+
+    uint64_t ByteCount() const { return stride * height; }
+};
+
+// The engine-call wrappers of the correction layer. Images are handed to the engine without a
+// copy; every wrapper answers the engine's boolean.
+
+// Gives the engine the source; a short size above 0 reduces its working image.
+bool DUMASetCIBImage(CIB* cib, CIBParam* param, duma_imageinfo& source, uint32_t shortSize);
+// DUMASetCIBImage, then points the output wrapper at the preview buffer.
+bool setImage(duma_imageinfo& source, duma_imageinfo& preview, CIB* cib, CIBImagesRAW8_0* output,
+              CIBParam* param, uint32_t shortSize);
+// Renders the preview into the output and commits the pending jobs.
+bool execNormal(CIB* cib, CIBImagesRAW8_0* output, CIBParam* param);
+// Renders the preview and drops the pending jobs.
+bool execNoEntry(CIB* cib, CIBImagesRAW8_0* output, CIBParam* param);
+// Renders every job at full size from the source into the final buffer with a fresh engine
+// object.
+bool execFinal(duma_imageinfo& source, duma_imageinfo& final, CIBParam* param);
+// Gives the handle a fresh private block; whether it exists.
+bool init(CIBParam* param);
+// Resets the handle's Exif values and stores each tag of the list.
+bool DUMASetExif(CIBParam* param, const EXIF_FILEINFO& exif);
+
+// The number the engine takes for a packed ExifVersion value.
+int32_t DUMAExifVersionNumber(int64_t packed);
+
+}  // namespace pelor::sdk::rendering::imageprocessing
