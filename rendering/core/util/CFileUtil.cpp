@@ -9,7 +9,7 @@
 #include "util/CTavoException.h"
 #include "util/Url.h"
 #include "util/Util.h"
-#include "wrapper/PLFileUtil.h"
+#include "util/PLFileUtil.h"
 
 namespace pelor::sdk::rendering::util {
 

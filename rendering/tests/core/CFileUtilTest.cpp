@@ -12,7 +12,7 @@
 #include "util/CFileUtil.h"
 #include "util/CTavoException.h"
 #include "util/Url.h"
-#include "wrapper/PLFileUtil.h"
+#include "util/PLFileUtil.h"
 
 using pelor::sdk::rendering::CApplicationContext;
 using pelor::sdk::rendering::OCWrapper::PLFileUtil;

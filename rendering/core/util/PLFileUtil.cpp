@@ -1,4 +1,4 @@
-#include "wrapper/PLFileUtil.h"
+#include "util/PLFileUtil.h"
 
 #include <filesystem>
 #include <system_error>
