@@ -1,12 +1,13 @@
 // Linked into every test program of the library's core: before each test the process-wide
 // services return to their state at load time (no base folder, an empty configuration, no
-// logger), so a program passes whether its tests run one per process or all in one, in any
-// order.
+// logger, nothing pushed into the print path, which has its built-in panel and run again), so a
+// program passes whether its tests run one per process or all in one, in any order.
 #include <gtest/gtest.h>
 
 #include "config/CConfig.h"
 #include "util/CLogger.h"
 #include "util/Url.h"
+#include "wrapper/PLPrinter.h"
 
 namespace {
 
@@ -15,6 +16,7 @@ class ProcessStateReset : public ::testing::EmptyTestEventListener {
         pelor::sdk::rendering::util::Url::SetBasePath("");
         pelor::sdk::CConfig::GetInstance().SetConfig("{}");
         pelor::sdk::rendering::util::CLogger::GetInstance().DestroyImpl();
+        pelor::sdk::rendering::OCWrapper::PLPrinter::GetInstance().RestoreInitialState();
     }
 };
 
