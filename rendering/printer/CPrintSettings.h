@@ -24,7 +24,7 @@ public:
     int colorMode = -1;
     int duplex = -1;
     int borderless = -1;
-    int copies = 0;  // 0: no copies were set
+    int copies = 0;                       // 0: no copies were set
     std::string lastUsedPrinterFilePath;  // never serialised
 
 private:

@@ -14,9 +14,19 @@ namespace {
 
 // The one paper of the default capability: 210 x 297 mm (4800 dots plus 3.40 mm on each side
 // make the 210 mm).
-constexpr WOBK_PAPERSIZEINFO kDefaultPaper = {
-    4,    4,    4800, 6826, 5092, 7181, 4800, 6779, 0, {300, 340, 500, 340}, {-200, -280, -500, -280},
-    {500, 340, 500, 340}, {1, 2, 3, -1, -1, -1, -1}};
+constexpr WOBK_PAPERSIZEINFO kDefaultPaper = {4,
+                                              4,
+                                              4800,
+                                              6826,
+                                              5092,
+                                              7181,
+                                              4800,
+                                              6779,
+                                              0,
+                                              {300, 340, 500, 340},
+                                              {-200, -280, -500, -280},
+                                              {500, 340, 500, 340},
+                                              {1, 2, 3, -1, -1, -1, -1}};
 
 CJsonObject AreaObject(int32_t width, int32_t height, const WOBK_MARGIN& margin) {
     CJsonObject area;
@@ -58,12 +68,12 @@ std::shared_ptr<CJsonObject> CPrinterCapability::GetJsonObject() {
     CJsonObject border, borderless, duplex;
     for (const auto& paper : printableAreas) {
         const std::string id = std::to_string(paper.paperSizeId);
-        border.SetObjectValue(id,
-                              AreaObject(paper.borderWidth, paper.borderHeight, paper.borderMargin));
-        borderless.SetObjectValue(id, AreaObject(paper.borderlessWidth, paper.borderlessHeight,
-                                                 paper.borderlessMargin));
-        duplex.SetObjectValue(id,
-                              AreaObject(paper.duplexWidth, paper.duplexHeight, paper.duplexMargin));
+        border.SetObjectValue(
+            id, AreaObject(paper.borderWidth, paper.borderHeight, paper.borderMargin));
+        borderless.SetObjectValue(
+            id, AreaObject(paper.borderlessWidth, paper.borderlessHeight, paper.borderlessMargin));
+        duplex.SetObjectValue(
+            id, AreaObject(paper.duplexWidth, paper.duplexHeight, paper.duplexMargin));
     }
     CJsonObject area;
     area.SetObjectValue(Cap::m_PrintableArea_border, border);

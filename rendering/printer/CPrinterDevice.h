@@ -4,8 +4,8 @@
 #include <string>
 
 #include "json/IJsonSerializable.h"
-#include "printer/CPrinterCapability.h"
 #include "printer/CPrintSettings.h"
+#include "printer/CPrinterCapability.h"
 
 namespace pelor::sdk::rendering::printer {
 

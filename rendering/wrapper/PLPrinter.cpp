@@ -96,8 +96,8 @@ std::string PLPrinter::GetPrintDialogSettings(uint32_t options) {
     return m_Path->GetPrintDialogSettings(options, GetPushedSettings());
 }
 
-bool PLPrinter::ExecutePrint(const std::string& path, const std::string& jobName,
-                             bool isFirstJob, bool isLastJob) {
+bool PLPrinter::ExecutePrint(const std::string& path, const std::string& jobName, bool isFirstJob,
+                             bool isLastJob) {
     std::lock_guard<std::mutex> lock(m_PathMutex);
     return m_Path->ExecutePrint(path, jobName, isFirstJob, isLastJob, GetPushedSettings());
 }

@@ -46,9 +46,8 @@ public:
     virtual std::string GetPrintDialogSettings(uint32_t options,
                                                const PLPushedSettings& settings) = 0;
     // Collects one page; for the last page runs the print. False: the page was refused.
-    virtual bool ExecutePrint(const std::string& path, const std::string& jobName,
-                              bool isFirstJob, bool isLastJob,
-                              const PLPushedSettings& settings) = 0;
+    virtual bool ExecutePrint(const std::string& path, const std::string& jobName, bool isFirstJob,
+                              bool isLastJob, const PLPushedSettings& settings) = 0;
 };
 
 // The print path's process-wide singleton: it holds what the jobs push and hands the dialog

@@ -32,8 +32,9 @@ protected:
     }
     std::string Page(const char* name) const { return base.Path(name).string(); }
     std::string NewJob() const {
-        return Call("createImgJob", json{{"printerId", "Dummy"}, {"printImage", Page("page1.jpg")}}
-                                        .dump())["jobId"];
+        return Call(
+            "createImgJob",
+            json{{"printerId", "Dummy"}, {"printImage", Page("page1.jpg")}}.dump())["jobId"];
     }
 
     TempBase base;
@@ -54,8 +55,8 @@ TEST_F(CApiPrinting, DiscoveryAnswersThePlaceholderEveryTime) {
 TEST_F(CApiPrinting, ThePlaceholderAnswersTheDefaultCapability) {
     Discover();
     auto area = [](int width, int height, int top, int left, int bottom, int right) {
-        return json{{"width", width},         {"height", height},    {"marginTop", top},
-                    {"marginLeft", left},     {"marginBottom", bottom}, {"marginRight", right}};
+        return json{{"width", width},     {"height", height},       {"marginTop", top},
+                    {"marginLeft", left}, {"marginBottom", bottom}, {"marginRight", right}};
     };
     json want = {
         {"sizeList", json::array({4})},
@@ -78,8 +79,7 @@ TEST_F(CApiPrinting, ThePlaceholderAnswersTheDefaultCapability) {
         {"printerModelName", "PELOR dummy Model"},
     };
     for (const char* list : {"sizeList", "mediaList", "colorModeList", "borderlessList",
-                             "printQualityList", "inputbinidList", "papergapList",
-                             "loadmediaList"})
+                             "printQualityList", "inputbinidList", "papergapList", "loadmediaList"})
         want["SupportInfo"][list] = "true";
     for (const char* list : {"duplexList", "multiTrayTypeList", "multiTrayObjPosList"})
         want["SupportInfo"][list] = "false";
@@ -90,9 +90,10 @@ TEST_F(CApiPrinting, ThePlaceholderAnswersTheDefaultCapability) {
 
 TEST_F(CApiPrinting, NoPrinterIsKnownBeforeDiscovery) {
     EXPECT_EQ(Call("getCapability", "{\"printerId\":\"Dummy\"}")["code"], 2002);
-    EXPECT_EQ(Call("createImgJob", json{{"printerId", "Dummy"}, {"printImage", Page("page1.jpg")}}
-                                       .dump()),
-              (json{{"result", "false"}, {"jobId", ""}, {"code", 2002}, {"message", "Argument error"}}));
+    EXPECT_EQ(
+        Call("createImgJob",
+             json{{"printerId", "Dummy"}, {"printImage", Page("page1.jpg")}}.dump()),
+        (json{{"result", "false"}, {"jobId", ""}, {"code", 2002}, {"message", "Argument error"}}));
 }
 
 TEST_F(CApiPrinting, CurrentSettingsRoundTrip) {
@@ -103,20 +104,41 @@ TEST_F(CApiPrinting, CurrentSettingsRoundTrip) {
         json request;  // besides "printerId"
         json reply;    // what the getter answers besides the echoed request members
     } const cases[] = {
-        {"setCurrentImgSettings", "getCurrentImgSettings",
+        {"setCurrentImgSettings",
+         "getCurrentImgSettings",
          {{"size", 4}, {"duplex", 2}, {"borderless", 2}, {"colorMode", 1}, {"copies", 3}},
-         {{"size", 4}, {"media", -1}, {"colorMode", 1}, {"duplex", 1}, {"borderless", 2},
+         {{"size", 4},
+          {"media", -1},
+          {"colorMode", 1},
+          {"duplex", 1},
+          {"borderless", 2},
           {"copies", 3}}},
-        {"setCurrentDocSettings", "getCurrentDocSettings",
+        {"setCurrentDocSettings",
+         "getCurrentDocSettings",
          {{"size", 4}, {"duplex", 2}, {"borderless", 2}, {"colorMode", 1}, {"copies", 3}},
-         {{"size", 4}, {"media", -1}, {"colorMode", 1}, {"duplex", -1}, {"borderless", 1},
+         {{"size", 4},
+          {"media", -1},
+          {"colorMode", 1},
+          {"duplex", -1},
+          {"borderless", 1},
           {"copies", 3}}},
-        {"setCurrentImgSettings", "getCurrentImgSettings",
+        {"setCurrentImgSettings",
+         "getCurrentImgSettings",
          {{"size", "4"}, {"media", "2"}, {"note", "kept"}},
-         {{"size", 4}, {"media", 2}, {"colorMode", -1}, {"duplex", 1}, {"borderless", -1},
+         {{"size", 4},
+          {"media", 2},
+          {"colorMode", -1},
+          {"duplex", 1},
+          {"borderless", -1},
           {"copies", 0}}},
-        {"setCurrentDocSettings", "getCurrentDocSettings", {{"borderless", -1}, {"duplex", "x"}},
-         {{"size", -1}, {"media", -1}, {"colorMode", -1}, {"duplex", -1}, {"borderless", 1},
+        {"setCurrentDocSettings",
+         "getCurrentDocSettings",
+         {{"borderless", -1}, {"duplex", "x"}},
+         {{"size", -1},
+          {"media", -1},
+          {"colorMode", -1},
+          {"duplex", -1},
+          {"borderless", 1},
           {"copies", 0}}},
     };
     for (const auto& c : cases) {
@@ -129,9 +151,9 @@ TEST_F(CApiPrinting, CurrentSettingsRoundTrip) {
         EXPECT_EQ(lib.Call1(c.get, "{\"printerId\":\"Dummy\"}"), want.dump()) << request.dump();
     }
     for (const char* bad : {"{}", "{\"printerId\":5}", "{\"printerId\":\"other\"}"}) {
-        for (const char* name : {"setCurrentImgSettings", "getCurrentImgSettings",
-                                 "setCurrentDocSettings", "getCurrentDocSettings",
-                                 "getCapability"}) {
+        for (const char* name :
+             {"setCurrentImgSettings", "getCurrentImgSettings", "setCurrentDocSettings",
+              "getCurrentDocSettings", "getCapability"}) {
             EXPECT_EQ(lib.Call1(name, bad),
                       "{\"code\":2002,\"message\":\"Argument error\",\"result\":\"false\"}")
                 << name << " " << bad;
@@ -141,21 +163,20 @@ TEST_F(CApiPrinting, CurrentSettingsRoundTrip) {
 
 TEST_F(CApiPrinting, JobsAreNumberedAndAFailedCreationUsesNoNumber) {
     Discover();
-    EXPECT_EQ(lib.Call1("createImgJob",
-                        json{{"printerId", "Dummy"}, {"printImage", Page("page1.jpg")}}
-                            .dump()
-                            .c_str()),
-              "{\"jobId\":\"1\",\"result\":\"true\"}");
+    EXPECT_EQ(
+        lib.Call1("createImgJob",
+                  json{{"printerId", "Dummy"}, {"printImage", Page("page1.jpg")}}.dump().c_str()),
+        "{\"jobId\":\"1\",\"result\":\"true\"}");
     EXPECT_EQ(Call("createDocJob", json{{"printerId", "Dummy"},
                                         {"printImage", {Page("page1.jpg"), Page("none.jpg")}}}
                                        .dump())["code"],
               2002);
-    EXPECT_EQ(Call("createDocJob",
-                   json{{"printerId", "Dummy"}, {"printImage", {Page("page1.jpg"), Page("page2.jpg")}}}
-                       .dump())["jobId"],
+    EXPECT_EQ(Call("createDocJob", json{{"printerId", "Dummy"},
+                                        {"printImage", {Page("page1.jpg"), Page("page2.jpg")}}}
+                                       .dump())["jobId"],
               "2");
-    EXPECT_EQ(Call("createImgJob", json{{"printerId", "Nobody"}, {"printImage", Page("page1.jpg")}}
-                                       .dump())["code"],
+    EXPECT_EQ(Call("createImgJob",
+                   json{{"printerId", "Nobody"}, {"printImage", Page("page1.jpg")}}.dump())["code"],
               2002);
     EXPECT_EQ(NewJob(), "3");
 }
@@ -163,14 +184,14 @@ TEST_F(CApiPrinting, JobsAreNumberedAndAFailedCreationUsesNoNumber) {
 TEST_F(CApiPrinting, ExecutePrintChecksItsMembersAndRemovesTheJob) {
     Discover();
     const std::string id = NewJob();
-    const json full = {{"jobId", id},
-                       {"jobName", "n"},
-                       {"copies", 1},
-                       {"printImage", Page("page1.jpg")},
-                       {"isFirstJob", true},
-                       {"isLastJob", true}};
-    json error = {{"result", "false"}, {"jobId", id}, {"lang", "ja_JP"},
-                  {"code", 2002},      {"message", "Argument error"}};
+    const json full = {{"jobId", id},        {"jobName", "n"},
+                       {"copies", 1},        {"printImage", Page("page1.jpg")},
+                       {"isFirstJob", true}, {"isLastJob", true}};
+    json error = {{"result", "false"},
+                  {"jobId", id},
+                  {"lang", "ja_JP"},
+                  {"code", 2002},
+                  {"message", "Argument error"}};
     for (const char* key : {"totalPage", "printingPage", "isFinished", "jobStatusId", "jobStatus",
                             "printerStatusId", "printerStatus", "supportCode", "jobProgress"})
         error[key] = "";
@@ -192,9 +213,14 @@ TEST_F(CApiPrinting, ExecutePrintChecksItsMembersAndRemovesTheJob) {
     EXPECT_EQ(Call("executePrint", request.dump()), unknown);
 
     // The job is still there after the refusals; the library's print path refuses the page.
-    json refused = {{"result", "true"},  {"jobId", id},           {"totalPage", "0"},
-                    {"printingPage", "0"}, {"isFinished", "true"}, {"jobStatusId", "5"},
-                    {"jobStatus", "4000_043_job_status_canceled"}, {"lang", "ja_JP"}};
+    json refused = {{"result", "true"},
+                    {"jobId", id},
+                    {"totalPage", "0"},
+                    {"printingPage", "0"},
+                    {"isFinished", "true"},
+                    {"jobStatusId", "5"},
+                    {"jobStatus", "4000_043_job_status_canceled"},
+                    {"lang", "ja_JP"}};
     for (const char* key : {"printerStatusId", "printerStatus", "supportCode", "jobProgress"})
         refused[key] = "";
     EXPECT_EQ(Call("executePrint", full.dump()), refused);
@@ -219,10 +245,10 @@ TEST_F(CApiPrinting, DialogSettingsAndPrintSettings) {
          }) {
         EXPECT_EQ(setPrintSettings(request.c_str()), 0) << request;
     }
-    EXPECT_EQ(setPrintSettings(
-                  ("{\"jobId\":\"" + id + "\"," + strings + ",\"totalPage\":1,\"copies\":[1]}")
-                      .c_str()),
-              1);
+    EXPECT_EQ(
+        setPrintSettings(
+            ("{\"jobId\":\"" + id + "\"," + strings + ",\"totalPage\":1,\"copies\":[1]}").c_str()),
+        1);
     // No panel on this platform: the cancelled-dialog reply with the job's copies setting.
     const json reply =
         Call("getPrintDialogSettings", "{\"jobId\":\"" + id + "\",\"isLumpCopies\":true}");

@@ -17,8 +17,11 @@ using pelor::sdk::rendering::OCWrapper::PLPrinter;
 using pelor::sdk::rendering::printer::CPrinterDevice;
 
 json Failure(const std::string& jobId, int code, const char* message) {
-    json want = {{"result", "false"}, {"jobId", jobId}, {"lang", "en_US"},
-                 {"code", code},      {"message", message}};
+    json want = {{"result", "false"},
+                 {"jobId", jobId},
+                 {"lang", "en_US"},
+                 {"code", code},
+                 {"message", message}};
     for (const char* key : {"totalPage", "printingPage", "isFinished", "jobStatusId", "jobStatus",
                             "printerStatusId", "printerStatus", "supportCode", "jobProgress"})
         want[key] = "";
@@ -54,7 +57,8 @@ TEST_F(JobManager, IdsCountFromOneAndFailedCreationsUseNone) {
         {"code", 2002}, {"jobId", ""}, {"message", "Argument error"}, {"result", "false"}};
     EXPECT_EQ(json::parse(jobs.CreateImgJob(nullptr, {dir / "page1.jpg"})), refused);
     EXPECT_EQ(json::parse(jobs.CreateImgJob(&printer, {})), refused);
-    EXPECT_EQ(jobs.CreateImgJob(&printer, {dir / "page1.jpg"}), "{\"jobId\":\"1\",\"result\":\"true\"}");
+    EXPECT_EQ(jobs.CreateImgJob(&printer, {dir / "page1.jpg"}),
+              "{\"jobId\":\"1\",\"result\":\"true\"}");
     EXPECT_EQ(json::parse(jobs.CreateDocJob(&printer, {dir / "page1.jpg", dir / "none.jpg"})),
               refused);
     EXPECT_EQ(json::parse(jobs.CreateDocJob(&printer, {dir / "page2.jpg", dir.Path()}))["jobId"],
@@ -109,8 +113,9 @@ TEST_F(JobManager, ExecutePrintAnswersTheFirstMissingMemberAndKeepsTheJob) {
 TEST_F(JobManager, ExecutePrintReadsTheJobIdAsDecimalText) {
     NewJob();  // 1
     NewJob();  // 2
-    const std::string rest = ",\"copies\":1,\"printImage\":\"x\",\"isFirstJob\":true,"
-                             "\"isLastJob\":false}";
+    const std::string rest =
+        ",\"copies\":1,\"printImage\":\"x\",\"isFirstJob\":true,"
+        "\"isLastJob\":false}";
     EXPECT_EQ(Execute("{\"copies\":1}"), Failure("", 2002, "Argument error"));
     EXPECT_EQ(Execute("{\"jobId\":1" + rest), Failure("", 2002, "Argument error"));
     EXPECT_EQ(Execute("{\"jobId\":\"abc\"" + rest), Failure("", 2002, "Argument error"));
@@ -164,10 +169,12 @@ TEST_F(JobManager, SetPrintSettingsRefusesEachMissingItemAndPushesNothing) {
         "{\"jobId\":\"9\"," + strings + ",\"totalPage\":2,\"copies\":[1]}",
         "{\"jobId\":" + id + "," + strings + ",\"totalPage\":2,\"copies\":[1]}",
         "{\"jobId\":\"" + id + "\",\"totalPage\":2,\"copies\":[1]}",
-        "{\"jobId\":\"" + id + "\",\"localizedStrings\":{\"de_DE\":{}},\"totalPage\":2,"
-        "\"copies\":[1]}",
-        "{\"jobId\":\"" + id + "\",\"localizedStrings\":{\"en_US\":\"P\"},\"totalPage\":2,"
-        "\"copies\":[1]}",
+        "{\"jobId\":\"" + id +
+            "\",\"localizedStrings\":{\"de_DE\":{}},\"totalPage\":2,"
+            "\"copies\":[1]}",
+        "{\"jobId\":\"" + id +
+            "\",\"localizedStrings\":{\"en_US\":\"P\"},\"totalPage\":2,"
+            "\"copies\":[1]}",
         "{\"jobId\":\"" + id + "\"," + strings + ",\"copies\":[1]}",
         "{\"jobId\":\"" + id + "\"," + strings + ",\"totalPage\":2}",
         "{\"jobId\":\"" + id + "\"," + strings + ",\"totalPage\":2,\"copies\":1}",

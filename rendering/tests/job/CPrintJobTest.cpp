@@ -18,8 +18,8 @@ using pelor::sdk::rendering::OCWrapper::PLPushedSettings;
 std::string Status(int jobId, const std::string& totalPage, bool accepted) {
     return "{\"isFinished\":\"true\",\"jobId\":\"" + std::to_string(jobId) +
            "\",\"jobProgress\":\"\",\"jobStatus\":\"" +
-           (accepted ? "16_1_printing" : "4000_043_job_status_canceled") +
-           "\",\"jobStatusId\":\"" + (accepted ? "2" : "5") +
+           (accepted ? "16_1_printing" : "4000_043_job_status_canceled") + "\",\"jobStatusId\":\"" +
+           (accepted ? "2" : "5") +
            "\",\"lang\":\"en_US\",\"printerStatus\":\"\",\"printerStatusId\":\"\","
            "\"printingPage\":\"0\",\"result\":\"true\",\"supportCode\":\"\",\"totalPage\":\"" +
            totalPage + "\"}";
@@ -65,10 +65,10 @@ TEST(CPrintJob, DialogPushesOnlyTheSetValues) {
         job.GetPrintDialogSettings("en_US", c.lump);
         ASSERT_EQ(record->dialogSettings.size(), 1u);
         const PLPushedSettings& s = record->dialogSettings[0];
-        EXPECT_EQ((std::vector<int>{s.size, s.media, s.colorMode, s.borderless, s.duplexMode,
-                                    s.copies}),
-                  (std::vector<int>{c.wSize, c.wMedia, c.wColorMode, c.wBorderless, c.wDuplex,
-                                    c.wCopies}))
+        EXPECT_EQ(
+            (std::vector<int>{s.size, s.media, s.colorMode, s.borderless, s.duplexMode, s.copies}),
+            (std::vector<int>{c.wSize, c.wMedia, c.wColorMode, c.wBorderless, c.wDuplex,
+                              c.wCopies}))
             << c.size << " " << c.copies;
         EXPECT_EQ(s.lastUsedPrinterFilePath, c.wPath);
         EXPECT_EQ(s.lumpCopies, c.lump);

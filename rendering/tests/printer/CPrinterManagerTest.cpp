@@ -51,9 +51,8 @@ TEST(CPrinterManager, DiscoveryAddsThePlaceholderOnce) {
 
 TEST_F(PrinterManager, BadPrinterIdsAnswerArgumentError) {
     const json argumentError = {{"code", 2002}, {"message", "Argument error"}, {"result", "false"}};
-    for (const char* request :
-         {"{}", "{\"printerId\":1}", "{\"printerId\":null}", "{\"printerId\":\"nobody\"}", "[]",
-          "\"Dummy\""}) {
+    for (const char* request : {"{}", "{\"printerId\":1}", "{\"printerId\":null}",
+                                "{\"printerId\":\"nobody\"}", "[]", "\"Dummy\""}) {
         EXPECT_EQ(json::parse(manager.AcquirePrinterCapability(request, "en_US")), argumentError)
             << request;
         EXPECT_EQ(json::parse(manager.SetCurrentImgSettings(request)), argumentError) << request;
@@ -73,9 +72,9 @@ TEST_F(PrinterManager, ConnectTypeAboveOneAnswersCommunicationError) {
     }
     printer->connectType = 0;
     EXPECT_TRUE(CPrinterManager::DiscriminateConnectionType(*printer));
-    EXPECT_EQ(json::parse(manager.AcquirePrinterCapability("{\"printerId\":\"Dummy\"}", "fr_FR"))
-                  ["lang"],
-              "fr_FR");
+    EXPECT_EQ(
+        json::parse(manager.AcquirePrinterCapability("{\"printerId\":\"Dummy\"}", "fr_FR"))["lang"],
+        "fr_FR");
 }
 
 // What is stored and what the getter answers, for image and document settings.
@@ -140,7 +139,8 @@ TEST_F(PrinterManager, GettersAnswerTheStoredRequestsOtherMembers) {
 
 TEST_F(PrinterManager, StoredSettingsNameTheLastUsedPrinterFile) {
     pelor::sdk::rendering::util::Url::SetBasePath("/base");
-    EXPECT_EQ(manager.GetLastUsedPrinterFileName(), "/base/settings/printer/printer_last_used.json");
+    EXPECT_EQ(manager.GetLastUsedPrinterFileName(),
+              "/base/settings/printer/printer_last_used.json");
     manager.SetCurrentDocSettings("{\"printerId\":\"Dummy\"}");
     EXPECT_EQ(manager.GetPrinterObject("Dummy")->GetDocPrintSettings().lastUsedPrinterFilePath,
               "/base/settings/printer/printer_last_used.json");
@@ -149,10 +149,12 @@ TEST_F(PrinterManager, StoredSettingsNameTheLastUsedPrinterFile) {
 TEST_F(PrinterManager, FixedAnswers) {
     EXPECT_EQ(manager.StopDiscovery(), "{\"result\":\"true\"}");
     EXPECT_EQ(manager.GetAvailableSettingsList("{}"), "{\"result\":\"true\"}");
-    EXPECT_EQ(manager.GetIpAddress("{\"printerId\":\"Dummy\"}"),
-              "{\"code\":2022,\"ipAddress\":\"\",\"message\":\"Unknown error\",\"result\":\"false\"}");
-    EXPECT_EQ(manager.GetMacAddress("{}"),
-              "{\"code\":2022,\"macAddress\":\"\",\"message\":\"Unknown error\",\"result\":\"false\"}");
+    EXPECT_EQ(
+        manager.GetIpAddress("{\"printerId\":\"Dummy\"}"),
+        "{\"code\":2022,\"ipAddress\":\"\",\"message\":\"Unknown error\",\"result\":\"false\"}");
+    EXPECT_EQ(
+        manager.GetMacAddress("{}"),
+        "{\"code\":2022,\"macAddress\":\"\",\"message\":\"Unknown error\",\"result\":\"false\"}");
 }
 
 }  // namespace

@@ -35,10 +35,9 @@ TEST(CPrintSettings, ReadsIntegersAndNumericTextsAndSkipsOtherTypes) {
     };
     for (const auto& c : cases) {
         CPrintSettings s(c.request);
-        EXPECT_EQ((std::vector<int>{s.size, s.media, s.colorMode, s.duplex, s.borderless,
-                                    s.copies}),
-                  (std::vector<int>{c.size, c.media, c.colorMode, c.duplex, c.borderless,
-                                    c.copies}))
+        EXPECT_EQ(
+            (std::vector<int>{s.size, s.media, s.colorMode, s.duplex, s.borderless, s.copies}),
+            (std::vector<int>{c.size, c.media, c.colorMode, c.duplex, c.borderless, c.copies}))
             << c.request;
     }
 }
@@ -50,9 +49,13 @@ TEST(CPrintSettings, ACopySharesTheObjectOfTheRequest) {
     copy.copies = 2;
     EXPECT_EQ(copy.GetJsonObject(), parsed.GetJsonObject());
     // Whichever record writes last, both write into the one object.
-    EXPECT_EQ(json::parse(copy.CreateJsonString()),
-              (json{{"note", "n"}, {"size", 4}, {"media", -1}, {"colorMode", -1},
-                    {"duplex", -1}, {"borderless", -1}, {"copies", 2}}));
+    EXPECT_EQ(json::parse(copy.CreateJsonString()), (json{{"note", "n"},
+                                                          {"size", 4},
+                                                          {"media", -1},
+                                                          {"colorMode", -1},
+                                                          {"duplex", -1},
+                                                          {"borderless", -1},
+                                                          {"copies", 2}}));
     EXPECT_EQ(copy.CreateJsonString().find("last.json"), std::string::npos);
 }
 
@@ -132,9 +135,12 @@ TEST(CPrinterCapability, SupportInfoFollowsTheListsAndAreasAreKeyedByPaperId) {
     EXPECT_EQ(reply["SupportInfo"]["multiTrayTypeList"], "false");
     EXPECT_EQ(reply["SupportInfo"].size(), 11u);
     EXPECT_EQ(reply["sizeList"], json::array());
-    EXPECT_EQ(reply["printableArea"]["border"]["65535"],
-              (json{{"width", 1}, {"height", 6826}, {"marginTop", 11}, {"marginLeft", 12},
-                    {"marginBottom", 13}, {"marginRight", 14}}));
+    EXPECT_EQ(reply["printableArea"]["border"]["65535"], (json{{"width", 1},
+                                                               {"height", 6826},
+                                                               {"marginTop", 11},
+                                                               {"marginLeft", 12},
+                                                               {"marginBottom", 13},
+                                                               {"marginRight", 14}}));
     EXPECT_EQ(reply["printableArea"]["duplex"].size(), 2u);
 }
 
