@@ -104,10 +104,10 @@ std::string CJobManager::ExecutePrint(const std::string& requestText, const std:
     if (!jobId) return JobFailure("", lang, CTavoErrorMessage::TAVOSDK_ARGUMENT_ERROR);
     const std::string idText = std::to_string(*jobId);
 
-    // The job list stays locked for the whole page: a concurrent setPrintSettings must not
-    // change the job while it prints.
-    std::lock_guard<std::mutex> lock(m_JobsMutex);
-    CPrintJob* job = FindJob(*jobId);
+    // Only calls under the controller's printer lock add or remove jobs, so the job stays
+    // while it prints; the job list's lock covers the list, and the print path guards what the
+    // jobs push into it, so setPrintSettings need not wait for a page or a dialog.
+    CPrintJob* job = GetPrintJob(*jobId);
     if (!job) return JobFailure(idText, lang, CTavoErrorMessage::TAVOSDK_START_PRINT_ERROR);
 
     std::string jobName;
@@ -123,8 +123,7 @@ std::string CJobManager::ExecutePrint(const std::string& requestText, const std:
         job->StartPrint(lang, jobName, isFirst->GetValue().get<bool>(),
                         isLast->GetValue().get<bool>(), copies->GetValue().get<int>());
     // The job goes whatever the print path answered.
-    m_Jobs.erase(std::find_if(m_Jobs.begin(), m_Jobs.end(),
-                              [job](const auto& owned) { return owned.get() == job; }));
+    RemovePrintJob(*jobId);
     return reply;
 }
 
@@ -169,8 +168,7 @@ std::string CJobManager::GetPrintDialogSettings(const std::string& requestText,
     CJsonObject request(requestText);
     auto jobId = ParseJobId(request);
     if (!jobId) return JobFailure("", lang, CTavoErrorMessage::TAVOSDK_ARGUMENT_ERROR);
-    std::lock_guard<std::mutex> lock(m_JobsMutex);
-    CPrintJob* job = FindJob(*jobId);
+    CPrintJob* job = GetPrintJob(*jobId);
     if (!job) {
         return JobFailure(std::to_string(*jobId), lang,
                           CTavoErrorMessage::TAVOSDK_START_PRINT_ERROR);

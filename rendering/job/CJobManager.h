@@ -13,7 +13,7 @@ namespace pelor::sdk::rendering::job {
 
 // Owns the print jobs and numbers them (ids from 1, never reused, not used up by a failed
 // creation). setPrintSettings reaches it without the controller's printer lock, so the job list
-// has a lock of its own.
+// has a lock of its own; it covers the list, not a job's print or dialog.
 class CJobManager {
 public:
     CJobManager();

@@ -61,6 +61,7 @@ TEST(Stress, ConcurrentCallsStayWellFormed) {
     const auto setPrintSettings = lib.Get<plsdk_test::IntFn1>("setPrintSettings");
 
     std::atomic<int> malformed{0};
+    std::atomic<int> dialogTexts{0};
     std::atomic<long> done{0};
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     std::vector<std::thread> threads;
@@ -78,7 +79,7 @@ TEST(Stress, ConcurrentCallsStayWellFormed) {
                         ++malformed;
                     freeFn(list);
                     setPrintSettings("{\"jobId\":\"1\"}");
-                    setPrintSettings(printSettings.c_str());
+                    dialogTexts += setPrintSettings(printSettings.c_str());
                 }
                 ++done;
             }
@@ -87,6 +88,7 @@ TEST(Stress, ConcurrentCallsStayWellFormed) {
     for (auto& thread : threads) thread.join();
     EXPECT_EQ(malformed.load(), 0);
     EXPECT_GT(done.load(), 16);
+    EXPECT_GT(dialogTexts.load(), 0);
     // Let the clean-up passes that are still running finish before the folder goes away.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
 }
