@@ -10,6 +10,13 @@ using K = json::CJsonKeyConstants;
 using JobKey = json::CJsonKeyConstants::CKeyOfJob;
 using OCWrapper::PLPrinter;
 
+static_assert(CPrintJob::kPrintPanelOptions ==
+              (OCWrapper::TAVOPrintPanelShowsCopies | OCWrapper::TAVOPrintPanelShowsPageRange |
+               OCWrapper::TAVOPrintPanelShowsPaperSize | OCWrapper::TAVOPrintPanelShowsScaling |
+               OCWrapper::TAVOPrintPanelShowsPrintSelection |
+               OCWrapper::TAVOPrintPanelShowsPageSetupAccessory |
+               OCWrapper::TAVOPrintPanelShowsPreview));
+
 CPrintJob::CPrintJob(int jobId) : m_JobId(jobId) {}
 
 void CPrintJob::SetErrorJsonObject(const std::string& jobId, const std::string& lang,
