@@ -15,7 +15,9 @@ using util::CTavoErrorMessage;
 
 namespace {
 
-// A job id text read as a decimal number from its start, as the host writes it.
+// A job id text read as a decimal number from its start (leading blanks skipped, anything after
+// the number ignored); a text that does not begin with a number or whose number does not fit an
+// int names no id.
 std::optional<int> ParseJobId(CJsonObject& request) {
     auto text = request.GetStringValue(JobKey::m_JobId);
     if (!text) return std::nullopt;
@@ -73,7 +75,7 @@ std::string CJobManager::CreateJob(const printer::CPrinterDevice* printer,
     job->printerId = printer->printerId;
     job->printerNameOfDriver = printer->printerNameOfDriver;
     job->connectType = printer->connectType;
-    job->printSettings = image ? printer->imgSettings : printer->docSettings;
+    job->printSettings = image ? printer->GetImgPrintSettings() : printer->GetDocPrintSettings();
     job->pageImages = paths;
     job->ipAddress = printer->ipAddress;
     const int id = job->GetJobId();
@@ -102,10 +104,10 @@ std::string CJobManager::ExecutePrint(const std::string& requestText, const std:
     if (!jobId) return JobFailure("", lang, CTavoErrorMessage::TAVOSDK_ARGUMENT_ERROR);
     const std::string idText = std::to_string(*jobId);
 
-    // The job list stays locked for the whole page: a concurrent setPrintSettings must not
-    // change the job while it prints.
-    std::lock_guard<std::mutex> lock(m_JobsMutex);
-    CPrintJob* job = FindJob(*jobId);
+    // Only calls under the controller's printer lock add or remove jobs, so the job stays
+    // while it prints; the job list's lock covers the list, and the print path guards what the
+    // jobs push into it, so setPrintSettings need not wait for a page or a dialog.
+    CPrintJob* job = GetPrintJob(*jobId);
     if (!job) return JobFailure(idText, lang, CTavoErrorMessage::TAVOSDK_START_PRINT_ERROR);
 
     std::string jobName;
@@ -120,8 +122,8 @@ std::string CJobManager::ExecutePrint(const std::string& requestText, const std:
     std::string reply =
         job->StartPrint(lang, jobName, isFirst->GetValue().get<bool>(),
                         isLast->GetValue().get<bool>(), copies->GetValue().get<int>());
-    m_Jobs.erase(std::find_if(m_Jobs.begin(), m_Jobs.end(),
-                              [job](const auto& owned) { return owned.get() == job; }));
+    // The job goes whatever the print path answered.
+    RemovePrintJob(*jobId);
     return reply;
 }
 
@@ -166,15 +168,25 @@ std::string CJobManager::GetPrintDialogSettings(const std::string& requestText,
     CJsonObject request(requestText);
     auto jobId = ParseJobId(request);
     if (!jobId) return JobFailure("", lang, CTavoErrorMessage::TAVOSDK_ARGUMENT_ERROR);
-    bool isLumpCopies = false;
-    if (auto v = request.GetBoolValue("isLumpCopies")) isLumpCopies = v->GetValue();
-    std::lock_guard<std::mutex> lock(m_JobsMutex);
-    CPrintJob* job = FindJob(*jobId);
+    CPrintJob* job = GetPrintJob(*jobId);
     if (!job) {
         return JobFailure(std::to_string(*jobId), lang,
                           CTavoErrorMessage::TAVOSDK_START_PRINT_ERROR);
     }
+    bool isLumpCopies = false;
+    if (auto v = request.GetBoolValue("isLumpCopies")) isLumpCopies = v->GetValue();
+    // The dialog's job stays in the list.
     return job->GetPrintDialogSettings(lang, isLumpCopies);
+}
+
+std::string CJobManager::CheckJobStatus(const std::string& requestText, const std::string&) {
+    CJsonObject{requestText};  // a request that is not JSON text is refused
+    return SuccessReply().ToJsonString();
+}
+
+CPrintJob* CJobManager::GetPrintJob(int jobId) {
+    std::lock_guard<std::mutex> lock(m_JobsMutex);
+    return FindJob(jobId);
 }
 
 }  // namespace pelor::sdk::rendering::job

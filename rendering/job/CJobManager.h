@@ -11,8 +11,9 @@
 
 namespace pelor::sdk::rendering::job {
 
-// Owns the print jobs and numbers them. setPrintSettings reaches it without the controller's
-// printer lock, so the job list has a lock of its own.
+// Owns the print jobs and numbers them (ids from 1, never reused, not used up by a failed
+// creation). setPrintSettings reaches it without the controller's printer lock, so the job list
+// has a lock of its own; it covers the list, not a job's print or dialog.
 class CJobManager {
 public:
     CJobManager();
@@ -27,6 +28,10 @@ public:
     std::string ExecutePrint(const std::string& request, const std::string& lang);
     bool SetPrintSettings(const std::string& request, const std::string& lang);
     std::string GetPrintDialogSettings(const std::string& request, const std::string& lang);
+    // Job states are not tracked on this platform: always "result" "true".
+    std::string CheckJobStatus(const std::string& request, const std::string& lang);
+    // The job with that id, or null.
+    CPrintJob* GetPrintJob(int jobId);
 
 private:
     std::string CreateJob(const printer::CPrinterDevice* printer,

@@ -1,6 +1,7 @@
 #include "printer/CPrinterManager.h"
 
 #include "CReply.h"
+#include "util/Url.h"
 
 namespace pelor::sdk::rendering::printer {
 
@@ -32,17 +33,20 @@ bool ReadPrinterId(const std::string& request, std::string& id) {
 
 }  // namespace
 
-CPrinterManager::CPrinterManager() = default;
+CPrinterManager::CPrinterManager() : m_Discovery(search::CreatePlatformDiscovery()) {}
 CPrinterManager::~CPrinterManager() = default;
 
-void CPrinterManager::StartDiscovery(unsigned int /*discoveryTime*/,
-                                     std::vector<std::string>& out) {
-    for (const auto& printer : m_Printers) {
-        CJsonObject record = SuccessReply();
-        record.SetStringValue(Dev::m_PrinterId, printer->printerId);
-        record.SetStringValue(Dev::m_PrinterModelName, printer->printerModelName);
-        record.SetStringValue(K::m_IsComplete, false);
-        out.push_back(record.ToJsonString());
+void CPrinterManager::StartDiscovery(unsigned int discoveryTime, std::vector<std::string>& out) {
+    if (m_Discovery->StartSearch(discoveryTime, m_Printers) == 0) {
+        for (const auto& printer : m_Printers) {
+            // The reply members stay in the printer's object.
+            auto object = printer->GetJsonObject();
+            object->SetStringValue(K::m_Result, true);
+            object->SetStringValue(K::m_IsComplete, false);
+            out.push_back(object->ToJsonString());
+        }
+    } else {
+        out.push_back(FailureReply(CTavoErrorMessage::TAVOSDK_COMMUNICATION_ERROR));
     }
     CJsonObject closing = SuccessReply();
     closing.SetStringValue(Dev::m_PrinterId, "");
@@ -116,41 +120,53 @@ std::string CPrinterManager::GetRegisteredPrinterNumber() {
     return reply.ToJsonString();
 }
 
-std::string CPrinterManager::AcquirePrinterCapability(const std::string& request,
-                                                      const std::string& /*lang*/) {
-    std::string id;
-    if (!ReadPrinterId(request, id) || !GetPrinterObject(id)) {
-        TAVO_LOG(LOG_LEVEL_ERROR, "AcquirePrinterCapability : %s", "PrinterId error");
-        return FailureReply(CTavoErrorMessage::TAVOSDK_ARGUMENT_ERROR);
-    }
-    // A known printer needs the system's capability query, which is not reachable yet.
-    return FailureReply(CTavoErrorMessage::TAVOSDK_COMMUNICATION_ERROR);
-}
-
-std::string CPrinterManager::SetSettings(const std::string& request, bool image, const char* name) {
+CPrinterDevice* CPrinterManager::RequestedPrinter(const std::string& request,
+                                                  const char* operation) {
     std::string id;
     CPrinterDevice* printer = ReadPrinterId(request, id) ? GetPrinterObject(id) : nullptr;
-    if (!printer) {
-        TAVO_LOG(LOG_LEVEL_ERROR, "%s : %s", name, "PrinterId error");
-        return FailureReply(CTavoErrorMessage::TAVOSDK_ARGUMENT_ERROR);
+    if (!printer) TAVO_LOG(LOG_LEVEL_ERROR, "%s : %s", operation, "PrinterId error");
+    return printer;
+}
+
+std::string CPrinterManager::AcquirePrinterCapability(const std::string& request,
+                                                      const std::string& lang) {
+    CPrinterDevice* printer = RequestedPrinter(request, "AcquirePrinterCapability");
+    if (!printer) return FailureReply(CTavoErrorMessage::TAVOSDK_ARGUMENT_ERROR);
+    if (!DiscriminateConnectionType(*printer))
+        return FailureReply(CTavoErrorMessage::TAVOSDK_COMMUNICATION_ERROR);
+    return printer->AcquirePrinterCapAndConf(lang);
+}
+
+// Settings are kept only as far as the printer's capability offers them: image settings carry
+// a duplex choice, document settings a border choice and a duplex choice.
+std::string CPrinterManager::SetSettings(const std::string& request, bool image, const char* name) {
+    CPrinterDevice* printer = RequestedPrinter(request, name);
+    if (!printer) return FailureReply(CTavoErrorMessage::TAVOSDK_ARGUMENT_ERROR);
+    CPrintSettings settings(request);
+    if (!printer->GetCapability()) printer->CreatePrinterCapability();
+    const CPrinterCapability& capability = *printer->GetCapability();
+    if (image) {
+        if (settings.duplex != -1) settings.duplex = 1;
+    } else if (settings.borderless != -1) {
+        settings.borderless = capability.borderlessList.empty() ? -1 : 1;
     }
-    CJsonObject settings(request);
-    settings.RemoveValue(Dev::m_PrinterId);
-    (image ? printer->imgSettings : printer->docSettings) = settings;
+    if (capability.duplexList.empty()) settings.duplex = -1;
+    if (capability.colorModeList.empty()) settings.colorMode = -1;
+    settings.lastUsedPrinterFilePath = GetLastUsedPrinterFileName();
+    printer->SetPrintSettings(settings, image);
     return SimpleSuccess();
 }
 
+// The reply forces duplex (image) or borderless (document) to 1 in a copy; the stored field
+// keeps its value, the shared object holds the 1 afterwards.
 std::string CPrinterManager::GetSettings(const std::string& request, bool image, const char* name) {
-    std::string id;
-    CPrinterDevice* printer = ReadPrinterId(request, id) ? GetPrinterObject(id) : nullptr;
-    if (!printer) {
-        TAVO_LOG(LOG_LEVEL_ERROR, "%s : %s", name, "PrinterId error");
-        return FailureReply(CTavoErrorMessage::TAVOSDK_ARGUMENT_ERROR);
-    }
-    CJsonObject reply(image ? printer->imgSettings : printer->docSettings);
-    if (reply.IsEmpty()) reply = CJsonObject("{}");
-    reply.SetStringValue(K::m_Result, true);
-    return reply.ToJsonString();
+    CPrinterDevice* printer = RequestedPrinter(request, name);
+    if (!printer) return FailureReply(CTavoErrorMessage::TAVOSDK_ARGUMENT_ERROR);
+    CPrintSettings copy = image ? printer->GetImgPrintSettings() : printer->GetDocPrintSettings();
+    (image ? copy.duplex : copy.borderless) = 1;
+    auto object = copy.GetJsonObject();
+    object->SetStringValue(K::m_Result, true);
+    return object->ToJsonString();
 }
 
 std::string CPrinterManager::SetCurrentImgSettings(const std::string& request) {
@@ -170,6 +186,18 @@ CPrinterDevice* CPrinterManager::GetPrinterObject(const std::string& printerId) 
     for (const auto& printer : m_Printers)
         if (printer->printerId == printerId) return printer.get();
     return nullptr;
+}
+
+std::string CPrinterManager::GetLastUsedPrinterFileName() const {
+    return util::Url::GetFilePath(m_PrinterFolder, m_LastUsedPrinterFileName, "");
+}
+
+std::string CPrinterManager::GetAvailableSettingsList(const std::string& request) {
+    return CheckedSuccess(request);
+}
+
+bool CPrinterManager::DiscriminateConnectionType(const CPrinterDevice& printer) {
+    return printer.connectType < 2;
 }
 
 }  // namespace pelor::sdk::rendering::printer

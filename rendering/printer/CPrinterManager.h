@@ -5,11 +5,14 @@
 #include <vector>
 
 #include "printer/CPrinterDevice.h"
+#include "search/ISearchPrinter.h"
 
 namespace pelor::sdk::rendering::printer {
 
-// The printers known to the library and the calls on them. Until the system's print queues are
-// reached, discovery finds no printer, so every call that names a printer finds no record.
+// The printers known to the library and the calls on them. Discovery puts one placeholder
+// printer into the list (the real printer is chosen later in the print panel); capability and
+// settings calls answer from its records. Every call reaches the manager under the
+// controller's printer lock.
 class CPrinterManager {
 public:
     CPrinterManager();
@@ -38,12 +41,26 @@ public:
 
     // The record whose id equals the text exactly, or null.
     CPrinterDevice* GetPrinterObject(const std::string& printerId);
+    // Where the print path remembers the printer used last.
+    std::string GetLastUsedPrinterFileName() const;
+    std::string GetAvailableSettingsList(const std::string& request);
+    // True when the printer's capability can be asked (connectType below 2).
+    static bool DiscriminateConnectionType(const CPrinterDevice& printer);
 
 private:
+    // The printer a request names by "printerId", or null (logged) when the id is absent, not
+    // a text or names no printer.
+    CPrinterDevice* RequestedPrinter(const std::string& request, const char* operation);
     std::string SetSettings(const std::string& request, bool image, const char* name);
     std::string GetSettings(const std::string& request, bool image, const char* name);
 
-    std::vector<std::unique_ptr<CPrinterDevice>> m_Printers;
+    search::PrinterList m_Printers;
+    std::unique_ptr<search::ISearchPrinter> m_Discovery;
+    std::string m_PrinterFolder = "settings/printer";
+    std::string m_PrinterListFileName = "printer_list.json";
+    std::string m_LastUsedPrinterFileName = "printer_last_used.json";
+    std::string m_ManagerFileName = "printer_manager.json";
+    std::string m_SelectedPrinterId;
 };
 
 }  // namespace pelor::sdk::rendering::printer

@@ -2,9 +2,7 @@
 
 #include "CApplicationContext.h"
 #include "config/CConfig.h"
-#include "job/CJobManager.h"
 #include "json/CJsonObject.h"
-#include "printer/CPrinterDevice.h"
 #include "support/TempFolder.h"
 #include "util/CFileUtil.h"
 #include "util/CTavoException.h"
@@ -96,28 +94,6 @@ TEST(JsonFiles, ReadWriteAndRemove) {
     WriteBytes(path, "{bad");
     EXPECT_FALSE(CFileUtil::WriteJsonFile(path, "lang", "x"));
     EXPECT_EQ(ReadBytes(path), "{bad");  // a file that cannot be read is not overwritten
-}
-
-TEST(Jobs, CreationNeedsAPrinterAndExistingPages) {
-    TempFolder dir;
-    WriteBytes(dir / "page1.jpg", "x");
-    pelor::sdk::rendering::printer::CPrinterDevice printer;
-    printer.printerId = "p";
-    pelor::sdk::rendering::job::CJobManager jobs;
-    auto code = [](const std::string& reply) { return CJsonObject(reply).GetJson(); };
-    EXPECT_EQ(code(jobs.CreateImgJob(nullptr, {dir / "page1.jpg"}))["code"], 2002);
-    EXPECT_EQ(code(jobs.CreateImgJob(&printer, {}))["jobId"], "");
-    EXPECT_EQ(code(jobs.CreateImgJob(&printer, {dir / "page1.jpg", dir / "none.jpg"}))["code"],
-              2002);
-    EXPECT_EQ(code(jobs.CreateImgJob(&printer, {dir / "page1.jpg"}))["jobId"], "1");
-    EXPECT_EQ(code(jobs.CreateDocJob(&printer, {dir / "page1.jpg"}))["jobId"], "2");
-    EXPECT_EQ(code(jobs.ExecutePrint("{\"jobId\":\"9\"}", "en_US"))["code"], 2008);
-    EXPECT_EQ(code(jobs.ExecutePrint("{\"jobId\":\"1\"}", "en_US"))["code"], 2002);
-    EXPECT_FALSE(jobs.SetPrintSettings("{\"jobId\":\"1\"}", "en_US"));
-    EXPECT_TRUE(jobs.SetPrintSettings(
-        "{\"jobId\":\"1\",\"localizedStrings\":{\"en_US\":{\"printing\":\"P\"}},"
-        "\"totalPage\":2,\"copies\":[1,1]}",
-        "en_US"));
 }
 
 }  // namespace

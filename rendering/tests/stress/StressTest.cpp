@@ -18,6 +18,20 @@ TEST(Stress, ConcurrentCallsStayWellFormed) {
     plsdk_test::TempBase base;
     CApiLibrary lib;
     ASSERT_EQ(lib.Get<plsdk_test::IntFn1>("initSdk")(base.Config().c_str()), 1);
+    const std::string page = base.Path("page.jpg").string();
+    WriteBytes(page, "x");
+    const std::string createJob = "{\"printerId\":\"Dummy\",\"printImage\":\"" + page + "\"}";
+    const std::string executePrint = "{\"jobId\":\"3\",\"copies\":2,\"printImage\":\"" + page +
+                                     "\",\"isFirstJob\":true,\"isLastJob\":true}";
+    // The dialog texts go to the print path without the printer lock, while dialogs and pages
+    // read the same print-path state under it.
+    std::string printSettings =
+        "{\"jobId\":\"2\",\"totalPage\":3,\"copies\":[1,2],"
+        "\"localizedStrings\":{";
+    for (const char* lang : {"fr_FR", "en_US", "ja_JP", "de_DE"})
+        printSettings += std::string(lang == std::string("fr_FR") ? "" : ",") + "\"" + lang +
+                         "\":{\"printing\":\"P\",\"cancel\":\"C\",\"canceling\":\"G\"}";
+    printSettings += "}}";
 
     const std::vector<std::pair<const char*, const char*>> calls = {
         {"getVersion", nullptr},
@@ -26,9 +40,13 @@ TEST(Stress, ConcurrentCallsStayWellFormed) {
         {"setLanguage", "{\"lang\":\"xx\"}"},
         {"cleanUpGarbage", "{\"cleanUpMode\":0}"},
         {"cleanUpGarbage", "{\"cleanUpMode\":1}"},
-        {"getCapability", "{\"printerId\":\"p\"}"},
+        {"getCapability", "{\"printerId\":\"Dummy\"}"},
+        {"setCurrentImgSettings", "{\"printerId\":\"Dummy\",\"copies\":2,\"size\":4}"},
+        {"getCurrentImgSettings", "{\"printerId\":\"Dummy\"}"},
         {"createImgJob", "{\"printerId\":\"p\",\"printImage\":\"/nonexistent\"}"},
+        {"createImgJob", createJob.c_str()},
         {"executePrint", "{\"jobId\":\"1\"}"},
+        {"executePrint", executePrint.c_str()},
         {"getRegisteredPrinterNumber", nullptr},
         {"createImage", "{\"url\":\"/nonexistent.jpg\",\"shortSize\":100}"},
         {"imageProcessingExecNormal", "{\"print-image-id\":\"abc\"}"},
@@ -43,6 +61,7 @@ TEST(Stress, ConcurrentCallsStayWellFormed) {
     const auto setPrintSettings = lib.Get<plsdk_test::IntFn1>("setPrintSettings");
 
     std::atomic<int> malformed{0};
+    std::atomic<int> dialogTexts{0};
     std::atomic<long> done{0};
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     std::vector<std::thread> threads;
@@ -60,6 +79,7 @@ TEST(Stress, ConcurrentCallsStayWellFormed) {
                         ++malformed;
                     freeFn(list);
                     setPrintSettings("{\"jobId\":\"1\"}");
+                    dialogTexts += setPrintSettings(printSettings.c_str());
                 }
                 ++done;
             }
@@ -68,6 +88,7 @@ TEST(Stress, ConcurrentCallsStayWellFormed) {
     for (auto& thread : threads) thread.join();
     EXPECT_EQ(malformed.load(), 0);
     EXPECT_GT(done.load(), 16);
+    EXPECT_GT(dialogTexts.load(), 0);
     // Let the clean-up passes that are still running finish before the folder goes away.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
 }

@@ -1,12 +1,13 @@
 // Linked into every test program of the library's core: before each test the process-wide
 // services return to their state at load time (no base folder, an empty configuration, no
-// logger), so a program passes whether its tests run one per process or all in one, in any
-// order.
+// logger, nothing pushed into the print path, which has its built-in panel and run again), so a
+// program passes whether its tests run one per process or all in one, in any order.
 #include <gtest/gtest.h>
 
 #include "config/CConfig.h"
 #include "util/CLogger.h"
 #include "util/Url.h"
+#include "wrapper/PLPrinter.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ class ProcessStateReset : public ::testing::EmptyTestEventListener {
         logger.DestroyImpl();
         // No channel, as before the first Create.
         logger.Create("Logger", pelor::sdk::rendering::util::CLogger::LOG_LEVEL_ERROR, 0, "");
+        pelor::sdk::rendering::OCWrapper::PLPrinter::GetInstance().RestoreInitialState();
     }
 };
 
