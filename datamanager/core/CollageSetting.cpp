@@ -919,7 +919,10 @@ int CalculateCollageLayoutWithCheckResult(std::uint32_t retryCount, std::uint32_
                                           std::uint32_t /*twentyLayout*/, bool /*landscape*/) {
     CollageState& s = g_State;
     const std::uint32_t n = s._AllImageNum;
-    if (n == 0 || static_cast<std::uint64_t>(retryCount) * 5 > 70) {
+    // Photos can be added before any print is set up; without a frame there is nothing to lay
+    // them out in.
+    const bool noFrame = s._BaseSize[0] == 0 || s._BaseSize[1] == 0;
+    if (n == 0 || noFrame || static_cast<std::uint64_t>(retryCount) * 5 > 70) {
         return 1;
     }
     s._Space_Threshold = kDefaultThreshold - 5 * static_cast<std::int32_t>(retryCount);

@@ -73,8 +73,9 @@ int AddCollageImage(std::uint32_t id, std::uint32_t width, std::uint32_t height,
                     std::uint32_t orientation);
 
 // Lays out the added photos: up to 25 attempts, the first whose layout passes the checks wins,
-// otherwise the best one found. Answers 1 when no photo was added or the retry count is above
-// 14. Only the retry count is used; a higher count lowers the coverage the layout must reach.
+// otherwise the best one found. Answers 1 when no photo was added, no print was set up or the
+// retry count is above 14. Only the retry count is used; a higher count lowers the coverage the
+// layout must reach.
 int CalculateCollageLayoutWithCheckResult(std::uint32_t retryCount, std::uint32_t pageIndex,
                                           std::uint32_t twentyLayout, bool landscape);
 

@@ -236,6 +236,13 @@ TEST_F(CollageEngine, PhotosPerPrint) {
 
 TEST_F(CollageEngine, CalculationArguments) {
     ASSERT_EQ(ubo::SetCollageType(0), 0);
+    // Photos added before any print was set up have no frame to go in.
+    ASSERT_EQ(ubo::AddCollageImage(1, 400, 300, 1), 0);
+    ASSERT_EQ(ubo::AddCollageImage(2, 300, 400, 1), 0);
+    EXPECT_EQ(ubo::CalculateCollageLayoutWithCheckResult(0, 0, 0, false), 1);
+    int x = 0;
+    EXPECT_EQ(ubo::GetCollageLayout(1, &x, nullptr, nullptr, nullptr, nullptr), 1);
+
     ASSERT_EQ(ubo::InitializeCollagePrint(false, 1000, 1400), 0);
     // No photo yet.
     EXPECT_EQ(ubo::CalculateCollageLayoutWithCheckResult(0, 0, 0, false), 1);
