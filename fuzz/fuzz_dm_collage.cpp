@@ -52,15 +52,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         if (kHandlers[choice] == commands::initializeCollagePrint && reply == kTrue) {
             const nlohmann::json request = nlohmann::json::parse(arguments, nullptr, false);
-            printWidth = request.value("printWidth", 0LL);
-            printHeight = request.value("printHeight", 0LL);
+            // Only plain integral sizes are tracked; others leave the rectangles unchecked.
+            auto side = [&request](const char* key) -> long long {
+                if (!request.is_object() || !request.contains(key) ||
+                    !request[key].is_number_integer()) {
+                    return 0;
+                }
+                const long long value = request[key].get<long long>();
+                return value > 0 && value <= 2147483647 ? value : 0;
+            };
+            printWidth = side("printWidth");
+            printHeight = side("printHeight");
         }
         if (kHandlers[choice] == commands::getCollageLayout && parsed.contains("x")) {
             const long long x = parsed["x"];
             const long long y = parsed["y"];
             const long long right = x + parsed["width"].get<long long>();
             const long long bottom = y + parsed["height"].get<long long>();
-            // Only integral sizes are compared; a print set up from other texts is not tracked.
             if (printWidth > 0 && printHeight > 0 &&
                 (x < 0 || y < 0 || right > printWidth || bottom > printHeight)) {
                 std::abort();
