@@ -103,6 +103,23 @@ TEST_F(CollageEngine, SinglePhotoIsFittedCentredAndSnapped) {
     EXPECT_EQ(LayoutOf(7), (Layout{100, 404, 792, 592, 0}));
 }
 
+// Two photos worked by hand through the attempts on the frame 800 x 1200. The first attempt
+// starts at position 1 descending (the portrait first), doubles it twice to 1200 x 1600 and puts
+// the landscape below it (first strip down, side pattern bit 0: bottom), 1200 x 900: the box
+// 1200 x 2500 fits the height at 480/1000, coverage 72. The second attempt goes across (the
+// landscape right of the portrait, coverage 31), the third stacks them the other way round
+// (coverage 71 from rounding), and every later attempt repeats one of these; none reaches 80 and
+// none beats 72 strictly, so the first layout stands.
+TEST_F(CollageEngine, TwoPhotosKeepTheBestAttempt) {
+    ASSERT_EQ(ubo::SetCollageType(0), 0);
+    ASSERT_EQ(ubo::InitializeCollagePrint(false, 1000, 1400), 0);
+    ASSERT_EQ(ubo::AddCollageImage(10, 400, 300, 1), 0);
+    ASSERT_EQ(ubo::AddCollageImage(20, 300, 400, 1), 0);
+    ASSERT_EQ(ubo::CalculateCollageLayoutWithCheckResult(0, 0, 0, false), 0);
+    EXPECT_EQ(LayoutOf(20), (Layout{212, 100, 568, 760, 0}));
+    EXPECT_EQ(LayoutOf(10), (Layout{212, 868, 568, 424, 0}));
+}
+
 TEST_F(CollageEngine, SquarePrintTurnsForALandscapeRequestOnly) {
     ASSERT_EQ(ubo::SetCollageType(0), 0);
     // Landscape on 1000 x 1000: the frame 800 x 800 is turned; 1600 x 1200 at one half is
