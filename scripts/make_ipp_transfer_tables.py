@@ -16,7 +16,9 @@ sYCC -> Adobe RGB
   (signed). The helper indexes it with ((v + 8192) >> 14) + 512 for v in 1/65536 levels.
 - gamma_10bit_i22[4081]: linear Adobe RGB at 4080 = 1.0 -> encoded Adobe RGB in quarter levels
   plus half a level (1020 * v^(1/2.2) + 2, truncated), so that the helper's >> 2 rounds to the
-  nearest 8-bit level.
+  nearest 8-bit level. The helper's >> 16 truncates the linear value, so entry i stands for the
+  interval i .. i + 1 and holds the code of its middle, i + 1/2; entry 0 stays black. (The
+  linear stage has 12 bits: Adobe RGB levels below about 6 all lie in its first step.)
 
 Adobe RGB -> sYCC
 - gamma_22_10_Normal[256]: 8-bit Adobe RGB -> linear at 16384 = 1.0.
@@ -24,7 +26,9 @@ Adobe RGB -> sYCC
   encoded sYCC in 1/64 levels (255 * 64 = 1.0, signed). The table starts at linear -0.5: the
   helper adds gamma_10_22_sYCC_ZERO (128) to the index, so linear values from -0.5 to 1.5 (Adobe
   RGB colours outside sRGB reach -0.40 and 1.40) are looked up and interpolated with the next
-  entry.
+  entry. Every entry carries 3/8 of a level (24) more: the helper's luminance sum rounds with
+  1/8 of a level only, and the weights of Cb and Cr sum to 0, so this makes Y round to the
+  nearest level and leaves Cb and Cr as they are.
 """
 
 import os
@@ -49,9 +53,9 @@ def rnd(x):
 
 def tables():
     ycc2rgb = [rnd(4080 * srgb_decode((i - 512) / 1020.0)) for i in range(1952)]
-    i22 = [int(1020 * (i / 4080.0) ** (1 / 2.2) + 2) for i in range(4081)]
+    i22 = [2] + [int(1020 * ((i + 0.5) / 4080.0) ** (1 / 2.2) + 2) for i in range(1, 4081)]
     normal = [rnd(16384 * (i / 255.0) ** 2.2) for i in range(256)]
-    sycc = [rnd(255 * 64 * srgb_encode((k - 128) / 256.0)) for k in range(514)]
+    sycc = [rnd(255 * 64 * srgb_encode((k - 128) / 256.0)) + 24 for k in range(514)]
     return [("gamma_YCC2RGB", ycc2rgb), ("gamma_10bit_i22", i22),
             ("gamma_22_10_Normal", normal), ("gamma_10_22_sYCC", sycc)]
 
