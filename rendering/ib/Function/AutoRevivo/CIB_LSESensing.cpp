@@ -28,7 +28,10 @@ void StoreColour(CIBParamPrv* prv, int slot, int y, int cb, int cr) {
     prv->lseColors[slot + 1] = {{c.r, c.g, c.b}};
 }
 
+// Every conversion of the estimate to an integer; a value that is not finite ends the estimate
+// with the recoverable 15 instead of becoming an arbitrary integer.
 int Truncate(double v) {
+    if (!std::isfinite(v)) throw CIBException(CIBException::IBEX_MATH_DOMAIN);
     return static_cast<int>(v);
 }
 
@@ -377,7 +380,6 @@ void NoFacePath(CIBImagesRAW8_0* rgb, CIBImageYCC24* ycc, const Histograms& h, C
     const SkinClass s = ClassifySkin(cbc, crc, prv);
     const double T =
         GridSearch(s, skinRgb, ys, skinList, whiteList, prv->analysisInfo.faceCount > 0, t);
-    if (!std::isfinite(T)) throw CIBException(CIBException::IBEX_MATH_DOMAIN);
     prv->colorTemperature = Truncate(T + 0.5);
 }
 
