@@ -5,7 +5,6 @@
 // estimate) on the 640-pixel face image of a 6000 x 4000 photo made from coffee.png.
 #include <benchmark/benchmark.h>
 #include <lcms2.h>
-#include <png.h>
 
 #include <cmath>
 #include <cstdint>
@@ -15,6 +14,7 @@
 #include <opencv2/imgproc.hpp>
 #include <vector>
 
+#include "BenchPng.h"
 #include "BenchRatio.h"
 #include "CIBParam.h"
 #include "CIBParamPrv.h"
@@ -93,16 +93,7 @@ void BM_Ciecam02_LittleCms(benchmark::State& state) {
 // coffee.png scaled to 6000 x 4000, then reduced to the 640-pixel face image (R,G,B).
 const cv::Mat& FaceImage() {
     static const cv::Mat face = [] {
-        png_image image{};
-        image.version = PNG_IMAGE_VERSION;
-        if (!png_image_begin_read_from_file(&image, PLSDK_BENCH_PHOTO)) {
-            std::fprintf(stderr, "cannot read %s\n", PLSDK_BENCH_PHOTO);
-            std::exit(1);
-        }
-        image.format = PNG_FORMAT_RGB;
-        cv::Mat small(static_cast<int>(image.height), static_cast<int>(image.width), CV_8UC3);
-        png_image_finish_read(&image, nullptr, small.data, static_cast<png_int_32>(small.step),
-                              nullptr);
+        const cv::Mat small = bench_png::DecodeRgb();
         cv::Mat photo;
         cv::resize(small, photo, cv::Size(6000, 4000), 0, 0, cv::INTER_LINEAR);
         cv::Mat reduced;
