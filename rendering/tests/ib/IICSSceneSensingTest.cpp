@@ -259,7 +259,7 @@ struct AstronautTest : ::testing::Test {
 TEST_F(AstronautTest, TheFaceIsMeasuredAndASecondRunDoesNotClassifyAgain) {
     // Her face lies at about (180..270, 80..180) of the 512 x 512 photo; the face image is
     // 640 x 640.
-    detector.Add(240, 120, 85, 50);
+    detector.Add(240, 120, 85, 40);
     Load(false);
     Run({0, 0, 0, -1});
     CIBParamPrv& prv = *param.handle;
