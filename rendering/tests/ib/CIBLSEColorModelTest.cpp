@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 #include <lcms2.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "Function/AutoRevivo/CIB_LSE.h"
@@ -165,6 +170,30 @@ TEST(CIBLSEColorModel, LabOfSrgbRedAndBack) {
     EXPECT_NEAR(lab[0], 903.3 * 0.005, 1e-9);
     LABtoXYZ(xyz, lab[0], lab[1], lab[2], white[0], white[1], white[2]);
     EXPECT_NEAR(xyz[1], 0.5, 1e-9);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CIBLSEColorModel, DiagnosticAppendsElevenLines) {
+    const std::filesystem::path before = std::filesystem::current_path();
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("lse-diag-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::filesystem::current_path(dir);
+    CIB_LSETestCIECAM02();
+    CIB_LSETestCIECAM02();
+    std::filesystem::current_path(before);
+    std::ifstream in(dir / "LSEtestCIECAM02.csv");
+    std::string line;
+    int lines = 0;
+    while (std::getline(in, line)) {
+        EXPECT_EQ(std::count(line.begin(), line.end(), ','), 7) << line;
+        ++lines;
+    }
+    EXPECT_EQ(lines, 22);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -107,6 +107,22 @@ TEST(IICCToneSaturationControl, BrighteningLiftsYAndKeepsTheHue) {
     EXPECT_GE(std::hypot(cb, cr), std::hypot(15.0, 25.0));
 }
 
+// Far outside the gamut the edge luminances leave 0..255; the tone table is read only inside.
+TEST(IICCToneSaturationControl, ColoursBeyondTheGamutEdgeStayInsideTheTable) {
+    const std::vector<int> t = Table(1.3);
+    const double colours[][3] = {{20.0, -127.0, 127.0},
+                                 {250.0, 127.0, 127.0},
+                                 {5.0, -128.0, -128.0},
+                                 {128.0, 127.0, -128.0}};
+    for (const auto& c : colours) {
+        double y = c[0], cb = c[1], cr = c[2];
+        ToneSaturationControl(GmtEdgeLineS_sRGB, GmtEdgeLineY_sRGB, t.data(), y, cb, cr);
+        EXPECT_TRUE(std::isfinite(y) && std::isfinite(cb) && std::isfinite(cr));
+        EXPECT_GE(y, 0.0);
+        EXPECT_LE(y, 255.0);
+    }
+}
+
 TEST(IICCGamutEdges, ColourSpaceChoosesTheTables) {
     EXPECT_EQ(IICC_GamutTablesFor(0).S, GmtEdgeLineS_sRGB);
     EXPECT_EQ(IICC_GamutTablesFor(2).Y, GmtEdgeLineY_aRGB);
