@@ -107,13 +107,13 @@ TEST(IICCToneSaturationControl, BrighteningLiftsYAndKeepsTheHue) {
     EXPECT_GE(std::hypot(cb, cr), std::hypot(15.0, 25.0));
 }
 
-// Far outside the gamut the edge luminances leave 0..255; the tone table is read only inside.
+// Far outside the gamut (chroma beyond the 8-bit range, as colours of another space can have)
+// the edge luminances leave 0..255; the tone table (exactly 65536 entries here, so that a read
+// past either end is seen) is read only inside.
 TEST(IICCToneSaturationControl, ColoursBeyondTheGamutEdgeStayInsideTheTable) {
     const std::vector<int> t = Table(1.3);
-    const double colours[][3] = {{20.0, -127.0, 127.0},
-                                 {250.0, 127.0, 127.0},
-                                 {5.0, -128.0, -128.0},
-                                 {128.0, 127.0, -128.0}};
+    const double colours[][3] = {
+        {20.0, -200.0, 200.0}, {250.0, 220.0, 10.0}, {60.0, -180.0, -60.0}, {100.0, -128.0, 0.0}};
     for (const auto& c : colours) {
         double y = c[0], cb = c[1], cr = c[2];
         ToneSaturationControl(GmtEdgeLineS_sRGB, GmtEdgeLineY_sRGB, t.data(), y, cb, cr);
