@@ -80,6 +80,9 @@ TEST(CIBLSESensingMain, RecoverableFailureResetsTheResults) {
     CIBParamPrv& prv = *h.prv();
     Prepare(prv, 0, 0);
     // White points that are not numbers make the estimate meet a NaN: the recoverable 15.
+    struct Restore {
+        ~Restore() { CIB_LSEReplaceTables(nullptr); }
+    } restore;
     LSETables t = CIB_LSETables();
     for (double& cb : t.whiteCb) cb = std::nan("");
     CIB_LSEReplaceTables(&t);
@@ -87,7 +90,6 @@ TEST(CIBLSESensingMain, RecoverableFailureResetsTheResults) {
     CIBImagesRAW8_0 rgb;
     Flat(ycc, rgb, 120);
     IB_SensingMain_Sensing(&rgb, &ycc, &prv);
-    CIB_LSEReplaceTables(nullptr);
     EXPECT_EQ(prv.exifRecord.version, -1);
     EXPECT_EQ(prv.exifRecord.whiteBalance, -1);
     EXPECT_EQ(prv.drcWeight, 0);
