@@ -4,7 +4,6 @@
 // a two-dimensional (Cb, Cr) histogram of the whole image. Ours also counts colours, colour
 // directions, the cube, chroma and hue, and classifies.
 #include <benchmark/benchmark.h>
-#include <png.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +12,7 @@
 #include <opencv2/imgproc.hpp>
 #include <vector>
 
+#include "BenchPng.h"
 #include "BenchRatio.h"
 #include "Function/Sensing/IICSImageAnalysis.h"
 #include "Function/Sensing/IICSImageVectorClassification.h"
@@ -26,16 +26,7 @@ constexpr int kH = 640;
 // coffee.png decoded and scaled bilinearly to 960 x 640, R,G,B.
 const cv::Mat& Photo() {
     static const cv::Mat photo = [] {
-        png_image image{};
-        image.version = PNG_IMAGE_VERSION;
-        if (!png_image_begin_read_from_file(&image, PLSDK_BENCH_PHOTO)) {
-            std::fprintf(stderr, "cannot read %s\n", PLSDK_BENCH_PHOTO);
-            std::exit(1);
-        }
-        image.format = PNG_FORMAT_RGB;
-        cv::Mat small(static_cast<int>(image.height), static_cast<int>(image.width), CV_8UC3);
-        png_image_finish_read(&image, nullptr, small.data, static_cast<png_int_32>(small.step),
-                              nullptr);
+        const cv::Mat small = bench_png::DecodeRgb();
         cv::Mat big;
         cv::resize(small, big, cv::Size(kW, kH), 0, 0, cv::INTER_LINEAR);
         return big;

@@ -141,9 +141,11 @@ TEST(CApi, ExportsExactlyTheInterface) {
         else if (symbol.find("getRetrun") == std::string::npos && type != 'A')
             ++other;
     }
-    EXPECT_EQ(functions.size(), 52u);
-    for (const char* fn : {"initSdk", "termSDK", "freeReturnValue", "startDiscovery",
-                           "imageProcessingExecFinal", "launchApplication", "setPrintSettings"})
+    EXPECT_EQ(functions.size(), 58u);
+    for (const char* fn :
+         {"initSdk", "termSDK", "freeReturnValue", "startDiscovery", "imageProcessingExecFinal",
+          "launchApplication", "setPrintSettings", "IPP_GetHue", "IPP_3DLUTEXTG17",
+          "IPP_3DLUTEXTG16", "IPP_3DLUTEXTG33BGR", "IPP_sYCC8toaRGB8", "IPP_aRGB8tosYCC8"})
         EXPECT_TRUE(functions.count(fn)) << fn;
     EXPECT_EQ(data, 185);  // the key constants and the capability key list
     EXPECT_EQ(other, 0) << "nothing else leaves the library";
