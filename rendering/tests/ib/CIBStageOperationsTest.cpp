@@ -104,13 +104,13 @@ TEST(CIBStageOperations, ArgumentChecksAndPassThrough) {
              op.faceSharpnessCorrect(&p.src, &p.dst, &t);
          },
          0},
-        {"face sharpness with a mask past the image",
+        {"face sharpness with a mask two pixels past the image",
          [&](Pair& p) {
-             uint8_t mask[4] = {};
+             uint8_t mask[6] = {};
              UsmTable t{};
              t.mask = mask;
              t.usable = true;
-             t.width = 2;
+             t.width = 3;
              t.height = 2;
              t.x = 39;
              op.faceSharpnessCorrect(&p.src, &p.dst, &t);
