@@ -42,8 +42,9 @@ TEST(CIBBackLight, GainFollowsTheImageAverage) {
         int average;
         double gain;
     };
-    for (const Case& c : {Case{0, 1.3}, Case{5119, 1.3}, Case{5120, 1.3005}, Case{46079, 1.338 - 0.3 * 46079 / 40960.0},
-                          Case{46080, 1.0}, Case{65280, 1.0}}) {
+    for (const Case& c :
+         {Case{0, 1.3}, Case{5119, 1.3}, Case{5120, 1.3005},
+          Case{46079, 1.338 - 0.3 * 46079 / 40960.0}, Case{46080, 1.0}, Case{65280, 1.0}}) {
         SCOPED_TRACE(c.average);
         const Params p = CIBBackLight::MakeCurveParams(c.average, 20000, 5);
         EXPECT_NEAR(p.gain, c.gain, 1e-9);
@@ -123,8 +124,10 @@ TEST(CIBBackLight, ContactPointsTouchBothLines) {
     // The radii to the contact points are normal to the lines.
     EXPECT_NEAR((cx - xa) + (cy - ya) * k1, 0, 1e-6);
     EXPECT_NEAR((cx - xb) + (cy - yb) * k2, 0, 1e-6);
-    ExpectIBThrow([&] { CIBBackLight::CalcContactPoint(1, 1, x0, y0, half, cx, cy, r, xa, xb); }, 16);
-    ExpectIBThrow([&] { CIBBackLight::CalcContactPoint(0, 1, x0, y0, half, cx, cy, r, xa, xb); }, 16);
+    ExpectIBThrow([&] { CIBBackLight::CalcContactPoint(1, 1, x0, y0, half, cx, cy, r, xa, xb); },
+                  16);
+    ExpectIBThrow([&] { CIBBackLight::CalcContactPoint(0, 1, x0, y0, half, cx, cy, r, xa, xb); },
+                  16);
 }
 
 TEST(CIBBackLight, MeasurementsOverFacesAndRegions) {

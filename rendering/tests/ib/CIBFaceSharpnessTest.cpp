@@ -94,13 +94,15 @@ TEST(CIBFaceSharpness, RefusalsAndTablesNotValid) {
     faces.InsertAt(0, q);
     Table t;
     for (int level : {0, 11}) {
-        ExpectIBThrow([&] { CIBFaceSharpness::CIBMakeUnSharpMask(&img, &q, CIBUSMTARGET_FACE, level, t.t); },
-                      3);
+        ExpectIBThrow(
+            [&] { CIBFaceSharpness::CIBMakeUnSharpMask(&img, &q, CIBUSMTARGET_FACE, level, t.t); },
+            3);
         ExpectIBThrow([&] { CIBFaceSharpness::CIBMakeUnSharpMask(&img, &faces, level, t.t); }, 3);
     }
     const CIBFacePosition invalid = Rect(10, 10, 65, 50);
-    ExpectIBThrow([&] { CIBFaceSharpness::CIBMakeUnSharpMask(&img, &invalid, CIBUSMTARGET_FACE, 5, t.t); },
-                  3);
+    ExpectIBThrow(
+        [&] { CIBFaceSharpness::CIBMakeUnSharpMask(&img, &invalid, CIBUSMTARGET_FACE, 5, t.t); },
+        3);
     CIBFaceSharpness::CIBMakeUnSharpMask(&img, &q, static_cast<CIBUSMTARGET>(2), 5, t.t);
     EXPECT_FALSE(t.t.usable);
     const CIBFaceArray none;

@@ -56,8 +56,10 @@ TEST(CFaceColorAverage, SkinColourNeedsAValueOf56) {
 
 TEST(CFaceColorAverage, SkinTablesPassThroughTheirAnchors) {
     const int s[] = {0, 16, 32, 48, 64, 80, 96, 112, 128, 144, 160, 176, 192, 208, 224, 240, 255};
-    const int mn[] = {81, 91, 97, 105, 127, 139, 147, 150, 153, 162, 179, 181, 182, 180, 174, 168, 169};
-    const int mx[] = {240, 248, 246, 236, 230, 228, 228, 230, 232, 232, 233, 233, 232, 229, 227, 227, 225};
+    const int mn[] = {81,  91,  97,  105, 127, 139, 147, 150, 153,
+                      162, 179, 181, 182, 180, 174, 168, 169};
+    const int mx[] = {240, 248, 246, 236, 230, 228, 228, 230, 232,
+                      232, 233, 233, 232, 229, 227, 227, 225};
     for (int i = 0; i < 17; ++i) {
         EXPECT_EQ(g_SkinHSTable_Min[s[i]], mn[i]) << s[i];
         EXPECT_EQ(g_SkinHSTable_Max[s[i]], mx[i]) << s[i];
@@ -203,9 +205,7 @@ TEST(SetFaceMask, SkinNotConnectedToASeedStaysOut) {
 TEST(SetFaceMask, SeedsOutsideTheBoxAreDropped) {
     const int n = 1001;
     Image img;
-    Fill(img, n, n, [](int, int, int* c) {
-        c[0] = 200, c[1] = 120, c[2] = 90;
-    });
+    Fill(img, n, n, [](int, int, int* c) { c[0] = 200, c[1] = 120, c[2] = 90; });
     CIBFacePosition face;
     face.topLeft = {0, 0};
     face.topRight = {10, 0};
@@ -228,9 +228,7 @@ TEST(SetFaceMask, SeedsOutsideTheBoxAreDropped) {
 
 TEST(SetFaceMask, ABoxOnePixelHighIsSkipped) {
     Image img;
-    Fill(img, 40, 40, [](int, int, int* c) {
-        c[0] = 200, c[1] = 120, c[2] = 90;
-    });
+    Fill(img, 40, 40, [](int, int, int* c) { c[0] = 200, c[1] = 120, c[2] = 90; });
     // Corners on the bottom edge: the box keeps only the last row, and a smoothing window
     // over it would hold no pixel.
     CIBFacePosition face = Square(10, 40, 11, 40);

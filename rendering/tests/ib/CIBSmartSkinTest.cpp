@@ -79,8 +79,8 @@ TEST(CIBSmartSkin, LevelsOutsideOneToTenAreRefused) {
         ExpectIBThrow([&] { CIBSmartSkin::SmartSkin(&src, &dst, &faces, level); }, 3);
         ExpectIBThrow([&] { CIBSmartSkin::SmartSkin(&src, &dst, &face, level); }, 3);
     }
-    ExpectIBThrow([&] { CIBSmartSkin::SmartSkin(&src, &dst, static_cast<CIBFaceArray*>(nullptr), 5); },
-                  3);
+    ExpectIBThrow(
+        [&] { CIBSmartSkin::SmartSkin(&src, &dst, static_cast<CIBFaceArray*>(nullptr), 5); }, 3);
     const CIBFacePosition outside = Rect(10, 10, 41, 30);
     ExpectIBThrow([&] { CIBSmartSkin::SmartSkin(&src, &dst, &outside, 5); }, 3);
 }
