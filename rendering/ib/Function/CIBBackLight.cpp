@@ -365,6 +365,12 @@ void CIBBackLight::CIBCorrectBackLight(CIBImageRAW8_8* src, CIBImageRAW8_8* dst,
             return;
         }
         const unsigned short* c = curve->GetData();
+        // The chroma gain depends on the luma alone: one division per luma value, not per
+        // pixel.
+        std::vector<double> gains(kCurveSize, 0.0);
+        for (int i = 1; i < kCurveSize; ++i) {
+            gains[static_cast<size_t>(i)] = static_cast<double>(c[i]) / i * 0.4 + 0.6;
+        }
         for (int y = 0; y < h; ++y) {
             const uint16_t* s = src->RowPtr(y);
             uint16_t* d = dst->RowPtr(y);
@@ -377,7 +383,7 @@ void CIBBackLight::CIBCorrectBackLight(CIBImageRAW8_8* src, CIBImageRAW8_8* dst,
                     continue;
                 }
                 const double yp = c[luma];
-                const double gain = yp / luma * 0.4 + 0.6;
+                const double gain = gains[static_cast<size_t>(luma)];
                 const int cr = static_cast<int>(
                     static_cast<int>(0.5 * r - 0.4187 * g - 0.0813 * b) * gain + 0.5);
                 const int cb = static_cast<int>(

@@ -13,6 +13,8 @@
 namespace {
 
 constexpr int kMaxRadius = 90;
+// Summed channel differences to the eight samples at which the sharpening is full.
+constexpr int kFullContrast = 8 * 11520;
 
 // Half of an edge's length, through the integer squared length.
 int HalfEdge(const CIBPoint& a, const CIBPoint& b) {
@@ -147,6 +149,15 @@ void Sharpen(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, const UsmTable& table) {
     const int y1 = std::min(h, table.y + table.height);
     if (x0 >= x1 || y0 >= y1) return;
 
+    // The contrast factor of a pixel with all eight samples in the image, D / (8 x 11520),
+    // for every D below full strength, and the mask weights m / 255.
+    std::vector<double> interior(kFullContrast);
+    for (int i = 0; i < kFullContrast; ++i) {
+        interior[static_cast<size_t>(i)] = static_cast<double>(i) / kFullContrast;
+    }
+    double weights[256];
+    for (int i = 0; i < 256; ++i) weights[i] = i / 255.0;
+
     ColumnSums cols;
     cols.Init(std::max(0, x0 - r), std::min(w - 1, x1 - 1 + r));
     int rowsFrom = std::max(0, y0 - r);
@@ -172,6 +183,8 @@ void Sharpen(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, const UsmTable& table) {
         int left = std::max(0, x0 - r);
         int right = std::min(w - 1, x0 + r);
         uint32_t sum[3] = {0, 0, 0};
+        uint32_t lastCount = 0;
+        double inverse = 0;
         for (int cx = left; cx <= right; ++cx) {
             const uint32_t* col = cols.At(cx);
             for (int c = 0; c < 3; ++c) sum[c] += col[c];
@@ -193,31 +206,54 @@ void Sharpen(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, const UsmTable& table) {
             if (mv == 0) continue;
             const uint16_t* px = s + 3 * x;
             // Local contrast against the eight samples at distance r that lie in the image.
-            const uint16_t* rowsAt[3] = {up, s, down};
             int n = 0;
             int64_t diff = 0;
-            for (const uint16_t* row : rowsAt) {
-                if (row == nullptr) continue;
-                for (int k = -1; k <= 1; ++k) {
-                    const int xx = x + k * r;
-                    if (xx < 0 || xx >= w) continue;
-                    const uint16_t* q = row + 3 * xx;
-                    diff +=
-                        std::abs(q[0] - px[0]) + std::abs(q[1] - px[1]) + std::abs(q[2] - px[2]);
-                    ++n;
+            if (up != nullptr && down != nullptr && x - r >= 0 && x + r < w) {
+                const uint16_t* q[8] = {up + 3 * (x - r), up + 3 * x,        up + 3 * (x + r),
+                                        s + 3 * (x - r),  s + 3 * (x + r),   down + 3 * (x - r),
+                                        down + 3 * x,     down + 3 * (x + r)};
+                int acc = 0;
+                for (const uint16_t* e : q) {
+                    acc += std::abs(e[0] - px[0]) + std::abs(e[1] - px[1]) + std::abs(e[2] - px[2]);
+                }
+                diff = acc;
+                n = 9;
+            } else {
+                const uint16_t* rowsAt[3] = {up, s, down};
+                for (const uint16_t* row : rowsAt) {
+                    if (row == nullptr) continue;
+                    for (int k = -1; k <= 1; ++k) {
+                        const int xx = x + k * r;
+                        if (xx < 0 || xx >= w) continue;
+                        const uint16_t* q = row + 3 * xx;
+                        diff += std::abs(q[0] - px[0]) + std::abs(q[1] - px[1]) +
+                                std::abs(q[2] - px[2]);
+                        ++n;
+                    }
                 }
             }
-            const double norm = static_cast<double>(n - 1) * 11520;
-            if (norm <= 0) {
-                throw CIBException(CIBException::IBEX_NO_USABLE_PIXELS);
+            double contrast;
+            if (n == 9) {
+                contrast = diff < kFullContrast ? interior[static_cast<size_t>(diff)] : 1.0;
+            } else {
+                const double norm = static_cast<double>(n - 1) * 11520;
+                if (norm <= 0) {
+                    throw CIBException(CIBException::IBEX_NO_USABLE_PIXELS);
+                }
+                contrast = std::min(1.0, static_cast<double>(diff) / norm);
             }
-            const double strength =
-                amount * std::min(1.0, static_cast<double>(diff) / norm) * mv / 255;
+            const double strength = amount * contrast * weights[mv];
             const uint32_t count = static_cast<uint32_t>(right - left + 1) * rows;
+            if (count != lastCount) {
+                lastCount = count;
+                inverse = 1.0 / count;
+            }
             uint16_t* out = d + 3 * x;
             for (int c = 0; c < 3; ++c) {
                 const int v = px[c];
-                const int mean = static_cast<int>(sum[c] / count);
+                // The integer quotient: a remainder moves the quotient by at least 1 / count,
+                // far more than the reciprocal's rounding.
+                const int mean = static_cast<int>((sum[c] + 0.5) * inverse);
                 out[c] = IB_Sample88(static_cast<int>((v - mean) * strength + v + 0.5));
             }
         }
