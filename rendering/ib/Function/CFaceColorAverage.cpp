@@ -102,7 +102,7 @@ CFaceColorAverage::CFaceColorAverage(CIBImageRAW8_8* image, const CIBFacePositio
     const int l2 = static_cast<int>(IB_Distance(face->topLeft, face->bottomLeft));
     size = std::max(1, std::max(l2, l1));
     halfSize = std::max(1, size / 2);
-    const IBFaceExtent e = IB_FaceExtent(*face);
+    const IBQuadExtent e = IB_QuadExtent(*face);
     centreX = static_cast<int>((static_cast<int64_t>(e.minX) + e.maxX) / 2);
     centreY = static_cast<int>((static_cast<int64_t>(e.minY) + e.maxY) / 2);
     CalcAverage(image);

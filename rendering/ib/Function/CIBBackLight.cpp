@@ -178,7 +178,7 @@ void CIBBackLight::CIBGetAverageLuminance(CIBImageRAW8_8* image, CIBFacePosition
     if (image == nullptr || region == nullptr) {
         Fail(CIBException::IBEX_INVALID_ARGUMENT);
     }
-    const IBFaceExtent e = IB_FaceExtent(*region);
+    const IBQuadExtent e = IB_QuadExtent(*region);
     if (static_cast<int64_t>(e.maxX) - e.minX <= 1 || static_cast<int64_t>(e.maxY) - e.minY <= 1) {
         Fail(CIBException::IBEX_INVALID_ARGUMENT);
     }

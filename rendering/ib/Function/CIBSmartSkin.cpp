@@ -151,7 +151,7 @@ void CIBSmartSkin::AutoSmartSkin(CIBImageRAW8_8* src, CIBImageRAW8_8* dst,
         if (slot == nullptr) continue;
         const CIBFacePosition& face = *slot;
         if (!IBQuadrangle_IsValid(&face, w, h, nullptr)) continue;
-        const IBFaceExtent e = IB_FaceExtent(face);
+        const IBQuadExtent e = IB_QuadExtent(face);
         if (e.maxX - e.minX < 2 && e.maxY - e.minY < 2) continue;
         CIBImageY8 mask;
         mask.Create(w, h);

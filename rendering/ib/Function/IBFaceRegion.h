@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "CIBStageMainUtil.h"
 #include "Function/IBPassThrough.h"
 #include "Image/CIBException.h"
 #include "Image/CIBGeometry.h"
@@ -11,22 +12,6 @@
 
 // Helpers shared by the operations that work inside a face quadrangle (smart skin, face
 // sharpness, backlight).
-
-// Largest and smallest corner coordinates.
-struct IBFaceExtent {
-    int minX, maxX, minY, maxY;
-};
-
-inline IBFaceExtent IB_FaceExtent(const CIBQuadrangle& q) {
-    IBFaceExtent e{q.topLeft.x, q.topLeft.x, q.topLeft.y, q.topLeft.y};
-    for (const CIBPoint* p : {&q.topRight, &q.bottomLeft, &q.bottomRight}) {
-        e.minX = std::min(e.minX, p->x);
-        e.maxX = std::max(e.maxX, p->x);
-        e.minY = std::min(e.minY, p->y);
-        e.maxY = std::max(e.maxY, p->y);
-    }
-    return e;
-}
 
 inline double IB_Distance(const CIBPoint& a, const CIBPoint& b) {
     const double dx = static_cast<double>(b.x) - a.x;
@@ -44,7 +29,7 @@ struct IBFaceBox {
 };
 
 inline IBFaceBox IB_FaceBox(const CIBQuadrangle& q, int width, int height) {
-    const IBFaceExtent e = IB_FaceExtent(q);
+    const IBQuadExtent e = IB_QuadExtent(q);
     IBFaceBox b{};
     b.cx = static_cast<int>((static_cast<int64_t>(e.minX) + e.maxX) / 2);
     b.cy = static_cast<int>((static_cast<int64_t>(e.minY) + e.maxY) / 2);

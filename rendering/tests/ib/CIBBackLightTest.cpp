@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Function/CIBBackLight.h"
+#include "IBFaceTestUtil.h"
 #include "IBTestUtil.h"
 #include "Image/CIBArray.h"
 #include "Image/CIBImageClasses.h"
@@ -16,15 +17,6 @@ namespace {
 using Image = CIBImageRAW8_8;
 using Curve = CIBArray<unsigned short, 256>;
 using Params = CIBBackLight::CurveParams;
-
-CIBFacePosition Rect(int x0, int y0, int x1, int y1) {
-    CIBFacePosition f;
-    f.topLeft = {x0, y0};
-    f.topRight = {x1, y0};
-    f.bottomLeft = {x0, y1};
-    f.bottomRight = {x1, y1};
-    return f;
-}
 
 // Grey 10000 with a grey 4000 square over x, y = 30 .. 69.
 void DarkSquare(Image& img) {
@@ -135,16 +127,16 @@ TEST(CIBBackLight, MeasurementsOverFacesAndRegions) {
     DarkSquare(img);
     int average = 0, subject = 0;
     CIBFaceArray faces;
-    faces.InsertAt(0, Rect(30, 30, 70, 70));  // its edges' midpoints: a diamond inside
+    faces.InsertAt(0, IBFaceRect(30, 30, 70, 70));  // its edges' midpoints: a diamond inside
     CIBBackLight::CIBGetAverageLuminance(&img, &faces, average, subject);
     EXPECT_NEAR(average, (1600 * 4000 + 8400 * 10000) / 10000, 1);
     EXPECT_NEAR(subject, 4000, 1);
 
     // The middle half of (10, 10) - (90, 90) is the dark square exactly.
-    CIBFacePosition region = Rect(10, 10, 90, 90);
+    CIBFacePosition region = IBFaceRect(10, 10, 90, 90);
     CIBBackLight::CIBGetAverageLuminance(&img, &region, average, subject);
     EXPECT_NEAR(subject, 4000, 1);
-    region = Rect(5, 5, 95, 95);  // middle half 27 .. 73 holds some of the light grey
+    region = IBFaceRect(5, 5, 95, 95);  // middle half 27 .. 73 holds some of the light grey
     CIBBackLight::CIBGetAverageLuminance(&img, &region, average, subject);
     EXPECT_GT(subject, 4100);
 
@@ -153,12 +145,12 @@ TEST(CIBBackLight, MeasurementsOverFacesAndRegions) {
     EXPECT_EQ(average, -1);
     EXPECT_EQ(subject, -1);
     CIBFaceArray invalid;
-    invalid.InsertAt(0, Rect(30, 30, 170, 70));
+    invalid.InsertAt(0, IBFaceRect(30, 30, 170, 70));
     average = subject = 0;
     CIBBackLight::CIBGetAverageLuminance(&img, &invalid, average, subject);
     EXPECT_EQ(subject, -1);
 
-    CIBFacePosition thin = Rect(30, 30, 31, 70);
+    CIBFacePosition thin = IBFaceRect(30, 30, 31, 70);
     ExpectIBThrow([&] { CIBBackLight::CIBGetAverageLuminance(&img, &thin, average, subject); }, 3);
 }
 

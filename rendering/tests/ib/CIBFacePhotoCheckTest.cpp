@@ -46,8 +46,8 @@ TEST(CIBFacePhotoCheck, SmartSkinSmoothsTheSkinAndNothingOutsideTheFace) {
     const pc::PixelSet skin = [&](int x, int y) { return mask.RowPtr(y)[x] > 128; };
 
     Image scratch, out;
-    pc::Copy(p.photo, scratch);
-    pc::Copy(p.photo, out);
+    IBCopyImage(p.photo, scratch);
+    IBCopyImage(p.photo, out);
     CIBSmartSkin::SmartSkin(&scratch, &out, &p.faces, 10);
     const double before = pc::MeanLocalVariance(p.photo, skin);
     const double after = pc::MeanLocalVariance(out, skin);
@@ -64,8 +64,8 @@ TEST(CIBFacePhotoCheck, FaceSharpnessSharpensInsideTheEllipseOnly) {
     const int w = p.photo.GetWidth();
     const pc::PixelSet ellipse = [&](int x, int y) { return table.mask[y * w + x] != 0; };
     Image scratch, out;
-    pc::Copy(p.photo, scratch);
-    pc::Copy(p.photo, out);
+    IBCopyImage(p.photo, scratch);
+    IBCopyImage(p.photo, out);
     CIBFaceSharpness::CIBFaceSharpnessCorrect(&scratch, &out, &table);
     const double before = pc::MeanAbsLaplacian(p.photo, ellipse);
     const double after = pc::MeanAbsLaplacian(out, ellipse);
@@ -107,7 +107,7 @@ TEST(CIBFacePhotoCheck, BacklightLiftsADarkFaceMoreThanTheHighlights) {
     CIBArray<unsigned short, 256> curve;
     CIBBackLight::CIBMakeBLCGammaCurve(average, subject, &curve, 5);
     Image out;
-    pc::Copy(p.photo, out);
+    IBCopyImage(p.photo, out);
     CIBBackLight::CIBCorrectBackLight(&out, &out, &curve);
     const double faceRise = pc::MeanLuma(out, face) - pc::MeanLuma(p.photo, face);
     const double brightRise = pc::MeanLuma(out, bright) - pc::MeanLuma(p.photo, bright);

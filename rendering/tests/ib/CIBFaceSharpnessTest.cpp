@@ -6,6 +6,7 @@
 
 #include "Function/CIBFaceSharpness.h"
 #include "Function/UsmTable.h"
+#include "IBFaceTestUtil.h"
 #include "IBTestUtil.h"
 #include "Image/CIBImageClasses.h"
 #include "Image/IBMemory.h"
@@ -32,27 +33,10 @@ void Textured(Image& img, int w, int h) {
     }
 }
 
-void Copy(Image& from, Image& to) {
-    to.SetColorSpace(from.GetColorSpace());
-    to.Create(from.GetWidth(), from.GetHeight());
-    for (int y = 0; y < from.GetHeight(); ++y) {
-        std::copy(from.RowPtr(y), from.RowPtr(y) + 3 * from.GetWidth(), to.RowPtr(y));
-    }
-}
-
-CIBFacePosition Rect(int x0, int y0, int x1, int y1) {
-    CIBFacePosition f;
-    f.topLeft = {x0, y0};
-    f.topRight = {x1, y0};
-    f.bottomLeft = {x0, y1};
-    f.bottomRight = {x1, y1};
-    return f;
-}
-
 TEST(CIBFaceSharpness, RadiusOfA600By900Quadrangle) {
     Image img;
     img.Create(700, 1000);
-    const CIBFacePosition q = Rect(50, 50, 650, 950);  // P = 300, Q = 450
+    const CIBFacePosition q = IBFaceRect(50, 50, 650, 950);  // P = 300, Q = 450
     struct Case {
         CIBUSMTARGET target;
         int level;
@@ -79,7 +63,7 @@ TEST(CIBFaceSharpness, RadiusNeverExceeds90) {
     Image img;
     img.Create(3201, 3201);
     CIBFaceArray faces;
-    faces.InsertAt(0, Rect(0, 0, 3200, 3200));  // P = 1923, Q = 2885: 96 before the limit
+    faces.InsertAt(0, IBFaceRect(0, 0, 3200, 3200));  // P = 1923, Q = 2885: 96 before the limit
     Table t;
     CIBFaceSharpness::CIBMakeUnSharpMask(&img, &faces, 10, t.t);
     EXPECT_TRUE(t.t.usable);
@@ -89,7 +73,7 @@ TEST(CIBFaceSharpness, RadiusNeverExceeds90) {
 TEST(CIBFaceSharpness, RefusalsAndTablesNotValid) {
     Image img;
     img.Create(64, 64);
-    const CIBFacePosition q = Rect(10, 10, 50, 50);
+    const CIBFacePosition q = IBFaceRect(10, 10, 50, 50);
     CIBFaceArray faces;
     faces.InsertAt(0, q);
     Table t;
@@ -99,7 +83,7 @@ TEST(CIBFaceSharpness, RefusalsAndTablesNotValid) {
             3);
         ExpectIBThrow([&] { CIBFaceSharpness::CIBMakeUnSharpMask(&img, &faces, level, t.t); }, 3);
     }
-    const CIBFacePosition invalid = Rect(10, 10, 65, 50);
+    const CIBFacePosition invalid = IBFaceRect(10, 10, 65, 50);
     ExpectIBThrow(
         [&] { CIBFaceSharpness::CIBMakeUnSharpMask(&img, &invalid, CIBUSMTARGET_FACE, 5, t.t); },
         3);
@@ -121,8 +105,8 @@ TEST(CIBFaceSharpness, RefusalsAndTablesNotValid) {
 TEST(CIBFaceSharpness, TwoFacesGiveBothEllipsesAndTheLastRadius) {
     Image img;
     img.Create(600, 400);
-    const CIBFacePosition a = Rect(20, 20, 120, 120);   // P 60, Q 90: radius 3 at level 10
-    const CIBFacePosition b = Rect(300, 50, 500, 250);  // P 120, Q 180: radius 6
+    const CIBFacePosition a = IBFaceRect(20, 20, 120, 120);   // P 60, Q 90: radius 3 at level 10
+    const CIBFacePosition b = IBFaceRect(300, 50, 500, 250);  // P 120, Q 180: radius 6
     for (bool bLast : {true, false}) {
         CIBFaceArray faces;
         faces.InsertAt(0, bLast ? a : b);
@@ -157,7 +141,7 @@ int SharpenCentre(int centre, int neighbour) {
             p[2] = 10000;
         }
     }
-    Copy(src, dst);
+    IBCopyImage(src, dst);
     uint8_t mask[9] = {0, 0, 0, 0, 255, 0, 0, 0, 0};
     UsmTable t{};
     t.mask = mask;
@@ -188,7 +172,7 @@ TEST(CIBFaceSharpness, StrengthFollowsTheLocalContrast) {
 TEST(CIBFaceSharpness, AMaskEndingOnePixelPastTheImageIsApplied) {
     Image src, dst;
     Textured(src, 40, 30);
-    Copy(src, dst);
+    IBCopyImage(src, dst);
     std::vector<uint8_t> mask(2 * 2, 255);
     UsmTable t{};
     t.mask = mask.data();
@@ -210,7 +194,7 @@ TEST(CIBFaceSharpness, AMaskEndingOnePixelPastTheImageIsApplied) {
 TEST(CIBFaceSharpness, AOneQuadrangleMaskIsCutToTheImage) {
     Image src, dst;
     Textured(src, 64, 64);
-    Copy(src, dst);
+    IBCopyImage(src, dst);
     CIBQuadrangle q;
     q.topLeft = {0, 10};
     q.topRight = {40, 10};

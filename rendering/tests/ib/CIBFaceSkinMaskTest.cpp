@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Function/CFaceColorAverage.h"
+#include "IBFaceTestUtil.h"
 #include "Image/CIBImageClasses.h"
 
 namespace {
@@ -21,15 +22,6 @@ void Fill(Image& img, int w, int h, const std::function<void(int, int, int*)>& r
             for (int i = 0; i < 3; ++i) img.RowPtr(y)[3 * x + i] = static_cast<uint16_t>(c[i] << 8);
         }
     }
-}
-
-CIBFacePosition Square(int x0, int y0, int x1, int y1) {
-    CIBFacePosition f;
-    f.topLeft = {x0, y0};
-    f.topRight = {x1, y0};
-    f.bottomLeft = {x0, y1};
-    f.bottomRight = {x1, y1};
-    return f;
 }
 
 void MakeMask(Image& img, const CIBFacePosition& face, CIBImageY8& mask) {
@@ -86,7 +78,7 @@ TEST(CFaceColorAverage, BasesAndSlopesOfALinearGradient) {
         c[1] = 60;
         c[2] = 40;
     });
-    const CIBFacePosition face = Square(10, 10, 50, 50);
+    const CIBFacePosition face = IBFaceRect(10, 10, 50, 50);
     const CFaceColorAverage m(&img, &face);
     EXPECT_EQ(m.size, 40);
     EXPECT_EQ(m.halfSize, 20);
@@ -118,7 +110,7 @@ TEST(SetFaceMask, WeightsFallLinearlyToZeroOnTheEllipse) {
         c[2] = 90;
     });
     // L1 = L2 = 40: A = 30 across, B = 40 down; box 10..89; smoothing radius 1.
-    const CIBFacePosition face = Square(30, 30, 70, 70);
+    const CIBFacePosition face = IBFaceRect(30, 30, 70, 70);
     CIBImageY8 mask;
     MakeMask(img, face, mask);
     const int cx = 50, cy = 50;
@@ -188,7 +180,7 @@ TEST(SetFaceMask, SkinNotConnectedToASeedStaysOut) {
             }
         });
         CIBImageY8 mask;
-        MakeMask(img, Square(30, 30, 70, 70), mask);
+        MakeMask(img, IBFaceRect(30, 30, 70, 70), mask);
         EXPECT_EQ(mask.RowPtr(50)[50], 255);
         if (bridge) {
             EXPECT_GT(mask.RowPtr(61)[39], 200);
@@ -231,7 +223,7 @@ TEST(SetFaceMask, ABoxOnePixelHighIsSkipped) {
     Fill(img, 40, 40, [](int, int, int* c) { c[0] = 200, c[1] = 120, c[2] = 90; });
     // Corners on the bottom edge: the box keeps only the last row, and a smoothing window
     // over it would hold no pixel.
-    CIBFacePosition face = Square(10, 40, 11, 40);
+    CIBFacePosition face = IBFaceRect(10, 40, 11, 40);
     CIBImageY8 mask;
     MakeMask(img, face, mask);
     for (int y = 0; y < 40; ++y) {

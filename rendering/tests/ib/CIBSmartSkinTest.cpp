@@ -7,6 +7,7 @@
 
 #include "Function/CFaceColorAverage.h"
 #include "Function/CIBSmartSkin.h"
+#include "IBFaceTestUtil.h"
 #include "IBTestUtil.h"
 #include "Image/CIBImageClasses.h"
 
@@ -29,30 +30,6 @@ void SkinImage(Image& img, int w, int h, unsigned seed = 7) {
     }
 }
 
-void Copy(Image& from, Image& to) {
-    to.SetColorSpace(from.GetColorSpace());
-    to.Create(from.GetWidth(), from.GetHeight());
-    for (int y = 0; y < from.GetHeight(); ++y) {
-        std::copy(from.RowPtr(y), from.RowPtr(y) + 3 * from.GetWidth(), to.RowPtr(y));
-    }
-}
-
-bool Same(const Image& a, const Image& b) {
-    for (int y = 0; y < a.GetHeight(); ++y) {
-        if (!std::equal(a.RowPtr(y), a.RowPtr(y) + 3 * a.GetWidth(), b.RowPtr(y))) return false;
-    }
-    return true;
-}
-
-CIBFacePosition Rect(int x0, int y0, int x1, int y1) {
-    CIBFacePosition f;
-    f.topLeft = {x0, y0};
-    f.topRight = {x1, y0};
-    f.bottomLeft = {x0, y1};
-    f.bottomRight = {x1, y1};
-    return f;
-}
-
 void Fill(CIBFaceArray& a, std::initializer_list<CIBFacePosition> faces) {
     for (const CIBFacePosition& f : faces) a.InsertAt(a.GetCount(), f);
 }
@@ -62,18 +39,18 @@ void Smooth(Image& src, Image& out, std::initializer_list<CIBFacePosition> list,
     CIBFaceArray faces;
     Fill(faces, list);
     Image scratch;
-    Copy(src, scratch);
-    Copy(src, out);
+    IBCopyImage(src, scratch);
+    IBCopyImage(src, out);
     CIBSmartSkin::SmartSkin(&scratch, &out, &faces, level);
 }
 
 TEST(CIBSmartSkin, LevelsOutsideOneToTenAreRefused) {
     Image src, dst;
     SkinImage(src, 40, 40);
-    Copy(src, dst);
+    IBCopyImage(src, dst);
     CIBFaceArray faces;
-    Fill(faces, {Rect(10, 10, 30, 30)});
-    const CIBFacePosition face = Rect(10, 10, 30, 30);
+    Fill(faces, {IBFaceRect(10, 10, 30, 30)});
+    const CIBFacePosition face = IBFaceRect(10, 10, 30, 30);
     for (int level : {-1, 0, 11}) {
         SCOPED_TRACE(level);
         ExpectIBThrow([&] { CIBSmartSkin::SmartSkin(&src, &dst, &faces, level); }, 3);
@@ -81,7 +58,7 @@ TEST(CIBSmartSkin, LevelsOutsideOneToTenAreRefused) {
     }
     ExpectIBThrow(
         [&] { CIBSmartSkin::SmartSkin(&src, &dst, static_cast<CIBFaceArray*>(nullptr), 5); }, 3);
-    const CIBFacePosition outside = Rect(10, 10, 41, 30);
+    const CIBFacePosition outside = IBFaceRect(10, 10, 41, 30);
     ExpectIBThrow([&] { CIBSmartSkin::SmartSkin(&src, &dst, &outside, 5); }, 3);
 }
 
@@ -92,19 +69,19 @@ TEST(CIBSmartSkin, EmptyListLeavesACopyAndInvalidFacesChangeNothing) {
     dst.Clear();
     const CIBFaceArray none;
     CIBSmartSkin::SmartSkin(&src, &dst, &none, 5);
-    EXPECT_TRUE(Same(src, dst));
+    EXPECT_TRUE(IBSameImage(src, dst));
 
     Image out;
     CIBFacePosition unset;
-    Smooth(src, out, {Rect(10, 10, 50, 30), unset, Rect(30, 10, 10, 30)}, 10);
-    EXPECT_TRUE(Same(src, out));
+    Smooth(src, out, {IBFaceRect(10, 10, 50, 30), unset, IBFaceRect(30, 10, 10, 30)}, 10);
+    EXPECT_TRUE(IBSameImage(src, out));
 }
 
 TEST(CIBSmartSkin, LevelTenChangesTheSamePixelsAsLevelOneByAbout900Over380) {
     Image src, low, high;
     SkinImage(src, 120, 120);
-    Smooth(src, low, {Rect(35, 35, 85, 85)}, 1);
-    Smooth(src, high, {Rect(35, 35, 85, 85)}, 10);
+    Smooth(src, low, {IBFaceRect(35, 35, 85, 85)}, 1);
+    Smooth(src, high, {IBFaceRect(35, 35, 85, 85)}, 10);
     int changedLow = 0, changedHigh = 0, differ = 0;
     double sumLow = 0, sumHigh = 0;
     for (int y = 0; y < 120; ++y) {
@@ -129,18 +106,18 @@ TEST(CIBSmartSkin, LevelTenChangesTheSamePixelsAsLevelOneByAbout900Over380) {
 TEST(CIBSmartSkin, TheSecondFaceIsModelledOnTheFirstsResult) {
     Image src, both;
     SkinImage(src, 120, 100);
-    const CIBFacePosition a = Rect(20, 20, 70, 70);
-    const CIBFacePosition b = Rect(45, 25, 95, 75);
+    const CIBFacePosition a = IBFaceRect(20, 20, 70, 70);
+    const CIBFacePosition b = IBFaceRect(45, 25, 95, 75);
     Smooth(src, both, {a, b}, 10);
 
     Image first, second, direct;
     Smooth(src, first, {a}, 10);
     Smooth(first, second, {b}, 10);
-    EXPECT_TRUE(Same(both, second));
+    EXPECT_TRUE(IBSameImage(both, second));
     Image alone, then;
     Smooth(src, alone, {b}, 10);
     Smooth(alone, then, {a}, 10);
-    EXPECT_FALSE(Same(both, then));
+    EXPECT_FALSE(IBSameImage(both, then));
 }
 
 // The local mean slides along a row of processed pixels by dropping column x - t - 1 and adding
@@ -151,7 +128,7 @@ TEST(CIBSmartSkin, WindowSumsFollowTheUpdateRuleAtTheRightBorder) {
     Image src, out;
     SkinImage(src, w, h, 3);
     // L1 = 150: window step 3; the ellipse reaches past the right edge.
-    const CIBFacePosition face = Rect(70, 40, 220, 160);
+    const CIBFacePosition face = IBFaceRect(70, 40, 220, 160);
     const int level = 7;
     Smooth(src, out, {face}, level);
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "IBFaceTestUtil.h"
 #include "IBTestPhoto.h"
 #include "Image/CIBImageClasses.h"
 
@@ -29,14 +30,6 @@ inline bool Load(const std::string& name, CIBImageRAW8_8& out) {
         for (int i = 0; i < photo.width * 3; ++i) row[i] = static_cast<uint16_t>(in[i] << 8);
     }
     return true;
-}
-
-inline void Copy(CIBImageRAW8_8& from, CIBImageRAW8_8& to) {
-    to.SetColorSpace(from.GetColorSpace());
-    to.Create(from.GetWidth(), from.GetHeight());
-    for (int y = 0; y < from.GetHeight(); ++y) {
-        for (int i = 0; i < from.GetWidth() * 3; ++i) to.RowPtr(y)[i] = from.RowPtr(y)[i];
-    }
 }
 
 // BT.601 luma of a pixel on the 8-bit scale.
