@@ -222,3 +222,30 @@ TEST(CIBFaceSharpness, AOneQuadrangleMaskIsCutToTheImage) {
 }
 
 }  // namespace
+
+namespace {
+
+// A face turned either way is sharpened: the direction's magnitude decides whether it is
+// degenerate, not its sign.
+TEST(CIBFaceSharpness, FacesTurnedEitherWayGetAMask) {
+    Image img;
+    img.Create(120, 120);
+    for (int rise : {10, -10}) {
+        SCOPED_TRACE(rise);
+        CIBFaceArray faces;
+        CIBFacePosition f;
+        f.topLeft = {30, 40};
+        f.topRight = {70, 40 + rise};
+        f.bottomLeft = {30 - rise, 80};
+        f.bottomRight = {70 - rise, 80 + rise};
+        ASSERT_TRUE(IBQuadrangle_IsValid(&f, 120, 120, nullptr));
+        faces.InsertAt(0, f);
+        Table t;
+        CIBFaceSharpness::CIBMakeUnSharpMask(&img, &faces, 5, t.t);
+        ASSERT_TRUE(t.t.usable);
+        const int cx = (30 + 70 - rise) / 2, cy = (40 + 80 + rise) / 2;
+        EXPECT_EQ(t.t.mask[cy * 120 + cx], 255);
+    }
+}
+
+}  // namespace
