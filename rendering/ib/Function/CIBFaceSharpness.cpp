@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "Function/IBFaceRegion.h"
 #include "Function/UsmTable.h"
@@ -137,6 +140,38 @@ struct ColumnSums {
     const uint32_t* At(int x) const { return &v[static_cast<size_t>(x - c0) * 3]; }
 };
 
+// Per sample of a row, the summed absolute differences to the samples r pixels away in the
+// eight directions, for the samples k = base .. base + n - 1 (all eight must lie in the image).
+void SampleContrast(const uint16_t* up, const uint16_t* row, const uint16_t* down, int r, int base,
+                    int n, int* out) {
+    const int o = 3 * r;
+    const uint16_t* q[8] = {up - o, up, up + o, row - o, row + o, down - o, down, down + o};
+    int i = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= n; i += 8) {
+        const int k = base + i;
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + k));
+        __m128i lo = zero, hi = zero;
+        for (const uint16_t* p : q) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+            const __m128i d = _mm_or_si128(_mm_subs_epu16(a, v), _mm_subs_epu16(v, a));
+            lo = _mm_add_epi32(lo, _mm_unpacklo_epi16(d, zero));
+            hi = _mm_add_epi32(hi, _mm_unpackhi_epi16(d, zero));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), lo);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 4), hi);
+    }
+#endif
+    for (; i < n; ++i) {
+        const int k = base + i;
+        const int v = row[k];
+        int acc = 0;
+        for (const uint16_t* p : q) acc += std::abs(p[k] - v);
+        out[i] = acc;
+    }
+}
+
 void Sharpen(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, const UsmTable& table) {
     const int w = src->GetWidth();
     const int h = src->GetHeight();
@@ -157,6 +192,8 @@ void Sharpen(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, const UsmTable& table) {
     }
     double weights[256];
     for (int i = 0; i < 256; ++i) weights[i] = i / 255.0;
+
+    std::vector<int> sampleDiffs(static_cast<size_t>(3) * (x1 - x0));
 
     ColumnSums cols;
     cols.Init(std::max(0, x0 - r), std::min(w - 1, x1 - 1 + r));
@@ -189,6 +226,15 @@ void Sharpen(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, const UsmTable& table) {
             const uint32_t* col = cols.At(cx);
             for (int c = 0; c < 3; ++c) sum[c] += col[c];
         }
+        // Columns whose eight contrast samples all lie in the image.
+        int ix0 = 0, ix1 = 0;
+        if (up != nullptr && down != nullptr) {
+            ix0 = std::max(x0, r);
+            ix1 = std::min(x1, w - r);
+        }
+        if (ix0 < ix1) {
+            SampleContrast(up, s, down, r, 3 * ix0, 3 * (ix1 - ix0), sampleDiffs.data());
+        }
         for (int x = x0; x < x1; ++x) {
             if (x > x0) {
                 if (x - r - 1 >= 0) {
@@ -208,15 +254,9 @@ void Sharpen(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, const UsmTable& table) {
             // Local contrast against the eight samples at distance r that lie in the image.
             int n = 0;
             int64_t diff = 0;
-            if (up != nullptr && down != nullptr && x - r >= 0 && x + r < w) {
-                const uint16_t* q[8] = {up + 3 * (x - r), up + 3 * x,        up + 3 * (x + r),
-                                        s + 3 * (x - r),  s + 3 * (x + r),   down + 3 * (x - r),
-                                        down + 3 * x,     down + 3 * (x + r)};
-                int acc = 0;
-                for (const uint16_t* e : q) {
-                    acc += std::abs(e[0] - px[0]) + std::abs(e[1] - px[1]) + std::abs(e[2] - px[2]);
-                }
-                diff = acc;
+            if (x >= ix0 && x < ix1) {
+                const int* a = &sampleDiffs[static_cast<size_t>(3 * (x - ix0))];
+                diff = a[0] + a[1] + a[2];
                 n = 9;
             } else {
                 const uint16_t* rowsAt[3] = {up, s, down};

@@ -249,3 +249,66 @@ TEST(CIBFaceSharpness, FacesTurnedEitherWayGetAMask) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every pixel of a full mask against the rule computed directly: the nine samples at
+// distance r, the mean of the (2r + 1)^2 square cut to the image by integer division.
+TEST(CIBFaceSharpness, ApplicationMatchesTheRuleEverywhere) {
+    const int w = 61, h = 37;
+    for (int r : {1, 3, 20}) {
+        SCOPED_TRACE(r);
+        Image src, dst;
+        Textured(src, w, h);
+        IBCopyImage(src, dst);
+        std::vector<uint8_t> mask(static_cast<size_t>(w) * h);
+        for (size_t i = 0; i < mask.size(); ++i) mask[i] = static_cast<uint8_t>(i * 37 % 256);
+        UsmTable t{};
+        t.mask = mask.data();
+        t.size = t.capacity = w * h;
+        t.width = w;
+        t.height = h;
+        t.amount = 1.0;
+        t.usable = true;
+        t.radius = r;
+        CIBFaceSharpness::CIBFaceSharpnessCorrect(&src, &dst, &t);
+        int mismatches = 0;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const int m = mask[static_cast<size_t>(y * w + x)];
+                const uint16_t* p = src.RowPtr(y) + 3 * x;
+                int64_t diff = 0;
+                int n = 0;
+                for (int j = -1; j <= 1; ++j) {
+                    for (int k = -1; k <= 1; ++k) {
+                        const int xx = x + k * r, yy = y + j * r;
+                        if (xx < 0 || yy < 0 || xx >= w || yy >= h) continue;
+                        const uint16_t* q = src.RowPtr(yy) + 3 * xx;
+                        for (int c = 0; c < 3; ++c) diff += std::abs(q[c] - p[c]);
+                        ++n;
+                    }
+                }
+                const double strength =
+                    std::min(1.0, static_cast<double>(diff) / ((n - 1) * 11520.0)) * (m / 255.0);
+                for (int c = 0; c < 3; ++c) {
+                    int64_t sum = 0, count = 0;
+                    for (int yy = std::max(0, y - r); yy <= std::min(h - 1, y + r); ++yy) {
+                        for (int xx = std::max(0, x - r); xx <= std::min(w - 1, x + r); ++xx) {
+                            sum += src.RowPtr(yy)[3 * xx + c];
+                            ++count;
+                        }
+                    }
+                    const int v = p[c];
+                    const int mean = static_cast<int>(sum / count);
+                    int e = static_cast<int>((v - mean) * strength + v + 0.5);
+                    e = e < 1 ? 0 : (e > 65279 ? 65280 : e);
+                    if (m == 0) e = v;
+                    if (dst.RowPtr(y)[3 * x + c] != e) ++mismatches;
+                }
+            }
+        }
+        EXPECT_EQ(mismatches, 0);
+    }
+}
+
+}  // namespace
