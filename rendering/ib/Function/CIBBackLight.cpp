@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <vector>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "Function/IBFaceRegion.h"
 #include "Image/CIBArray.h"
@@ -139,6 +142,68 @@ void PowerAndLines(int b, int d, std::vector<double>& curve) {
         curve[static_cast<size_t>(x)] = x < b ? (v + q) * 0.5 : (3 * q + v) * 0.25;
     }
 }
+
+uint16_t Limit(int v) {
+    return static_cast<uint16_t>(std::max(0, std::min(kWhite, v)));
+}
+
+// One pixel through the curve: the luma mapped, the chroma scaled by the gain of its luma.
+void MapPixel(const uint16_t* s, uint16_t* out, const unsigned short* curve, const double* gains) {
+    const int r = s[0], g = s[1], b = s[2];
+    const int luma = Luma(s);
+    if (luma == 0) {
+        out[0] = out[1] = out[2] = 0;
+        return;
+    }
+    const double yp = curve[luma];
+    const double gain = gains[luma];
+    const int cr =
+        static_cast<int>(static_cast<int>(0.5 * r - 0.4187 * g - 0.0813 * b) * gain + 0.5);
+    const int cb =
+        static_cast<int>(static_cast<int>(-0.1687 * r - 0.3312 * g + 0.5 * b) * gain + 0.5);
+    out[0] = Limit(static_cast<int>(yp + 1.401978 * cr));
+    out[1] = Limit(static_cast<int>(yp - 0.34412 * cb - 0.71411 * cr));
+    out[2] = Limit(static_cast<int>(yp + 1.771973 * cb));
+}
+
+#ifdef __SSE2__
+// Two pixels at once: the same double operations in the same order, two lanes wide.
+void MapPixelPair(const uint16_t* s, uint16_t* out, const unsigned short* curve,
+                  const double* gains) {
+    const __m128d r = _mm_set_pd(s[3], s[0]);
+    const __m128d g = _mm_set_pd(s[4], s[1]);
+    const __m128d b = _mm_set_pd(s[5], s[2]);
+    auto mul = [](double k, __m128d v) { return _mm_mul_pd(_mm_set1_pd(k), v); };
+    auto trunc = [](__m128d v) { return _mm_cvtepi32_pd(_mm_cvttpd_epi32(v)); };
+    const __m128i lumas =
+        _mm_cvttpd_epi32(_mm_add_pd(_mm_add_pd(mul(0.299, r), mul(0.587, g)), mul(0.114, b)));
+    const int l0 = _mm_cvtsi128_si32(lumas);
+    const int l1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(lumas, 1));
+    const __m128d yp = _mm_set_pd(curve[l1], curve[l0]);
+    const __m128d gain = _mm_set_pd(gains[l1], gains[l0]);
+    const __m128d half = _mm_set1_pd(0.5);
+    const __m128d cr = trunc(_mm_add_pd(
+        _mm_mul_pd(trunc(_mm_sub_pd(_mm_sub_pd(mul(0.5, r), mul(0.4187, g)), mul(0.0813, b))),
+                   gain),
+        half));
+    const __m128d cb = trunc(_mm_add_pd(
+        _mm_mul_pd(trunc(_mm_add_pd(_mm_sub_pd(mul(-0.1687, r), mul(0.3312, g)), mul(0.5, b))),
+                   gain),
+        half));
+    const __m128i ro = _mm_cvttpd_epi32(_mm_add_pd(yp, mul(1.401978, cr)));
+    const __m128i go =
+        _mm_cvttpd_epi32(_mm_sub_pd(_mm_sub_pd(yp, mul(0.34412, cb)), mul(0.71411, cr)));
+    const __m128i bo = _mm_cvttpd_epi32(_mm_add_pd(yp, mul(1.771973, cb)));
+    const int l[2] = {l0, l1};
+    const __m128i o[3] = {ro, go, bo};
+    for (int p = 0; p < 2; ++p) {
+        for (int k = 0; k < 3; ++k) {
+            const int v = _mm_cvtsi128_si32(p == 0 ? o[k] : _mm_shuffle_epi32(o[k], 1));
+            out[3 * p + k] = l[p] == 0 ? 0 : Limit(v);
+        }
+    }
+}
+#endif
 
 }  // namespace
 
@@ -374,28 +439,11 @@ void CIBBackLight::CIBCorrectBackLight(CIBImageRAW8_8* src, CIBImageRAW8_8* dst,
         for (int y = 0; y < h; ++y) {
             const uint16_t* s = src->RowPtr(y);
             uint16_t* d = dst->RowPtr(y);
-            for (int x = 0; x < w; ++x) {
-                const int r = s[3 * x], g = s[3 * x + 1], b = s[3 * x + 2];
-                const int luma = Luma(s + 3 * x);
-                uint16_t* out = d + 3 * x;
-                if (luma == 0) {
-                    out[0] = out[1] = out[2] = 0;
-                    continue;
-                }
-                const double yp = c[luma];
-                const double gain = gains[static_cast<size_t>(luma)];
-                const int cr = static_cast<int>(
-                    static_cast<int>(0.5 * r - 0.4187 * g - 0.0813 * b) * gain + 0.5);
-                const int cb = static_cast<int>(
-                    static_cast<int>(-0.1687 * r - 0.3312 * g + 0.5 * b) * gain + 0.5);
-                auto limit = [](double v) {
-                    return static_cast<uint16_t>(
-                        std::max(0, std::min(kWhite, static_cast<int>(v))));
-                };
-                out[0] = limit(yp + 1.401978 * cr);
-                out[1] = limit(yp - 0.34412 * cb - 0.71411 * cr);
-                out[2] = limit(yp + 1.771973 * cb);
-            }
+            int x = 0;
+#ifdef __SSE2__
+            for (; x + 2 <= w; x += 2) MapPixelPair(s + 3 * x, d + 3 * x, c, gains.data());
+#endif
+            for (; x < w; ++x) MapPixel(s + 3 * x, d + 3 * x, c, gains.data());
         }
     });
 }

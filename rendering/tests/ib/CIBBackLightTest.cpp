@@ -202,3 +202,49 @@ TEST(CIBBackLight, AnIdentityCurveLeavesThePhotoAsItIs) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every pixel of a random image against the per-pixel rule, with a made curve.
+TEST(CIBBackLight, CorrectionMatchesThePixelRuleEverywhere) {
+    const int w = 33, h = 7;
+    Image img, out;
+    img.Create(w, h);
+    out.Create(w, h);
+    uint32_t s = 21;
+    for (int y = 0; y < h; ++y) {
+        for (int i = 0; i < 3 * w; ++i) {
+            s = s * 1664525u + 1013904223u;
+            img.RowPtr(y)[i] = static_cast<uint16_t>((s >> 8) % 65281);
+        }
+    }
+    img.RowPtr(3)[30] = img.RowPtr(3)[31] = img.RowPtr(3)[32] = 0;  // luma 0
+    Curve curve;
+    CIBBackLight::CIBMakeBLCGammaCurve(30000, 12000, &curve, 7);
+    CIBBackLight::CIBCorrectBackLight(&img, &out, &curve);
+    auto limit = [](int v) { return std::max(0, std::min(65280, v)); };
+    int mismatches = 0;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const uint16_t* p = img.RowPtr(y) + 3 * x;
+            const int r = p[0], g = p[1], b = p[2];
+            const int luma = static_cast<int>(0.299 * r + 0.587 * g + 0.114 * b);
+            int e[3] = {0, 0, 0};
+            if (luma != 0) {
+                const double yp = curve[luma];
+                const double gain = yp / luma * 0.4 + 0.6;
+                const int cr = static_cast<int>(
+                    static_cast<int>(0.5 * r - 0.4187 * g - 0.0813 * b) * gain + 0.5);
+                const int cb = static_cast<int>(
+                    static_cast<int>(-0.1687 * r - 0.3312 * g + 0.5 * b) * gain + 0.5);
+                e[0] = limit(static_cast<int>(yp + 1.401978 * cr));
+                e[1] = limit(static_cast<int>(yp - 0.34412 * cb - 0.71411 * cr));
+                e[2] = limit(static_cast<int>(yp + 1.771973 * cb));
+            }
+            for (int c = 0; c < 3; ++c) mismatches += out.RowPtr(y)[3 * x + c] != e[c];
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+}  // namespace
