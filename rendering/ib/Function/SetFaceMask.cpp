@@ -22,16 +22,18 @@ CIBPoint Midpoint(const CIBPoint& a, const CIBPoint& b) {
 }
 
 // The face ellipse: weight 255 up to 0.8 of its radius in the pixel's direction, falling
-// linearly to 0 on the ellipse; -1 outside it.
+// linearly to 0 on the ellipse; -1 outside it. The radius in the direction at angle theta to
+// the face's top edge is sqrt((A cos theta)^2 + (B sin theta)^2); cos theta and sin theta come
+// from the pixel's offset turned by the edge's angle, without trigonometry per pixel.
 struct FaceEllipse {
-    double cx, cy, theta, a, b;
+    double cx, cy, c, s, a, b;
     int Weight(int x, int y) const {
         const double dx = x - cx;
         const double dy = y - cy;
         const double d = std::sqrt(dx * dx + dy * dy);
-        const double t = IBatan2(dy, dx) - theta;
-        const double ac = a * IBcos(t);
-        const double bs = b * IBsin(t);
+        if (d == 0) return 255;
+        const double ac = a * (dx * c + dy * s) / d;
+        const double bs = b * (dy * c - dx * s) / d;
         const double rt = std::sqrt(ac * ac + bs * bs);
         if (d > rt) return -1;
         if (d <= 0.8 * rt) return 255;
@@ -70,10 +72,14 @@ void SetFaceMask(CIBImageRAW8_8* image, const CIBFacePosition* face, const CFace
     const CIBPoint& p1 = face->topRight;
     const CIBPoint& p2 = face->bottomLeft;
     const CIBPoint& p3 = face->bottomRight;
-    const FaceEllipse ellipse{
-        static_cast<double>(box.cx), static_cast<double>(box.cy),
-        IBatan2(static_cast<double>(p1.y) - p0.y, static_cast<double>(p1.x) - p0.x), 0.75 * l1,
-        static_cast<double>(l2)};
+    const double theta =
+        IBatan2(static_cast<double>(p1.y) - p0.y, static_cast<double>(p1.x) - p0.x);
+    const FaceEllipse ellipse{static_cast<double>(box.cx),
+                              static_cast<double>(box.cy),
+                              IBcos(theta),
+                              IBsin(theta),
+                              0.75 * l1,
+                              static_cast<double>(l2)};
 
     CIBArray<CIBPoint, 2048> queue;
     const int d1x = p1.x - p0.x, d1y = p1.y - p0.y;
