@@ -1,50 +1,449 @@
 #include "Function/CIBBackLight.h"
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
-#include "Function/IBPassThrough.h"
+#include "Function/IBFaceRegion.h"
+#include "Image/CIBArray.h"
+#include "Image/IBMath.h"
 
-void CIBBackLight::CIBGetAverageLuminance(CIBImageRAW8_8* image, CIBFaceArray* /*faces*/,
-                                          int& average, int& faceAverage) {
-    if (image == nullptr) {
-        throw CIBException(CIBException::IBEX_INVALID_ARGUMENT);
+namespace {
+
+constexpr int kCurveSize = 65536;
+constexpr int kWhite = 65280;
+
+using Curve = CIBArray<unsigned short, 256>;
+
+int Luma(const uint16_t* p) {
+    return static_cast<int>(0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2]);
+}
+
+void Fail(CIBException::CIBEx_t code) {
+    throw CIBException(code);
+}
+
+// Runs a measurement: a recoverable error leaves both averages -1.
+template <class Body>
+void Measure(int& average, int& subject, Body&& body) {
+    try {
+        body();
+    } catch (const CIBException& e) {
+        if (!e.canRecoveryException()) throw;
+        average = -1;
+        subject = -1;
+    } catch (...) {
+        throw CIBException(CIBException::IBEX_INTERNAL_ERROR);
     }
-    // Nothing measured yet: the outputs a failed measurement leaves.
-    average = -1;
-    faceAverage = -1;
+}
+
+void MakeEntries(Curve* curve) {
+    if (curve->GetCount() == kCurveSize) return;
+    curve->RemoveAll();
+    for (int i = 0; i < kCurveSize; ++i) curve->Add(0);
+}
+
+void FillIdentity(Curve* curve) {
+    MakeEntries(curve);
+    unsigned short* c = curve->GetData();
+    for (int i = 0; i < kCurveSize; ++i) c[i] = static_cast<unsigned short>(std::min(i, kWhite));
+}
+
+bool IsIdentity(const Curve* curve) {
+    const unsigned short* c = curve->GetData();
+    for (int i = 0; i < kCurveSize; ++i) {
+        if (c[i] != std::min(i, kWhite)) return false;
+    }
+    return true;
+}
+
+// A curve value as stored: +128, truncated, limited to 0..65280 (a value that is not a number
+// counts as black).
+unsigned short Store(double v) {
+    v += 128;
+    if (!(v >= 0)) return 0;
+    if (v >= kWhite) return kWhite;
+    return static_cast<unsigned short>(static_cast<int>(v));
+}
+
+// Draws the arc of the circle tangent to two lines between its contact points.
+void DrawArc(std::vector<double>& line, double k1, double k2, double x0, double y0, double half) {
+    double cx, cy, r, xa, xb;
+    CIBBackLight::CalcContactPoint(k1, k2, x0, y0, half, cx, cy, r, xa, xb);
+    if (!(xa >= 0 && xa <= kWhite && xb >= 0 && xb <= kWhite)) return;
+    const int from = static_cast<int>(xa + 128);
+    const int to = static_cast<int>(xb + 128);
+    for (int x = from; x < to; ++x) {
+        const double dx = x - cx;
+        line[static_cast<size_t>(x)] = std::sqrt(std::max(0.0, r * r - dx * dx)) + cy;
+    }
+}
+
+void LinesAndArcs(int b, int d, std::vector<double>& line) {
+    const int n = b > 57599 ? b : b + 7680;
+    double p = 1.3;
+    if (n != kWhite && (kWhite - ((n - b) * 1.3 + d)) / (kWhite - n) < 0.6) p = 1;
+    const int o = b - 7680;
+    double t = p;
+    if (d - 7680 * p < o) t = 1;
+    if ((d - 7680 * t) / o < t) t = 1;
+    const double w = (d - 7680 * t) / o;
+    for (int x = 0; x <= o; ++x) line[static_cast<size_t>(x)] = x * w;
+    for (int x = o + 1; x <= n; ++x) line[static_cast<size_t>(x)] = x * t + (d - b * t);
+    // The entries the making reads back are the lines' own values.
+    const double atO = o * w;
+    const double atN = n * t + (d - b * t);
+    double c = 0;
+    if (n <= 65279) {
+        c = (kWhite - atN) / (kWhite - n);
+        for (int x = n + 1; x < kCurveSize; ++x) {
+            line[static_cast<size_t>(x)] = x * c + (1 - c) * kWhite;
+        }
+    } else {
+        for (int x = n + 1; x < kCurveSize; ++x) line[static_cast<size_t>(x)] = kWhite;
+    }
+    double half = 7680;
+    if (w > t + 0.01 && atO <= 65279) {
+        half = std::min(std::sqrt(static_cast<double>(o) * o + atO * atO), 7680.0);
+        DrawArc(line, w, t, o, atO, half);
+    }
+    if (t > c + 0.01 && atN <= 65279) {
+        const double half2 = std::min(std::sqrt(static_cast<double>(kWhite - n) * (kWhite - n) +
+                                                (kWhite - atN) * (kWhite - atN)),
+                                      half);
+        DrawArc(line, t, c, n, atN, half2);
+    }
+}
+
+void PowerAndLines(int b, int d, std::vector<double>& curve) {
+    const double lnD = IBlog(d / 65280.0);
+    const double lnB = IBlog(b / 65280.0);
+    if (std::fabs(lnD) < 0.0001 || std::fabs(lnB) < 0.0001) {
+        Fail(CIBException::IBEX_NOT_COMPUTABLE);
+    }
+    const double gamma = lnD / lnB;
+    const int n = b + 7680;
+    const double k = static_cast<double>(d) / b;
+    std::vector<double> r(kCurveSize);
+    for (int x = 0; x <= n; ++x) r[static_cast<size_t>(x)] = x * k;
+    const double atN = n * k;
+    const double c = (kWhite - atN) / (kWhite - n);
+    for (int x = n + 1; x < kCurveSize; ++x) r[static_cast<size_t>(x)] = x * c + (1 - c) * kWhite;
+    if (k > c + 0.01) {
+        DrawArc(r, k, c, n, atN,
+                std::min(std::sqrt(static_cast<double>(n) * n + atN * atN), 7680.0));
+    }
+    for (int x = 0; x < kCurveSize; ++x) {
+        const double q = IBpow(x / 65280.0, gamma) * kWhite;
+        const double v = r[static_cast<size_t>(x)];
+        curve[static_cast<size_t>(x)] = x < b ? (v + q) * 0.5 : (3 * q + v) * 0.25;
+    }
+}
+
+uint16_t Limit(int v) {
+    return static_cast<uint16_t>(std::max(0, std::min(kWhite, v)));
+}
+
+// One pixel through the curve: the luma mapped, the chroma scaled by the gain of its luma.
+void MapPixel(const uint16_t* s, uint16_t* out, const unsigned short* curve, const double* gains) {
+    const int r = s[0], g = s[1], b = s[2];
+    const int luma = Luma(s);
+    if (luma == 0) {
+        out[0] = out[1] = out[2] = 0;
+        return;
+    }
+    const double yp = curve[luma];
+    const double gain = gains[luma];
+    const int cr =
+        static_cast<int>(static_cast<int>(0.5 * r - 0.4187 * g - 0.0813 * b) * gain + 0.5);
+    const int cb =
+        static_cast<int>(static_cast<int>(-0.1687 * r - 0.3312 * g + 0.5 * b) * gain + 0.5);
+    out[0] = Limit(static_cast<int>(yp + 1.401978 * cr));
+    out[1] = Limit(static_cast<int>(yp - 0.34412 * cb - 0.71411 * cr));
+    out[2] = Limit(static_cast<int>(yp + 1.771973 * cb));
+}
+
+#ifdef __SSE2__
+// Two pixels at once: the same double operations in the same order, two lanes wide.
+void MapPixelPair(const uint16_t* s, uint16_t* out, const unsigned short* curve,
+                  const double* gains) {
+    const __m128d r = _mm_set_pd(s[3], s[0]);
+    const __m128d g = _mm_set_pd(s[4], s[1]);
+    const __m128d b = _mm_set_pd(s[5], s[2]);
+    auto mul = [](double k, __m128d v) { return _mm_mul_pd(_mm_set1_pd(k), v); };
+    auto trunc = [](__m128d v) { return _mm_cvtepi32_pd(_mm_cvttpd_epi32(v)); };
+    const __m128i lumas =
+        _mm_cvttpd_epi32(_mm_add_pd(_mm_add_pd(mul(0.299, r), mul(0.587, g)), mul(0.114, b)));
+    const int l0 = _mm_cvtsi128_si32(lumas);
+    const int l1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(lumas, 1));
+    const __m128d yp = _mm_set_pd(curve[l1], curve[l0]);
+    const __m128d gain = _mm_set_pd(gains[l1], gains[l0]);
+    const __m128d half = _mm_set1_pd(0.5);
+    const __m128d cr = trunc(_mm_add_pd(
+        _mm_mul_pd(trunc(_mm_sub_pd(_mm_sub_pd(mul(0.5, r), mul(0.4187, g)), mul(0.0813, b))),
+                   gain),
+        half));
+    const __m128d cb = trunc(_mm_add_pd(
+        _mm_mul_pd(trunc(_mm_add_pd(_mm_sub_pd(mul(-0.1687, r), mul(0.3312, g)), mul(0.5, b))),
+                   gain),
+        half));
+    const __m128i ro = _mm_cvttpd_epi32(_mm_add_pd(yp, mul(1.401978, cr)));
+    const __m128i go =
+        _mm_cvttpd_epi32(_mm_sub_pd(_mm_sub_pd(yp, mul(0.34412, cb)), mul(0.71411, cr)));
+    const __m128i bo = _mm_cvttpd_epi32(_mm_add_pd(yp, mul(1.771973, cb)));
+    const int l[2] = {l0, l1};
+    const __m128i o[3] = {ro, go, bo};
+    for (int p = 0; p < 2; ++p) {
+        for (int k = 0; k < 3; ++k) {
+            const int v = _mm_cvtsi128_si32(p == 0 ? o[k] : _mm_shuffle_epi32(o[k], 1));
+            out[3 * p + k] = l[p] == 0 ? 0 : Limit(v);
+        }
+    }
+}
+#endif
+
+}  // namespace
+
+void CIBBackLight::CIBGetAverageLuminance(CIBImageRAW8_8* image, CIBFaceArray* faces, int& average,
+                                          int& faceAverage) {
+    if (image == nullptr || faces == nullptr) {
+        Fail(CIBException::IBEX_INVALID_ARGUMENT);
+    }
+    Measure(average, faceAverage, [&] {
+        if (faces->GetCount() < 1) Fail(CIBException::IBEX_NOT_COMPUTABLE);
+        CIBFaceArray inner;
+        for (int i = 0; i < faces->GetCount(); ++i) {
+            const CIBFacePosition* f = faces->GetAt(i);
+            if (f == nullptr ||
+                !IBQuadrangle_IsValid(f, image->GetWidth(), image->GetHeight(), nullptr)) {
+                continue;
+            }
+            // The quadrangle through the midpoints of the four edges.
+            const CIBPoint h{(f->topRight.x - f->topLeft.x) / 2,
+                             (f->topRight.y - f->topLeft.y) / 2};
+            const CIBPoint v{(f->bottomRight.x - f->topRight.x) / 2,
+                             (f->bottomRight.y - f->topRight.y) / 2};
+            CIBFacePosition q;
+            q.topLeft = {f->topLeft.x + h.x, f->topLeft.y + h.y};
+            q.topRight = {f->topRight.x + v.x, f->topRight.y + v.y};
+            q.bottomLeft = {f->topLeft.x + v.x, f->topLeft.y + v.y};
+            q.bottomRight = {f->bottomRight.x - h.x, f->bottomRight.y - h.y};
+            inner.InsertAt(inner.GetCount(), q);
+        }
+        if (inner.GetCount() == 0) Fail(CIBException::IBEX_NOT_COMPUTABLE);
+        CIBAverageLuminanceMain(image, &inner, average, faceAverage);
+    });
 }
 
 void CIBBackLight::CIBGetAverageLuminance(CIBImageRAW8_8* image, CIBFacePosition* region,
                                           int& average, int& regionAverage) {
     if (image == nullptr || region == nullptr) {
-        throw CIBException(CIBException::IBEX_INVALID_ARGUMENT);
+        Fail(CIBException::IBEX_INVALID_ARGUMENT);
     }
-    const CIBPoint* p[] = {&region->topLeft, &region->topRight, &region->bottomLeft,
-                           &region->bottomRight};
-    int minX = p[0]->x, maxX = p[0]->x, minY = p[0]->y, maxY = p[0]->y;
-    for (const CIBPoint* q : p) {
-        minX = std::min(minX, q->x);
-        maxX = std::max(maxX, q->x);
-        minY = std::min(minY, q->y);
-        maxY = std::max(maxY, q->y);
+    const IBQuadExtent e = IB_QuadExtent(*region);
+    if (static_cast<int64_t>(e.maxX) - e.minX <= 1 || static_cast<int64_t>(e.maxY) - e.minY <= 1) {
+        Fail(CIBException::IBEX_INVALID_ARGUMENT);
     }
-    if (maxX - minX <= 1 || maxY - minY <= 1) {
-        throw CIBException(CIBException::IBEX_INVALID_ARGUMENT);
-    }
-    average = -1;
-    regionAverage = -1;
+    Measure(average, regionAverage, [&] {
+        // The middle half of the region.
+        const CIBPoint& tl = region->topLeft;
+        const CIBPoint& tr = region->topRight;
+        const CIBPoint& bl = region->bottomLeft;
+        const CIBPoint& br = region->bottomRight;
+        const CIBPoint q{(tr.x - tl.x) / 4, (tr.y - tl.y) / 4};
+        const CIBPoint p{(tr.x - br.x) / 4, (br.y - tr.y) / 4};
+        CIBFacePosition m;
+        m.topLeft = {tl.x + q.x - p.x, tl.y + q.y + p.y};
+        m.topRight = {tr.x - q.x - p.x, tr.y - q.y + p.y};
+        m.bottomLeft = {bl.x + q.x + p.x, bl.y + q.y - p.y};
+        m.bottomRight = {br.x - q.x + p.x, br.y - q.y - p.y};
+        CIBFaceArray one;
+        one.InsertAt(0, m);
+        CIBAverageLuminanceMain(image, &one, average, regionAverage);
+    });
 }
 
-void CIBBackLight::CIBMakeBLCGammaCurve(int /*average*/, int /*faceAverage*/,
-                                        CIBArray<unsigned short, 256>* curve, int level) {
-    IB_RequireLevel(level, 1, 10);
+void CIBBackLight::CIBAverageLuminanceMain(CIBImageRAW8_8* image, CIBFaceArray* quadrangles,
+                                           int& average, int& subjectAverage) {
+    if (image == nullptr || !IB_HasPixels(image)) {
+        Fail(CIBException::IBEX_INVALID_ARGUMENT);
+    }
+    const int w = image->GetWidth();
+    const int h = image->GetHeight();
+    double sum = 0;
+    for (int y = 0; y < h; ++y) {
+        const uint16_t* row = image->RowPtr(y);
+        for (int x = 0; x < w; ++x) sum += Luma(row + 3 * x) / 65280.0;
+    }
+    average = static_cast<int>(sum / (static_cast<double>(w) * h) * 65280);
+    const int n = quadrangles == nullptr ? 0 : quadrangles->GetCount();
+    if (n == 0) {
+        subjectAverage = average;
+        return;
+    }
+    double subject = 0;
+    for (int i = 0; i < n; ++i) {
+        CIBFacePosition q = quadrangles->ElementAt(i);
+        subject += GetFaceBrightnessAvg(image, &q) / 65280.0;
+    }
+    subjectAverage = static_cast<int>(subject / n * 65280);
+}
+
+int CIBBackLight::GetFaceBrightnessAvg(CIBImageRAW8_8* image, CIBFacePosition* quadrangle) {
+    const int w = image->GetWidth();
+    const int h = image->GetHeight();
+    CIBQuadrangle q;
+    if (!IBQuadrangle_IsValid(quadrangle, w, h, &q)) {
+        Fail(CIBException::IBEX_NOT_COMPUTABLE);
+    }
+    const CIBPoint tl = q.topLeft, tr = q.topRight, bl = q.bottomLeft, br = q.bottomRight;
+    // x on an edge at row y, y on an edge at column x (integer interpolation).
+    auto xAt = [](const CIBPoint& a, const CIBPoint& b, int y, bool leftmost) -> int64_t {
+        if (a.y == b.y) return leftmost ? std::min(a.x, b.x) : std::max(a.x, b.x);
+        return a.x + (static_cast<int64_t>(y) - a.y) * (b.x - a.x) / (b.y - a.y);
+    };
+    auto yAt = [](const CIBPoint& a, const CIBPoint& b, int x) -> int64_t {
+        return a.y + (static_cast<int64_t>(x) - a.x) * (b.y - a.y) / (b.x - a.x);
+    };
+    double sum = 0;
+    int64_t count = 0;
+    const int yTo = std::max(bl.y, br.y);
+    for (int y = std::min(tl.y, tr.y); y < yTo; ++y) {
+        const int64_t from = std::max<int64_t>(0, xAt(tl, bl, y, true));
+        const int64_t to = std::min<int64_t>(w, xAt(tr, br, y, false));
+        const uint16_t* row = image->RowPtr(y);
+        for (int64_t x = from; x < to; ++x) {
+            const int xi = static_cast<int>(x);
+            const int64_t top = std::max<int64_t>(0, yAt(tl, tr, xi));
+            const int64_t bottom = std::min<int64_t>(h, yAt(bl, br, xi));
+            if (y < top || y >= bottom) continue;
+            sum += Luma(row + 3 * x) / 65280.0;
+            ++count;
+        }
+    }
+    if (count == 0) Fail(CIBException::IBEX_NOT_COMPUTABLE);
+    return static_cast<int>(sum / static_cast<double>(count) * 65280);
+}
+
+CIBBackLight::CurveParams CIBBackLight::MakeCurveParams(int a, int b, int level) {
+    if (a < 0 || a > kWhite || b < 0 || b > kWhite) {
+        Fail(CIBException::IBEX_NOT_COMPUTABLE);
+    }
+    CurveParams p{};
+    if (a <= 5119) {
+        p.gain = 1.3;
+    } else if (a > 46079) {
+        p.gain = 1.0;
+    } else {
+        p.gain = 1.338 - 0.3 * a / 40960;
+    }
+    if (b <= 7679) {
+        p.subjectLevel = 51200;
+    } else if (b <= 15359) {
+        p.subjectLevel = 65280 - 1.83 * b;
+    } else if (b <= 33279) {
+        p.subjectLevel = 44800 - 0.5 * b;
+    } else {
+        p.subjectLevel = 28160;
+        p.gain = b > 48639 ? 1.0 : 1 + (p.gain - 1) * (48640 - b) / 15360;
+    }
+    const int d = static_cast<int>(
+        ((0.15 * level + 0.25) * (p.subjectLevel * p.gain - 25600) + 25600) * b / 25600 + 128);
+    // Kept in 16 bits: a very bright subject wraps below itself and is not brightened.
+    p.target = static_cast<uint16_t>(d);
+    if (p.target < b) {
+        Fail(CIBException::IBEX_NOT_COMPUTABLE);
+    }
+    return p;
+}
+
+void CIBBackLight::CIBMakeBLCGammaCurve(int average, int faceAverage, Curve* curve, int level) {
     if (curve == nullptr) {
-        throw CIBException(CIBException::IBEX_INVALID_ARGUMENT);
+        Fail(CIBException::IBEX_INVALID_ARGUMENT);
+    }
+    IB_RequireLevel(level, 1, 10);
+    try {
+        const CurveParams p = MakeCurveParams(average, faceAverage, level);
+        curve->RemoveAll();
+        MakeEntries(curve);
+        BLC_GenerateCurve(static_cast<unsigned short>(faceAverage), p.target, curve);
+    } catch (const CIBException& e) {
+        if (!e.canRecoveryException()) throw;
+        FillIdentity(curve);
+    } catch (...) {
+        throw CIBException(CIBException::IBEX_INTERNAL_ERROR);
     }
 }
 
-void CIBBackLight::CIBCorrectBackLight(CIBImageRAW8_8* src, CIBImageRAW8_8* dst,
-                                       CIBArray<unsigned short, 256>* /*curve*/) {
+void CIBBackLight::BLC_GenerateCurve(unsigned short subject, unsigned short target, Curve* curve) {
+    if (curve == nullptr || target == 0) {
+        Fail(CIBException::IBEX_NOT_COMPUTABLE);
+    }
+    std::vector<double> values(kCurveSize);
+    if (subject >= 11520) {
+        LinesAndArcs(subject, target, values);
+    } else {
+        PowerAndLines(subject, target, values);
+    }
+    MakeEntries(curve);
+    unsigned short* c = curve->GetData();
+    for (int i = 0; i < kCurveSize; ++i) c[i] = Store(values[static_cast<size_t>(i)]);
+}
+
+void CIBBackLight::CalcContactPoint(double k1, double k2, double x0, double y0, double half,
+                                    double& cx, double& cy, double& r, double& xa, double& xb) {
+    const double d1 = half / std::sqrt(k1 * k1 + 1);
+    const double d2 = half / std::sqrt(k2 * k2 + 1);
+    xa = x0 - d1;
+    const double ya = y0 - d1 * k1;
+    xb = x0 + d2;
+    if (std::fabs(k1) < 0.0001) {
+        Fail(CIBException::IBEX_NOT_COMPUTABLE);
+    }
+    if (k2 <= 0) {
+        cx = x0 + half;
+    } else {
+        if (std::fabs(k1 - k2) < 0.0001) Fail(CIBException::IBEX_NOT_COMPUTABLE);
+        cx = (xb / k2 + d2 * k2 + y0 - (xa / k1 + ya)) * (k2 * k1 / (k1 - k2));
+    }
+    cy = -cx / k1 + xa / k1 + ya;
+    r = std::sqrt((cy - ya) * (cy - ya) + (cx - xa) * (cx - xa));
+}
+
+void CIBBackLight::CIBCorrectBackLight(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, Curve* curve) {
     IB_RequireImages(src, dst);
-    IB_PassThrough(src, dst);
+    IB_RunGuarded(src, dst, [&] {
+        if (curve == nullptr || curve->GetCount() < kCurveSize) {
+            Fail(CIBException::IBEX_NOT_COMPUTABLE);
+        }
+        const int w = src->GetWidth();
+        const int h = src->GetHeight();
+        if (dst->GetWidth() != w || dst->GetHeight() != h) {
+            Fail(CIBException::IBEX_INVALID_ARGUMENT);
+        }
+        // The colour round trip would move samples by a unit even where the curve does not.
+        if (IsIdentity(curve)) {
+            IB_PassThrough(src, dst);
+            return;
+        }
+        const unsigned short* c = curve->GetData();
+        // The chroma gain depends on the luma alone: one division per luma value, not per
+        // pixel.
+        std::vector<double> gains(kCurveSize, 0.0);
+        for (int i = 1; i < kCurveSize; ++i) {
+            gains[static_cast<size_t>(i)] = static_cast<double>(c[i]) / i * 0.4 + 0.6;
+        }
+        for (int y = 0; y < h; ++y) {
+            const uint16_t* s = src->RowPtr(y);
+            uint16_t* d = dst->RowPtr(y);
+            int x = 0;
+#ifdef __SSE2__
+            for (; x + 2 <= w; x += 2) MapPixelPair(s + 3 * x, d + 3 * x, c, gains.data());
+#endif
+            for (; x < w; ++x) MapPixel(s + 3 * x, d + 3 * x, c, gains.data());
+        }
+    });
 }

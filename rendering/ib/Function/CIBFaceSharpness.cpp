@@ -1,41 +1,444 @@
 #include "Function/CIBFaceSharpness.h"
 
-#include "Function/IBPassThrough.h"
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+#include "Function/IBFaceRegion.h"
 #include "Function/UsmTable.h"
+#include "Image/IBMemory.h"
+
+namespace {
+
+constexpr int kMaxRadius = 90;
+// Summed channel differences to the eight samples at which the sharpening is full.
+constexpr int kFullContrast = 8 * 11520;
+
+// Half of an edge's length, through the integer squared length.
+int HalfEdge(const CIBPoint& a, const CIBPoint& b) {
+    const int64_t dx = static_cast<int64_t>(b.x) - a.x;
+    const int64_t dy = static_cast<int64_t>(b.y) - a.y;
+    return static_cast<int>(std::sqrt(static_cast<double>(dx * dx + dy * dy) + 0.5)) / 2;
+}
+
+int Radius(int p, int q, double growth) {
+    const double area = (2.0 * q + 1) * (2.0 * p + 1) / 600 / 900;
+    const int r = static_cast<int>(std::sqrt(area) * growth + 0.5);
+    return std::max(1, std::min(kMaxRadius, r));
+}
+
+// An ellipse with semi-axis p along the face's top edge and q across it, and the half-extents
+// of its bounding box. `ok` is false when the direction is degenerate.
+struct Ellipse {
+    double c = 1, s = 0;
+    double p = 0, q = 0;
+    int ex = 0, ey = 0;
+    bool ok = true;
+
+    Ellipse(const CIBQuadrangle& quad, int semiP, int semiQ) : p(semiP), q(semiQ) {
+        const int dx = quad.topRight.x - quad.topLeft.x;
+        const int dy = quad.topRight.y - quad.topLeft.y;
+        if (dy == 0) {
+            c = quad.topLeft.x < quad.topRight.x ? 1 : -1;
+            ex = semiP;
+            ey = semiQ;
+        } else if (dx == 0) {
+            c = 0;
+            s = quad.topLeft.y < quad.topRight.y ? 1 : -1;
+            ex = semiQ;
+            ey = semiP;
+        } else {
+            const double len = IB_Distance(quad.topLeft, quad.topRight);
+            if (len < 0.0001) {
+                ok = false;
+                return;
+            }
+            c = dx / len;
+            s = dy / len;
+            const double tx = p * p * c * c + q * q * s * s;
+            const double ty = p * p * s * s + q * q * c * c;
+            // The face may turn either way: the magnitude of the direction decides.
+            if (std::fabs(s) < 0.0001 || tx < 0.0001 || ty < 0.0001) {
+                ok = false;
+                return;
+            }
+            ex = static_cast<int>(std::lround(std::sqrt(tx)));
+            ey = static_cast<int>(std::lround(std::sqrt(ty)));
+        }
+    }
+
+    // Weight at offset (k, j) from the centre; 0 outside the ellipse.
+    int Weight(int k, int j) const {
+        const double u = c * k + s * j;
+        const double v = c * j - s * k;
+        const double d2 = u * u + v * v;
+        if (d2 == 0) return 255;
+        const double rho = std::sqrt(d2 / (u * u / (p * p) + v * v / (q * q)));
+        const double delta = std::sqrt(d2);
+        if (delta > rho) return 0;
+        if (delta <= 0.7 * rho) return 255;
+        return static_cast<int>((rho - delta) * 255 / rho / 0.3 + 0.5);
+    }
+};
+
+void ResetTable(UsmTable& table) {
+    IBFree(table.mask);
+    table = UsmTable{};
+    table.usable = false;
+    table.radius = 0;
+}
+
+void AllocateMask(UsmTable& table, int width, int height) {
+    const int64_t bytes = static_cast<int64_t>(width) * height;
+    if (bytes <= 0 || bytes > INT32_MAX) {
+        throw CIBException(CIBException::IBEX_IMAGE_TOO_LARGE);
+    }
+    table.mask = static_cast<uint8_t*>(IBAlloc(static_cast<unsigned long>(bytes)));
+    IBmemset(table.mask, 0, static_cast<unsigned long>(bytes));
+    table.size = static_cast<int32_t>(bytes);
+    table.capacity = static_cast<int32_t>(bytes);
+    table.width = width;
+    table.height = height;
+}
+
+// Runs a mask maker's body: a recoverable error marks the table not valid.
+template <class Body>
+void MakeGuarded(UsmTable& table, Body&& body) {
+    try {
+        body();
+        table.usable = true;
+    } catch (const CIBException& e) {
+        if (!e.canRecoveryException()) throw;
+        table.usable = false;
+    }
+}
+
+// Column sums of the three channels over a band of rows, for a run of columns.
+struct ColumnSums {
+    int c0 = 0, nc = 0;
+    std::vector<uint32_t> v;
+    void Init(int from, int to) {
+        c0 = from;
+        nc = to - from + 1;
+        v.assign(static_cast<size_t>(nc) * 3, 0);
+    }
+    void Row(const uint16_t* row, bool add) {
+        const uint16_t* p = row + 3 * static_cast<int64_t>(c0);
+        uint32_t* s = v.data();
+        const int n = nc * 3;
+        if (add) {
+            for (int i = 0; i < n; ++i) s[i] += p[i];
+        } else {
+            for (int i = 0; i < n; ++i) s[i] -= p[i];
+        }
+    }
+    const uint32_t* At(int x) const { return &v[static_cast<size_t>(x - c0) * 3]; }
+};
+
+// Per sample of a row, the summed absolute differences to the samples r pixels away in the
+// eight directions, for the samples k = base .. base + n - 1 (all eight must lie in the image).
+void SampleContrast(const uint16_t* up, const uint16_t* row, const uint16_t* down, int r, int base,
+                    int n, int* out) {
+    const int o = 3 * r;
+    const uint16_t* q[8] = {up - o, up, up + o, row - o, row + o, down - o, down, down + o};
+    int i = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= n; i += 8) {
+        const int k = base + i;
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + k));
+        __m128i lo = zero, hi = zero;
+        for (const uint16_t* p : q) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+            const __m128i d = _mm_or_si128(_mm_subs_epu16(a, v), _mm_subs_epu16(v, a));
+            lo = _mm_add_epi32(lo, _mm_unpacklo_epi16(d, zero));
+            hi = _mm_add_epi32(hi, _mm_unpackhi_epi16(d, zero));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), lo);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 4), hi);
+    }
+#endif
+    for (; i < n; ++i) {
+        const int k = base + i;
+        const int v = row[k];
+        int acc = 0;
+        for (const uint16_t* p : q) acc += std::abs(p[k] - v);
+        out[i] = acc;
+    }
+}
+
+void Sharpen(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, const UsmTable& table) {
+    const int w = src->GetWidth();
+    const int h = src->GetHeight();
+    const int r = table.radius;
+    const double amount = table.amount;
+    // The part of the mask inside the image.
+    const int x0 = table.x;
+    const int y0 = table.y;
+    const int x1 = std::min(w, table.x + table.width);
+    const int y1 = std::min(h, table.y + table.height);
+    if (x0 >= x1 || y0 >= y1) return;
+
+    // The contrast factor of a pixel with all eight samples in the image, D / (8 x 11520),
+    // for every D below full strength, and the mask weights m / 255.
+    std::vector<double> interior(kFullContrast);
+    for (int i = 0; i < kFullContrast; ++i) {
+        interior[static_cast<size_t>(i)] = static_cast<double>(i) / kFullContrast;
+    }
+    double weights[256];
+    for (int i = 0; i < 256; ++i) weights[i] = i / 255.0;
+
+    std::vector<int> sampleDiffs(static_cast<size_t>(3) * (x1 - x0));
+
+    ColumnSums cols;
+    cols.Init(std::max(0, x0 - r), std::min(w - 1, x1 - 1 + r));
+    int rowsFrom = std::max(0, y0 - r);
+    int rowsTo = std::min(h - 1, y0 + r);
+    for (int y = rowsFrom; y <= rowsTo; ++y) cols.Row(src->RowPtr(y), true);
+
+    for (int y = y0; y < y1; ++y) {
+        if (y > y0) {
+            const int from = std::max(0, y - r);
+            const int to = std::min(h - 1, y + r);
+            if (from > rowsFrom) cols.Row(src->RowPtr(rowsFrom), false);
+            if (to > rowsTo) cols.Row(src->RowPtr(to), true);
+            rowsFrom = from;
+            rowsTo = to;
+        }
+        const uint32_t rows = static_cast<uint32_t>(rowsTo - rowsFrom + 1);
+        const uint8_t* m = table.mask + static_cast<int64_t>(y - table.y) * table.width - table.x;
+        const uint16_t* s = src->RowPtr(y);
+        const uint16_t* up = y - r >= 0 ? src->RowPtr(y - r) : nullptr;
+        const uint16_t* down = y + r < h ? src->RowPtr(y + r) : nullptr;
+        uint16_t* d = dst->RowPtr(y);
+        // Running window sums over the columns max(0, x - r) .. min(w - 1, x + r).
+        int left = std::max(0, x0 - r);
+        int right = std::min(w - 1, x0 + r);
+        uint32_t sum[3] = {0, 0, 0};
+        uint32_t lastCount = 0;
+        double inverse = 0;
+        for (int cx = left; cx <= right; ++cx) {
+            const uint32_t* col = cols.At(cx);
+            for (int c = 0; c < 3; ++c) sum[c] += col[c];
+        }
+        // Columns whose eight contrast samples all lie in the image.
+        int ix0 = 0, ix1 = 0;
+        if (up != nullptr && down != nullptr) {
+            ix0 = std::max(x0, r);
+            ix1 = std::min(x1, w - r);
+        }
+        if (ix0 < ix1) {
+            SampleContrast(up, s, down, r, 3 * ix0, 3 * (ix1 - ix0), sampleDiffs.data());
+        }
+        for (int x = x0; x < x1; ++x) {
+            if (x > x0) {
+                if (x - r - 1 >= 0) {
+                    const uint32_t* col = cols.At(x - r - 1);
+                    for (int c = 0; c < 3; ++c) sum[c] -= col[c];
+                    left = x - r;
+                }
+                if (x + r <= w - 1) {
+                    const uint32_t* col = cols.At(x + r);
+                    for (int c = 0; c < 3; ++c) sum[c] += col[c];
+                    right = x + r;
+                }
+            }
+            const int mv = m[x];
+            if (mv == 0) continue;
+            const uint16_t* px = s + 3 * x;
+            // Local contrast against the eight samples at distance r that lie in the image.
+            int n = 0;
+            int64_t diff = 0;
+            if (x >= ix0 && x < ix1) {
+                const int* a = &sampleDiffs[static_cast<size_t>(3 * (x - ix0))];
+                diff = a[0] + a[1] + a[2];
+                n = 9;
+            } else {
+                const uint16_t* rowsAt[3] = {up, s, down};
+                for (const uint16_t* row : rowsAt) {
+                    if (row == nullptr) continue;
+                    for (int k = -1; k <= 1; ++k) {
+                        const int xx = x + k * r;
+                        if (xx < 0 || xx >= w) continue;
+                        const uint16_t* q = row + 3 * xx;
+                        diff += std::abs(q[0] - px[0]) + std::abs(q[1] - px[1]) +
+                                std::abs(q[2] - px[2]);
+                        ++n;
+                    }
+                }
+            }
+            double contrast;
+            if (n == 9) {
+                contrast = diff < kFullContrast ? interior[static_cast<size_t>(diff)] : 1.0;
+            } else {
+                const double norm = static_cast<double>(n - 1) * 11520;
+                if (norm <= 0) {
+                    throw CIBException(CIBException::IBEX_NO_USABLE_PIXELS);
+                }
+                contrast = std::min(1.0, static_cast<double>(diff) / norm);
+            }
+            const double strength = amount * contrast * weights[mv];
+            const uint32_t count = static_cast<uint32_t>(right - left + 1) * rows;
+            if (count != lastCount) {
+                lastCount = count;
+                inverse = 1.0 / count;
+            }
+            uint16_t* out = d + 3 * x;
+            for (int c = 0; c < 3; ++c) {
+                const int v = px[c];
+                // The integer quotient: a remainder moves the quotient by at least 1 / count,
+                // far more than the reciprocal's rounding.
+                const int mean = static_cast<int>((sum[c] + 0.5) * inverse);
+                out[c] = IB_Sample88(static_cast<int>((v - mean) * strength + v + 0.5));
+            }
+        }
+    }
+}
+
+}  // namespace
 
 void CIBFaceSharpness::CIBMakeUnSharpMask(CIBImageRAW8_8* image, const CIBFaceArray* faces,
                                           int level, UsmTable& table) {
-    IB_RequireLevel(level, 1, 10);
     if (image == nullptr || faces == nullptr) {
         throw CIBException(CIBException::IBEX_INVALID_ARGUMENT);
     }
-    // No mask builder yet: the table is what a mask without usable faces leaves.
-    table.usable = false;
+    IB_RequireLevel(level, 1, 10);
+    ResetTable(table);
+    MakeGuarded(table, [&] {
+        if (faces->GetCount() < 1) {
+            throw CIBException(CIBException::IBEX_NOT_COMPUTABLE);
+        }
+        const int w = image->GetWidth();
+        const int h = image->GetHeight();
+        table.amount = 1.0;
+        AllocateMask(table, w, h);
+        table.x = 0;
+        table.y = 0;
+        const double growth = (level - 1) * 14 / 9.0 + 1;
+        int failed = 0;
+        for (int i = 0; i < faces->GetCount(); ++i) {
+            const CIBFacePosition* face = faces->GetAt(i);
+            if (face == nullptr || !IBQuadrangle_IsValid(face, w, h, nullptr)) continue;
+            const int a = HalfEdge(face->topLeft, face->topRight);
+            const int b = HalfEdge(face->topLeft, face->bottomLeft);
+            if (static_cast<int64_t>(a) * b == 0) {
+                ++failed;
+                continue;
+            }
+            const int p = static_cast<int>(std::sqrt(9.0 * a * a + 4.0 * b * b) / 3 + 0.5);
+            const int q = static_cast<int>(1.5 * p + 0.5);
+            const Ellipse e(*face, p, q);
+            if (!e.ok) {
+                ++failed;
+                continue;
+            }
+            table.radius = Radius(p, q, growth);
+            if (static_cast<int64_t>(p) * q == 0) {
+                ++failed;
+                continue;
+            }
+            const int cx = (face->topLeft.x + face->bottomRight.x) / 2;
+            const int cy = (face->topLeft.y + face->bottomRight.y) / 2;
+            const int kTo = std::min(e.ex, w - 1 - cx);
+            const int jTo = std::min(e.ey, h - 1 - cy);
+            for (int j = -std::min(cy, e.ey); j <= jTo; ++j) {
+                uint8_t* row = table.mask + static_cast<int64_t>(cy + j) * w + cx;
+                for (int k = -std::min(cx, e.ex); k <= kTo; ++k) {
+                    const int weight = e.Weight(k, j);
+                    if (weight > row[k]) row[k] = static_cast<uint8_t>(weight);
+                }
+            }
+        }
+        if (failed == faces->GetCount()) {
+            throw CIBException(CIBException::IBEX_NOT_COMPUTABLE);
+        }
+    });
 }
 
 void CIBFaceSharpness::CIBMakeUnSharpMask(CIBImageRAW8_8* image, const CIBQuadrangle* region,
                                           CIBUSMTARGET target, int level, UsmTable& table) {
-    IB_RequireLevel(level, 1, 10);
-    if (image == nullptr || region == nullptr || (target != 0 && target != 1) ||
-        !IBQuadrangle_IsValid(region, image->GetWidth(), image->GetHeight(), nullptr)) {
+    if (image == nullptr || region == nullptr) {
         throw CIBException(CIBException::IBEX_INVALID_ARGUMENT);
     }
-    table.usable = false;
+    IB_RequireLevel(level, 1, 10);
+    const int w = image->GetWidth();
+    const int h = image->GetHeight();
+    if (!IBQuadrangle_IsValid(region, w, h, nullptr)) {
+        throw CIBException(CIBException::IBEX_INVALID_ARGUMENT);
+    }
+    ResetTable(table);
+    MakeGuarded(table, [&] {
+        const int q = HalfEdge(region->topLeft, region->bottomLeft);
+        const int p = HalfEdge(region->topLeft, region->topRight);
+        if (static_cast<int64_t>(p) * q == 0) {
+            throw CIBException(CIBException::IBEX_NOT_COMPUTABLE);
+        }
+        int step;
+        if (target == CIBUSMTARGET_FACE) {
+            step = 14;
+        } else if (target == CIBUSMTARGET_REGION) {
+            step = 9;
+        } else {
+            throw CIBException(CIBException::IBEX_NOT_COMPUTABLE);
+        }
+        table.amount = 1.0;
+        table.radius = Radius(p, q, (level - 1) * step / 9.0 + 1);
+        const Ellipse e(*region, p, q);
+        if (!e.ok) {
+            throw CIBException(CIBException::IBEX_NO_USABLE_PIXELS);
+        }
+        const int cx = (region->topLeft.x + region->bottomRight.x) / 2;
+        const int cy = (region->topLeft.y + region->bottomRight.y) / 2;
+        // Cut to the image: a quadrangle that is not a parallelogram can put its ellipse's box
+        // past an edge, where the mask could not be applied.
+        const int mx0 = std::max(0, cx - e.ex);
+        const int my0 = std::max(0, cy - e.ey);
+        const int mx1 = std::min(w - 1, cx + e.ex);
+        const int my1 = std::min(h - 1, cy + e.ey);
+        if (mx0 > mx1 || my0 > my1) {
+            throw CIBException(CIBException::IBEX_NO_USABLE_PIXELS);
+        }
+        AllocateMask(table, mx1 - mx0 + 1, my1 - my0 + 1);
+        table.x = mx0;
+        table.y = my0;
+        for (int y = my0; y <= my1; ++y) {
+            uint8_t* row = table.mask + static_cast<int64_t>(y - my0) * table.width - mx0;
+            for (int x = mx0; x <= mx1; ++x) {
+                row[x] = static_cast<uint8_t>(e.Weight(x - cx, y - cy));
+            }
+        }
+    });
 }
 
 void CIBFaceSharpness::CIBFaceSharpnessCorrect(CIBImageRAW8_8* src, CIBImageRAW8_8* dst,
                                                UsmTable* table) {
     IB_RequireImages(src, dst);
-    IB_RunRecoverable(src, dst, [&] {
+    IB_RunGuarded(src, dst, [&] {
         if (table == nullptr || !table->usable || table->mask == nullptr) {
             throw CIBException(CIBException::IBEX_NOT_COMPUTABLE);
         }
+        // The mask may end one pixel beyond the image; that column or row is not applied.
         if (src->GetWidth() != dst->GetWidth() || src->GetHeight() != dst->GetHeight() ||
             table->x < 0 || table->y < 0 ||
-            static_cast<int64_t>(table->x) + table->width > dst->GetWidth() ||
-            static_cast<int64_t>(table->y) + table->height > dst->GetHeight()) {
+            static_cast<int64_t>(table->x) + table->width >
+                static_cast<int64_t>(dst->GetWidth()) + 1 ||
+            static_cast<int64_t>(table->y) + table->height >
+                static_cast<int64_t>(dst->GetHeight()) + 1) {
             throw CIBException(CIBException::IBEX_INVALID_ARGUMENT);
         }
-        IB_PassThrough(src, dst);
+        if (table->amount <= 0) {
+            throw CIBException(CIBException::IBEX_NOT_COMPUTABLE);
+        }
+        if (table->radius < 1 || table->radius > kMaxRadius || table->width <= 0 ||
+            table->height <= 0 ||
+            static_cast<int64_t>(table->width) * table->height > table->size) {
+            throw CIBException(CIBException::IBEX_NOT_COMPUTABLE);
+        }
+        Sharpen(src, dst, *table);
     });
 }

@@ -80,8 +80,6 @@ TEST(CIBEndToEnd, PassThroughJobsLeaveTheSampledSourceAndTheFullSource) {
     CIB_SetObjectMask(p, mask.data(), 16, 16);
     CIBRect eye{100, 100, 300, 200};
     CIBCircle dust{500, 500, 20};
-    CIBFacePosition face;
-    static_cast<CIBQuadrangle&>(face) = IBRectPosition(1000, 1000, 1400, 1400);
     ASSERT_TRUE(CIB_AutoImageFixOn(p, true, true, false, -1));
     ASSERT_TRUE(CIB_ManualRedeyeRemovalOn(p, &eye, 2));
     ASSERT_TRUE(CIB_AutoSmartSkinOn(p, 5));
@@ -92,7 +90,6 @@ TEST(CIBEndToEnd, PassThroughJobsLeaveTheSampledSourceAndTheFullSource) {
     ASSERT_TRUE(CIB_AdjustImageRemoveGraundworkOn(p, 2));
     ASSERT_TRUE(CIB_CorrectionRemoveDustOn(p, &dust));
     ASSERT_TRUE(CIB_AutoFaceSharpnessOn(p, 5));
-    ASSERT_TRUE(CIB_ManualFaceSharpnessOn(p, &face, 4));
     ASSERT_TRUE(CIB_AutoBackLightOn(p, 6));
     ASSERT_TRUE(CIB_AdjustImageCMYDOn(p, 20, -20, 10, 0, 1));
     ASSERT_TRUE(CIB_MonoTransOn(p, 1));

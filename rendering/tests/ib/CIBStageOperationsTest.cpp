@@ -104,18 +104,47 @@ TEST(CIBStageOperations, ArgumentChecksAndPassThrough) {
              op.faceSharpnessCorrect(&p.src, &p.dst, &t);
          },
          0},
-        {"face sharpness with a mask past the image",
+        {"face sharpness with a mask two pixels past the image",
          [&](Pair& p) {
-             uint8_t mask[4] = {};
+             uint8_t mask[6] = {};
              UsmTable t{};
              t.mask = mask;
              t.usable = true;
-             t.width = 2;
+             t.width = 3;
              t.height = 2;
              t.x = 39;
              op.faceSharpnessCorrect(&p.src, &p.dst, &t);
          },
          3},
+        {"smart skin level 11",
+         [&](Pair& p) {
+             CIBFaceArray faces;
+             op.smartSkin(&p.src, &p.dst, &faces, 11);
+         },
+         3},
+        {"smart skin without faces",
+         [&](Pair& p) {
+             CIBFaceArray faces;
+             op.smartSkin(&p.src, &p.dst, &faces, 5);
+         },
+         0},
+        {"backlight region one pixel wide",
+         [&](Pair& p) {
+             CIBFacePosition r;
+             r.topLeft = {5, 5};
+             r.topRight = {6, 5};
+             r.bottomLeft = {5, 20};
+             r.bottomRight = {6, 20};
+             int a = 0, b = 0;
+             op.averageLuminanceRegion(&p.src, &r, a, b);
+         },
+         3},
+        {"backlight without a curve",
+         [&](Pair& p) {
+             CIBArray<unsigned short, 256> empty;
+             op.correctBackLight(&p.src, &p.dst, &empty);
+         },
+         0},
         {"shade-off cancelled by its caller",
          [&](Pair& p) {
              op.shadeOff(
