@@ -60,7 +60,7 @@ TEST(CalendarSettings, MissingAndOutOfRangeValuesKeepTheDefaults) {
     empty.ToJsonString(text);
     EXPECT_EQ(text, R"({"holidays":null,"style":null})");
 
-    CJsonObject big(R"({"style":{"common":{"range":4294967297,"dayOfWeekFormat":"99999999999",
+    CJsonObject big(R"({"style":{"common":{"range":4294967298,"dayOfWeekFormat":"99999999999",
         "firstDayOfWeek":"x","start":{"month":3,"year":2024}}}})");
     s = CalendarSettings::createInstance(big);
     EXPECT_EQ(s->range, 1);
