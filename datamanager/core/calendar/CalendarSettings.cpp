@@ -1,9 +1,9 @@
 #include "core/calendar/CalendarSettings.h"
 
-#include <cctype>
 #include <climits>
 
 #include "core/calendar/QZRDateTimeFormatterCommon.h"
+#include "core/util/Util.h"
 
 namespace pelor::ubodatamanager {
 
@@ -69,31 +69,8 @@ void AddWeekdayDate(int64_t year, int64_t month, int weekday, int occurrence,
 }  // namespace
 
 bool ReadLeadingInt(const std::string& text, int& out) {
-    size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) {
-        ++i;
-    }
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    int64_t value = 0;
-    bool digits = false;
-    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > int64_t{INT_MAX} + 1) {
-            return false;
-        }
-        digits = true;
-    }
-    if (!digits) {
-        return false;
-    }
-    if (negative) {
-        value = -value;
-    }
-    if (value < INT_MIN || value > INT_MAX) {
+    long long value = 0;
+    if (!util::LeadingInteger(text, INT_MIN, INT_MAX, value)) {
         return false;
     }
     out = static_cast<int>(value);
