@@ -7,48 +7,18 @@
 #include <limits>
 
 #include "core/json/JsonText.h"
+#include "core/util/Util.h"
 
 namespace pelor::ubodatamanager::json {
 
 namespace {
 
 using nlohmann::json;
+using util::LeadingInteger;
 
 constexpr const char* kUnserialisableText =
     "{ \"result\" : \"false\", \"printerName\" : \"\", \"code\" : \"2003\", \"message\" : "
     "\"Cannot Get String From JsonObject.\" }";
-
-// The decimal integer at the start of text: leading white space, an optional sign, digits up
-// to the first non-digit. False when there is no digit or the value leaves [low, high].
-bool LeadingInteger(const std::string& text, long long low, long long high, long long& out) {
-    std::size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) {
-        ++i;
-    }
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    // Accumulated as a magnitude, so that the lowest 64-bit value is reachable.
-    const unsigned long long limit = negative ? static_cast<unsigned long long>(-(low + 1)) + 1
-                                              : static_cast<unsigned long long>(high);
-    unsigned long long magnitude = 0;
-    bool digits = false;
-    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
-        const unsigned digit = static_cast<unsigned>(text[i] - '0');
-        if (magnitude > (limit - digit) / 10) {
-            return false;
-        }
-        magnitude = magnitude * 10 + digit;
-        digits = true;
-    }
-    if (!digits) {
-        return false;
-    }
-    out = negative ? static_cast<long long>(0 - magnitude) : static_cast<long long>(magnitude);
-    return true;
-}
 
 // A number member as a 32-bit integer: integers keep their low 32 bits, fractions are cut
 // toward zero; a floating-point value outside the range gives false (the cut is undefined).

@@ -32,6 +32,11 @@ namespace util {
 // The 16 bytes of a random version-4 UUID (RFC 4122 version and variant bits set).
 void RandomUuidBytes(unsigned char bytes[16]);
 
+// The decimal integer at the start of text: leading white space, an optional sign, digits up
+// to the first non-digit. False, and out unchanged, when there is no digit or the value leaves
+// [low, high].
+bool LeadingInteger(const std::string& text, long long low, long long high, long long& out);
+
 // A UUID's bytes as 8-4-4-4-12 hexadecimal digits, lower or upper case.
 std::string FormatUuid(const unsigned char bytes[16], bool upperCase);
 

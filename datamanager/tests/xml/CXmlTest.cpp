@@ -9,6 +9,7 @@
 #include "core/xml/CXml.h"
 #include "core/xml/XmlLibrary.h"
 #include "support/EntityBomb.h"
+#include "support/XPathRead.h"
 
 namespace {
 
@@ -17,35 +18,9 @@ using pelor::ubodatamanager::Xml::CXml;
 using pelor::ubodatamanager::Xml::PrintImg;
 using pelor::ubodatamanager::Xml::XPathLiteral;
 
-// Reads a result back with plain libxml2, independently of CXml: the attribute (or, with an
-// empty attribute name, the content) of every node the expression selects.
 std::vector<std::string> Read(const std::string& xml, const std::string& expression,
                               const std::string& attribute = "") {
-    std::lock_guard<std::recursive_mutex> lock(pelor::ubodatamanager::Xml::LibraryMutex());
-    std::vector<std::string> values;
-    xmlDocPtr doc =
-        xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, nullptr, XML_PARSE_NONET);
-    if (doc == nullptr) {
-        ADD_FAILURE() << "not XML: " << xml;
-        return values;
-    }
-    xmlXPathContextPtr ctx = xmlXPathNewContext(doc);
-    xmlXPathRegisterNs(ctx, BAD_CAST "s", BAD_CAST "http://www.w3.org/2000/svg");
-    xmlXPathRegisterNs(ctx, BAD_CAST "xlink", BAD_CAST "http://www.w3.org/1999/xlink");
-    xmlXPathObjectPtr result = xmlXPathEvalExpression(BAD_CAST expression.c_str(), ctx);
-    for (int i = 0;
-         result != nullptr && result->nodesetval != nullptr && i < result->nodesetval->nodeNr;
-         ++i) {
-        xmlNodePtr node = result->nodesetval->nodeTab[i];
-        xmlChar* value = attribute.empty() ? xmlNodeGetContent(node)
-                                           : xmlGetProp(node, BAD_CAST attribute.c_str());
-        values.push_back(value != nullptr ? reinterpret_cast<char*>(value) : "<none>");
-        xmlFree(value);
-    }
-    xmlXPathFreeObject(result);
-    xmlXPathFreeContext(ctx);
-    xmlFreeDoc(doc);
-    return values;
+    return ubo_test::XPathValues(xml, expression, attribute);
 }
 
 using Strings = std::vector<std::string>;
