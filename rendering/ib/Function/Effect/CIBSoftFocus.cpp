@@ -1,9 +1,44 @@
 #include "Function/Effect/CIBSoftFocus.h"
 
-#include "Function/IBPassThrough.h"
+#include <cstdint>
+
+#include "Function/Effect/CIBEffectTool.h"
+#include "Function/Effect/IBEffectUtil.h"
+#include "Function/IBToneUtil.h"
+
+void CIBSoftFocus::SmallSize(int width, int height, int level, int& smallWidth, int& smallHeight) {
+    const double l = level;
+    if (width < height) {
+        smallWidth = static_cast<int>(1500 / l * 0.5 + 0.5);
+        smallHeight = static_cast<int>(2000 / l * 0.5 + 0.5);
+    } else {
+        smallWidth = static_cast<int>(2000 / l * 0.5 + 0.5);
+        smallHeight = static_cast<int>(1500 / l * 0.5 + 0.5);
+    }
+}
+
+uint16_t CIBSoftFocus::Blend(uint16_t sharp, uint16_t blur) {
+    return static_cast<uint16_t>(sharp * 0.4 + blur * 0.6);
+}
 
 void CIBSoftFocus::softFocus(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, int level) {
-    IB_RequireImages(src, dst);
     IB_RequireLevel(level, 1, 10);
-    IB_PassThrough(src, dst);
+    if (!IB_HasPixels(src) || !IB_HasPixels(dst)) {
+        throw CIBException(CIBException::IBEX_INVALID_ARGUMENT);
+    }
+    IB_RunCorrection(src, dst, [&] {
+        const int w = src->GetWidth(), h = src->GetHeight();
+        int sw = 0, sh = 0;
+        SmallSize(w, h, level, sw, sh);
+        CIBEffectTool tool;
+        tool.ResizeFast(*src, *dst, sw, sh);
+        tool.GaussianFiller(*dst, 2);
+        tool.ResizeFast(*dst, w, h);
+        const int64_t n = static_cast<int64_t>(w) * CIBImageRAW8_8::kChannels;
+        for (int y = 0; y < h; ++y) {
+            const uint16_t* sharp = src->RowPtr(y);
+            uint16_t* out = dst->RowPtr(y);
+            for (int64_t i = 0; i < n; ++i) out[i] = Blend(sharp[i], out[i]);
+        }
+    });
 }

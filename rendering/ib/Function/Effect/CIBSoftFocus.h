@@ -3,12 +3,21 @@
 #include "Image/CIBGeometry.h"
 #include "Image/CIBImageClasses.h"
 
-// The soft-focus effect: the picture blended with a blurred copy of itself.
+// The soft-focus effect: the picture mixed with a strongly blurred copy of itself (40 % sharp,
+// 60 % blur). The blur is made at a small size that depends only on the level, so that its
+// strength does not depend on the photo's resolution.
 class CIBSoftFocus {
 public:
     CIBSoftFocus() = default;
-    ~CIBSoftFocus() = default;
+    virtual ~CIBSoftFocus() = default;
 
-    // Level 1 to 10, else code 3.
+    // Level 1 to 10 and both images with pixels, else code 3. dst is re-created (it must own its
+    // buffer) and receives the result at the size of src.
     void softFocus(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, int level);
+
+    // The small size of the blur for a width x height photo: the long side 1000 / level and the
+    // short side 750 / level, rounded; a square photo takes the landscape sizes.
+    static void SmallSize(int width, int height, int level, int& smallWidth, int& smallHeight);
+    // One blended sample: trunc(sharp x 0.4 + blur x 0.6).
+    static uint16_t Blend(uint16_t sharp, uint16_t blur);
 };
