@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
+#include "Function/Effect/IBEffectRows.h"
 #include "Image/CIBException.h"
 
 namespace {
@@ -12,21 +14,8 @@ namespace {
 using Raw = CIBImageRAW8_8;
 constexpr int kCh = Raw::kChannels;
 
-// The binomial weights are binary fractions of a power of two, so the double sum of the kernel
-// equals the integer sum of the numerators shifted right: trunc gives the same sample.
-struct Binomial {
-    int taps;
-    int shift;
-    int weights[7];
-};
-
-const Binomial* BinomialFor(int radius) {
-    static const Binomial kernels[3] = {
-        {3, 2, {1, 2, 1}},
-        {5, 4, {1, 4, 6, 4, 1}},
-        {7, 6, {1, 6, 15, 20, 15, 6, 1}},
-    };
-    return radius >= 1 && radius <= 3 ? &kernels[radius - 1] : nullptr;
+bool HasKernel(int radius) {
+    return radius >= 1 && radius <= 3;
 }
 
 bool Negligible(double v) {
@@ -152,8 +141,12 @@ void LinearVertical(Image& src, Image& dst, int high) {
         }
         const auto* b = src.RowPtr(t.c[i] + 1);
         const double f = t.f[i];
-        for (int64_t k = 0; k < n; ++k) {
-            out[k] = Limit(a[k] + static_cast<int>((b[k] - a[k]) * f), high);
+        if constexpr (std::is_same_v<Image, Raw>) {
+            IB_LerpRow(a, b, out, n, f);
+        } else {
+            for (int64_t k = 0; k < n; ++k) {
+                out[k] = Limit(a[k] + static_cast<int>((b[k] - a[k]) * f), high);
+            }
         }
     }
 }
@@ -296,44 +289,31 @@ void CIBEffectTool::GaussianFiller(CIBImageRAW8_8& image, int radius) {
 }
 
 void CIBEffectTool::GaussianFillerHorizon(CIBImageRAW8_8& image, int radius) {
-    const Binomial* k = BinomialFor(radius);
-    if (k == nullptr) return;
+    if (!HasKernel(radius)) return;
     const int w = image.GetWidth(), h = image.GetHeight();
-    const int64_t n = static_cast<int64_t>(w) * kCh;
-    // The row with `radius` copies of its end pixels on each side.
-    std::vector<uint16_t> padded(static_cast<size_t>(w + 2 * radius) * kCh);
-    for (int y = 0; y < h; ++y) {
-        uint16_t* row = image.RowPtr(y);
-        for (int x = 0; x < w + 2 * radius; ++x) {
-            const int from = std::clamp(x - radius, 0, w - 1);
-            for (int c = 0; c < kCh; ++c) padded[kCh * x + c] = row[kCh * from + c];
-        }
-        for (int64_t i = 0; i < n; ++i) {
-            int sum = 0;
-            for (int t = 0; t < k->taps; ++t) sum += k->weights[t] * padded[i + kCh * t];
-            row[i] = static_cast<uint16_t>(sum >> k->shift);
-        }
-    }
+    std::vector<uint16_t> padded;
+    for (int y = 0; y < h; ++y) IB_BinomialRow(image.RowPtr(y), image.RowPtr(y), w, radius, padded);
 }
 
 void CIBEffectTool::GaussianFillerVertical(CIBImageRAW8_8& image, int radius) {
-    const Binomial* k = BinomialFor(radius);
-    if (k == nullptr) return;
-    const int h = image.GetHeight();
+    if (!HasKernel(radius)) return;
+    const int h = image.GetHeight(), taps = 2 * radius + 1;
     const int64_t n = static_cast<int64_t>(image.GetWidth()) * kCh;
-    CIBImageRAW8_8 temp;
-    temp.Create(image.GetWidth(), h);
-    CopyRows(image, temp);
-    std::vector<int> sum(n);
+    // The original rows that the outputs still need: row j in slot j mod taps. Row y + radius is
+    // taken before output y overwrites anything at or above it.
+    std::vector<std::vector<uint16_t>> ring(taps, std::vector<uint16_t>(n));
+    auto keep = [&](int j) {
+        const uint16_t* row = image.RowPtr(j);
+        std::copy(row, row + n, ring[j % taps].begin());
+    };
+    for (int j = 0; j < std::min(radius, h); ++j) keep(j);
+    const uint16_t* rows[7];
     for (int y = 0; y < h; ++y) {
-        std::fill(sum.begin(), sum.end(), 0);
-        for (int t = 0; t < k->taps; ++t) {
-            const uint16_t* in = temp.RowPtr(std::clamp(y - radius + t, 0, h - 1));
-            const int weight = k->weights[t];
-            for (int64_t i = 0; i < n; ++i) sum[i] += weight * in[i];
+        if (y + radius < h) keep(y + radius);
+        for (int t = 0; t < taps; ++t) {
+            rows[t] = ring[std::clamp(y - radius + t, 0, h - 1) % taps].data();
         }
-        uint16_t* out = image.RowPtr(y);
-        for (int64_t i = 0; i < n; ++i) out[i] = static_cast<uint16_t>(sum[i] >> k->shift);
+        IB_BinomialDown(rows, image.RowPtr(y), n, radius);
     }
 }
 
@@ -436,10 +416,7 @@ void CIBEffectTool::LinearResize(CIBImageRAW8_8& src, CIBImageRAW8_8& dst, int w
                 std::copy(a, a + n, out);
                 continue;
             }
-            const uint16_t* b = mid.RowPtr(v + 1);
-            for (int64_t k = 0; k < n; ++k) {
-                out[k] = Limit(a[k] + static_cast<int>((b[k] - a[k]) * g), 65280);
-            }
+            IB_LerpRow(a, mid.RowPtr(v + 1), out, n, g);
         }
         return;
     }

@@ -6,6 +6,7 @@
 
 #include "Function/CIBRGBFineTune.h"
 #include "Function/Effect/CIBEffectTool.h"
+#include "Function/Effect/IBEffectRows.h"
 #include "Function/Effect/IBEffectUtil.h"
 #include "Function/IBToneUtil.h"
 
@@ -27,19 +28,6 @@ constexpr LevelBands kLevels[3] = {
 
 int HalfHeight(int height, double fraction) {
     return static_cast<int>(height * fraction * 0.5);
-}
-
-const double* Kernel(int radius) {
-    switch (radius) {
-        case 1:
-            return CIBEffectTool::GaussianFillter3x3;
-        case 2:
-            return CIBEffectTool::GaussianFillter5x5;
-        case 3:
-            return CIBEffectTool::GaussianFillter7x7;
-        default:
-            return nullptr;
-    }
 }
 
 // Half the width and height by nearest neighbour into a new image.
@@ -81,36 +69,23 @@ CIBMiniature::Plan CIBMiniature::MakePlan(int w, int h, int row, int level) {
     return plan;
 }
 
+// The kernel's weights are binary fractions, so each truncated double sum equals the shifted
+// integer sum of the row kernels, and a convex sum never leaves 0 .. 65280.
 void CIBMiniature::GaussianFiller(Raw& src, Raw& dst, int radius) {
-    const double* k = Kernel(radius);
-    if (k == nullptr) return;
-    const int w = src.GetWidth(), h = src.GetHeight(), taps = 2 * radius + 1;
+    if (radius < 1 || radius > 3) return;
+    const int w = src.GetWidth(), h = src.GetHeight();
     const int64_t n = static_cast<int64_t>(w) * 3;
     Raw temp;
     temp.Create(w, h);
-    std::vector<double> sum(n);
+    const uint16_t* rows[7];
     for (int y = 0; y < h; ++y) {
-        std::fill(sum.begin(), sum.end(), 0.0);
-        for (int t = 0; t < taps; ++t) {
-            const uint16_t* in = src.RowPtr(std::clamp(y - radius + t, 0, h - 1));
-            for (int64_t i = 0; i < n; ++i) sum[i] += in[i] * k[t];
+        for (int t = 0; t < 2 * radius + 1; ++t) {
+            rows[t] = src.RowPtr(std::clamp(y - radius + t, 0, h - 1));
         }
-        uint16_t* out = temp.RowPtr(y);
-        for (int64_t i = 0; i < n; ++i) out[i] = IB_Sample88(sum[i]);
+        IB_BinomialDown(rows, temp.RowPtr(y), n, radius);
     }
-    for (int y = 0; y < h; ++y) {
-        const uint16_t* in = temp.RowPtr(y);
-        uint16_t* out = dst.RowPtr(y);
-        for (int x = 0; x < w; ++x) {
-            for (int c = 0; c < 3; ++c) {
-                double s = 0;
-                for (int t = 0; t < taps; ++t) {
-                    s += in[3 * std::clamp(x - radius + t, 0, w - 1) + c] * k[t];
-                }
-                out[3 * x + c] = IB_Sample88(s);
-            }
-        }
-    }
+    std::vector<uint16_t> padded;
+    for (int y = 0; y < h; ++y) IB_BinomialRow(temp.RowPtr(y), dst.RowPtr(y), w, radius, padded);
 }
 
 void CIBMiniature::GaussianFiller(Raw& image, int radius) {
@@ -134,11 +109,7 @@ void CIBMiniature::conflation(Raw& blur, Raw& sharp, Raw& out, int a, double fra
         } else if (i < a - c) {
             weight = static_cast<double>(i - (a - c - b)) / b;
         }
-        uint16_t* p = blur.RowPtr(i);
-        const uint16_t* q = sharp.RowPtr(i);
-        for (int64_t k = 0; k < n; ++k) {
-            p[k] = static_cast<uint16_t>(p[k] * (1 - weight) + q[k] * weight);
-        }
+        IB_MixRow(blur.RowPtr(i), 1 - weight, sharp.RowPtr(i), weight, blur.RowPtr(i), n);
     }
     blur.CopyTo(&out);
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Function/Effect/CIBEffectTool.h"
+#include "Function/Effect/IBEffectRows.h"
 #include "Function/Effect/IBEffectUtil.h"
 #include "Function/IBToneUtil.h"
 
@@ -38,7 +39,7 @@ void CIBSoftFocus::softFocus(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, int level
         for (int y = 0; y < h; ++y) {
             const uint16_t* sharp = src->RowPtr(y);
             uint16_t* out = dst->RowPtr(y);
-            for (int64_t i = 0; i < n; ++i) out[i] = Blend(sharp[i], out[i]);
+            IB_MixRow(sharp, 0.4, out, 0.6, out, n);
         }
     });
 }
