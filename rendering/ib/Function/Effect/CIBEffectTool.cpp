@@ -78,6 +78,16 @@ void RequireSize(int width, int height) {
     }
 }
 
+// Gives the image a buffer of width x height pixels. One it already has at that size is kept:
+// every pixel is written anyway, and a fresh buffer costs its first touch of every page.
+template <class Image>
+void Ensure(Image& image, int width, int height) {
+    if (image.GetImagePtr() == nullptr || image.GetWidth() != width ||
+        image.GetHeight() != height) {
+        image.Create(width, height);
+    }
+}
+
 // A source without pixels has nothing to sample.
 template <class Image>
 void RequirePixels(Image& src) {
@@ -253,7 +263,7 @@ void TwoPass(Tool& tool, Image& src, Image& dst, int width, int height) {
         tool.ResizeLinearHorizon(src, mid);
     }
     const int sourceHeight = src.GetHeight();
-    dst.Create(width, height);
+    Ensure(dst, width, height);
     if (height < sourceHeight) {
         tool.ResizeAveVertical(mid, dst);
     } else {
@@ -277,6 +287,21 @@ bool CIBEffectTool::isZero(double value) {
 }
 
 void CIBEffectTool::GaussianFiller(CIBImageRAW8_8& src, CIBImageRAW8_8& dst, int radius) {
+    if (src.GetImagePtr() != dst.GetImagePtr() && HasKernel(radius)) {
+        if (dst.GetColorSpace() == CIBImageBase::CS_UNSET) {
+            dst.SetColorSpace(src.GetColorSpace());
+        }
+        if (dst.GetColorSpace() == src.GetColorSpace()) {
+            // The copy and the horizontal pass in one: each row is read from src.
+            Ensure(dst, src.GetWidth(), src.GetHeight());
+            std::vector<uint16_t> padded;
+            for (int y = 0; y < src.GetHeight(); ++y) {
+                IB_BinomialRow(src.RowPtr(y), dst.RowPtr(y), src.GetWidth(), radius, padded);
+            }
+            GaussianFillerVertical(dst, radius);
+            return;
+        }
+    }
     src.CopyTo(&dst);
     GaussianFillerHorizon(dst, radius);
     GaussianFillerVertical(dst, radius);
@@ -404,7 +429,7 @@ void CIBEffectTool::LinearResize(CIBImageRAW8_8& src, CIBImageRAW8_8& dst, int w
                 }
             }
         }
-        dst.Create(width, height);
+        Ensure(dst, width, height);
         const int64_t n = static_cast<int64_t>(width) * kCh;
         for (int i = 0; i < height; ++i) {
             const double y = sy * i;
@@ -421,7 +446,7 @@ void CIBEffectTool::LinearResize(CIBImageRAW8_8& src, CIBImageRAW8_8& dst, int w
         return;
     }
     // A reduction on at least one axis: one bilinear pass.
-    dst.Create(width, height);
+    Ensure(dst, width, height);
     std::vector<int> u(width);
     std::vector<double> fx(width);
     for (int j = 0; j < width; ++j) {
@@ -475,7 +500,7 @@ void CIBEffectTool::LinearResizeDouble(CIBImageRAW8_8& src, CIBImageRAW8_8& dst)
             }
         }
     }
-    dst.Create(2 * w, 2 * h);
+    Ensure(dst, 2 * w, 2 * h);
     const int64_t n = static_cast<int64_t>(2 * w) * kCh;
     for (int i = 0; i < 2 * h; ++i) {
         const uint16_t* a = mid.RowPtr(i / 2);

@@ -111,7 +111,7 @@ void CIBMiniature::conflation(Raw& blur, Raw& sharp, Raw& out, int a, double fra
         }
         IB_MixRow(blur.RowPtr(i), 1 - weight, sharp.RowPtr(i), weight, blur.RowPtr(i), n);
     }
-    blur.CopyTo(&out);
+    IB_CopyInto(blur, out);
 }
 
 void CIBMiniature::contrast(Raw& src, Raw& dst, int level) {

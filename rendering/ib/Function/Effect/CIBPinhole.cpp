@@ -9,7 +9,61 @@
 #include "Function/IBToneUtil.h"
 #include "Image/IBMath.h"
 
+// The samples must be the ones of separate multiplications and additions: no fused
+// multiply-add in any processor variant.
+#if defined(__clang__)
+#pragma STDC FP_CONTRACT OFF
+#elif defined(__GNUC__)
+#pragma GCC optimize("fp-contract=off")
+#endif
+
 namespace {
+
+// An 8.8 sample from a double, as Limit88, in a form that every processor variant can run on
+// whole vectors.
+inline double Clamp88(double v) {
+    v = v < 0.0 ? 0.0 : v;
+    return v > 65280.0 ? 65280.0 : v;
+}
+
+struct RowScratch {
+    std::vector<int32_t> r, g, b;
+    explicit RowScratch(int w) : r(w), g(w), b(w) {}
+};
+
+// The pixel steps of one row after the soft focus: tone, darkening, drain toward the median.
+// The channels are taken apart first so that the arithmetic runs on whole vectors.
+__attribute__((target_clones("avx2", "default"))) void PixelRow(
+    uint16_t* row, int w, int y, const CIBPinhole::Shape& shape, const uint16_t* tr,
+    const uint16_t* tg, const uint16_t* tb, int32_t* __restrict r, int32_t* __restrict g,
+    int32_t* __restrict b) {
+    for (int x = 0; x < w; ++x) {
+        r[x] = tr[row[3 * x]];
+        g[x] = tg[row[3 * x + 1]];
+        b[x] = tb[row[3 * x + 2]];
+    }
+    const double dy = shape.cy - y, dy2 = dy * dy;
+    const double falloff = shape.falloff, colour = shape.colour;
+    const int inner = shape.inner;
+    for (int x = 0; x < w; ++x) {
+        const double dx = shape.cx - x;
+        const double radius = std::sqrt(dx * dx + dy2);
+        const double d = radius - inner;
+        const double dark = static_cast<int>(radius) > inner ? falloff * (d * d) * 65280.0 : 0.0;
+        const int vr = static_cast<int>(Clamp88(r[x] - dark));
+        const int vg = static_cast<int>(Clamp88(g[x] - dark));
+        const int vb = static_cast<int>(Clamp88(b[x] - dark));
+        const int mid = std::max(std::min(vr, vg), std::min(std::max(vr, vg), vb));
+        r[x] = static_cast<int>(Clamp88((vr - mid) * colour + mid));
+        g[x] = static_cast<int>(Clamp88((vg - mid) * colour + mid));
+        b[x] = static_cast<int>(Clamp88((vb - mid) * colour + mid));
+    }
+    for (int x = 0; x < w; ++x) {
+        row[3 * x] = static_cast<uint16_t>(r[x]);
+        row[3 * x + 1] = static_cast<uint16_t>(g[x]);
+        row[3 * x + 2] = static_cast<uint16_t>(b[x]);
+    }
+}
 
 uint16_t Limit88(double v) {
     return IB_Sample88(v);
@@ -36,7 +90,8 @@ double CIBPinhole::Darkening(const Shape& shape, int x, int y) {
     const double dx = shape.cx - x, dy = shape.cy - y;
     const double r = std::sqrt(dx * dx + dy * dy);
     if (static_cast<int>(r) <= shape.inner) return 0.0;
-    return shape.falloff * (r - shape.inner) * (r - shape.inner) * 65280.0;
+    const double d = r - shape.inner;
+    return shape.falloff * (d * d) * 65280.0;
 }
 
 void CIBPinhole::Drain(int32_t rgb[3], double colour) {
@@ -73,23 +128,15 @@ void CIBPinhole::pinholeFAST(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, int level
         table[0] = IB_SampleTable(tone.r);
         table[1] = IB_SampleTable(tone.g);
         table[2] = IB_SampleTable(tone.b);
-        src->CopyTo(&work);
+        IB_CopyInto(*src, work);
         ready = true;
     });
     if (!ready) return;
     gradeControl(work, *dst, level);
     work.Delete();
+    RowScratch scratch(w);
     for (int y = 0; y < h; ++y) {
-        uint16_t* row = dst->RowPtr(y);
-        for (int x = 0; x < w; ++x) {
-            uint16_t* p = row + 3 * x;
-            const double dark = Darkening(shape, x, y);
-            int32_t rgb[3];
-            for (int c = 0; c < 3; ++c) {
-                rgb[c] = Limit88(table[c][p[c]] - dark);
-            }
-            Drain(rgb, shape.colour);
-            for (int c = 0; c < 3; ++c) p[c] = static_cast<uint16_t>(rgb[c]);
-        }
+        PixelRow(dst->RowPtr(y), w, y, shape, table[0].data(), table[1].data(), table[2].data(),
+                 scratch.r.data(), scratch.g.data(), scratch.b.data());
     }
 }

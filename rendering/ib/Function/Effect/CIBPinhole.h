@@ -25,8 +25,8 @@ public:
     virtual ~CIBPinhole() = default;
 
     // Level 1 to 10 and both images with pixels, else code 3. src is read only before the soft
-    // focus, which re-creates dst (so dst must own its buffer and src may be a view of it); work
-    // is scratch and is left empty.
+    // focus, which writes (and may re-create) dst, so src may be a view of dst's buffer; work is
+    // scratch and is left empty.
     void pinholeFAST(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, int level, CIBImageRAW8_8& work);
     // The softening: soft focus at level 3 (the level is not used).
     void gradeControl(CIBImageRAW8_8& src, CIBImageRAW8_8& dst, int level);

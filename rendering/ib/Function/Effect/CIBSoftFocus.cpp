@@ -31,10 +31,12 @@ void CIBSoftFocus::softFocus(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, int level
         const int w = src->GetWidth(), h = src->GetHeight();
         int sw = 0, sh = 0;
         SmallSize(w, h, level, sw, sh);
+        // The blur is made in an image of its own, so that dst keeps its buffer.
         CIBEffectTool tool;
-        tool.ResizeFast(*src, *dst, sw, sh);
-        tool.GaussianFiller(*dst, 2);
-        tool.ResizeFast(*dst, w, h);
+        CIBImageRAW8_8 small;
+        tool.ResizeFast(*src, small, sw, sh);
+        tool.GaussianFiller(small, 2);
+        tool.ResizeFast(small, *dst, w, h);
         const int64_t n = static_cast<int64_t>(w) * CIBImageRAW8_8::kChannels;
         for (int y = 0; y < h; ++y) {
             const uint16_t* sharp = src->RowPtr(y);

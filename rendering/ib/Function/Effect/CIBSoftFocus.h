@@ -11,8 +11,8 @@ public:
     CIBSoftFocus() = default;
     virtual ~CIBSoftFocus() = default;
 
-    // Level 1 to 10 and both images with pixels, else code 3. dst is re-created (it must own its
-    // buffer) and receives the result at the size of src.
+    // Level 1 to 10 and both images with pixels, else code 3. dst receives the result at the
+    // size of src (re-created only when its size differs); src and dst must not share pixels.
     void softFocus(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, int level);
 
     // The small size of the blur for a width x height photo: the long side 1000 / level and the

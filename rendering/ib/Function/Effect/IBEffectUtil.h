@@ -10,6 +10,21 @@
 
 // Helpers shared by the picture effects.
 
+// dst = copy of src as CopyTo makes it, but a destination that already has src's size and
+// colour space keeps its buffer (fresh pages cost their first touch).
+inline void IB_CopyInto(CIBImageRAW8_8& src, CIBImageRAW8_8& dst) {
+    if (dst.GetColorSpace() == CIBImageBase::CS_UNSET) {
+        dst.SetColorSpace(src.GetColorSpace());
+    }
+    if (src.GetImagePtr() != dst.GetImagePtr() && dst.GetImagePtr() != nullptr &&
+        dst.GetColorSpace() == src.GetColorSpace() && dst.GetWidth() == src.GetWidth() &&
+        dst.GetHeight() == src.GetHeight()) {
+        IB_CopySamples(&src, &dst);
+        return;
+    }
+    src.CopyTo(&dst);
+}
+
 // An image that can be read or written: a buffer and at least one pixel each way.
 inline bool IB_HasPixels(const CIBImageRAW8_8* image) {
     return image != nullptr && image->GetImagePtr() != nullptr && image->GetWidth() >= 1 &&
