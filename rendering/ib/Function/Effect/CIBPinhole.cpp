@@ -28,7 +28,8 @@ inline double Clamp88(double v) {
 
 struct RowScratch {
     std::vector<int32_t> r, g, b;
-    explicit RowScratch(int w) : r(w), g(w), b(w) {}
+    std::vector<double> dark;
+    explicit RowScratch(int w) : r(w), g(w), b(w), dark(w) {}
 };
 
 // The pixel steps of one row after the soft focus: tone, darkening, drain toward the median.
@@ -36,7 +37,7 @@ struct RowScratch {
 __attribute__((target_clones("avx2", "default"))) void PixelRow(
     uint16_t* row, int w, int y, const CIBPinhole::Shape& shape, const uint16_t* tr,
     const uint16_t* tg, const uint16_t* tb, int32_t* __restrict r, int32_t* __restrict g,
-    int32_t* __restrict b) {
+    int32_t* __restrict b, double* __restrict darkening) {
     for (int x = 0; x < w; ++x) {
         r[x] = tr[row[3 * x]];
         g[x] = tg[row[3 * x + 1]];
@@ -49,7 +50,10 @@ __attribute__((target_clones("avx2", "default"))) void PixelRow(
         const double dx = shape.cx - x;
         const double radius = std::sqrt(dx * dx + dy2);
         const double d = radius - inner;
-        const double dark = static_cast<int>(radius) > inner ? falloff * (d * d) * 65280.0 : 0.0;
+        darkening[x] = static_cast<int>(radius) > inner ? falloff * (d * d) * 65280.0 : 0.0;
+    }
+    for (int x = 0; x < w; ++x) {
+        const double dark = darkening[x];
         const int vr = static_cast<int>(Clamp88(r[x] - dark));
         const int vg = static_cast<int>(Clamp88(g[x] - dark));
         const int vb = static_cast<int>(Clamp88(b[x] - dark));
@@ -137,6 +141,6 @@ void CIBPinhole::pinholeFAST(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, int level
     RowScratch scratch(w);
     for (int y = 0; y < h; ++y) {
         PixelRow(dst->RowPtr(y), w, y, shape, table[0].data(), table[1].data(), table[2].data(),
-                 scratch.r.data(), scratch.g.data(), scratch.b.data());
+                 scratch.r.data(), scratch.g.data(), scratch.b.data(), scratch.dark.data());
     }
 }
