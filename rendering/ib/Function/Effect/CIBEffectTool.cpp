@@ -280,6 +280,15 @@ void Wrap(Image& image, Image& view) {
     view.SetColorSpace(image.GetColorSpace());
 }
 
+// The one-image resize: the two-image form reads the image through a view of its own pixels and
+// re-creates it only after the last read.
+template <class Image, class Tool>
+void InPlace(Tool& tool, Image& image, int width, int height) {
+    Image view;
+    Wrap(image, view);
+    tool.ResizeFast(view, image, width, height);
+}
+
 }  // namespace
 
 bool CIBEffectTool::isZero(double value) {
@@ -347,9 +356,7 @@ void CIBEffectTool::ResizeFast(CIBImageRAW8_8& src, CIBImageRAW8_8& dst, int wid
 }
 
 void CIBEffectTool::ResizeFast(CIBImageRAW8_8& image, int width, int height) {
-    CIBImageRAW8_8 view;
-    Wrap(image, view);
-    ResizeFast(view, image, width, height);
+    InPlace(*this, image, width, height);
 }
 
 void CIBEffectTool::ResizeFast(CIBImageY8& src, CIBImageY8& dst, int width, int height) {
@@ -357,9 +364,7 @@ void CIBEffectTool::ResizeFast(CIBImageY8& src, CIBImageY8& dst, int width, int 
 }
 
 void CIBEffectTool::ResizeFast(CIBImageY8& image, int width, int height) {
-    CIBImageY8 view;
-    Wrap(image, view);
-    ResizeFast(view, image, width, height);
+    InPlace(*this, image, width, height);
 }
 
 void CIBEffectTool::ResizeAveHorizon(CIBImageRAW8_8& src, CIBImageRAW8_8& dst) {
