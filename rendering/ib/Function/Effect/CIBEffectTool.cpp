@@ -301,13 +301,25 @@ void CIBEffectTool::GaussianFiller(CIBImageRAW8_8& src, CIBImageRAW8_8& dst, int
             dst.SetColorSpace(src.GetColorSpace());
         }
         if (dst.GetColorSpace() == src.GetColorSpace()) {
-            // The copy and the horizontal pass in one: each row is read from src.
-            Ensure(dst, src.GetWidth(), src.GetHeight());
+            // The copy and both passes in one: each row of src is blurred across into a ring of
+            // the rows that the vertical pass still needs, and dst is written once.
+            const int w = src.GetWidth(), h = src.GetHeight(), taps = 2 * radius + 1;
+            const int64_t n = static_cast<int64_t>(w) * kCh;
+            Ensure(dst, w, h);
+            std::vector<std::vector<uint16_t>> ring(taps, std::vector<uint16_t>(n));
             std::vector<uint16_t> padded;
-            for (int y = 0; y < src.GetHeight(); ++y) {
-                IB_BinomialRow(src.RowPtr(y), dst.RowPtr(y), src.GetWidth(), radius, padded);
+            auto across = [&](int j) {
+                IB_BinomialRow(src.RowPtr(j), ring[j % taps].data(), w, radius, padded);
+            };
+            for (int j = 0; j < std::min(radius, h); ++j) across(j);
+            const uint16_t* rows[7];
+            for (int y = 0; y < h; ++y) {
+                if (y + radius < h) across(y + radius);
+                for (int t = 0; t < taps; ++t) {
+                    rows[t] = ring[std::clamp(y - radius + t, 0, h - 1) % taps].data();
+                }
+                IB_BinomialDown(rows, dst.RowPtr(y), n, radius);
             }
-            GaussianFillerVertical(dst, radius);
             return;
         }
     }
