@@ -192,9 +192,14 @@ TEST(CIBPinhole, CentreOnlyTonedAndDrainedCornersDarkenedWorkLeftEmpty) {
     const double corner = CIBPinhole::Darkening(shape, 0, 0);
     EXPECT_GT(corner, 0);
     EXPECT_EQ(GetPixel(dst, 0, 0), steps.Apply(GetPixel(softened, 0, 0), corner, shape.colour));
-    EXPECT_EQ(GetPixel(dst, 79, 59),
-              steps.Apply(GetPixel(softened, 79, 59), CIBPinhole::Darkening(shape, 79, 59),
-                          shape.colour));
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            ASSERT_EQ(GetPixel(dst, x, y),
+                      steps.Apply(GetPixel(softened, x, y), CIBPinhole::Darkening(shape, x, y),
+                                  shape.colour))
+                << x << "," << y;
+        }
+    }
 }
 
 // The pipeline's form: the source a view of the destination's own buffer, which the soft focus

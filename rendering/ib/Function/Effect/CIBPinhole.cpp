@@ -45,12 +45,19 @@ __attribute__((target_clones("avx2", "default"))) void PixelRow(
     }
     const double dy = shape.cy - y, dy2 = dy * dy;
     const double falloff = shape.falloff, colour = shape.colour;
-    const int inner = shape.inner;
+    const double inner = shape.inner;
+    // trunc(radius) > inner exactly when the whole squared distance reaches (inner + 1)^2 (the
+    // square root is correctly rounded), so no root is taken inside the circle.
+    const double edge = (inner + 1.0) * (inner + 1.0);
     for (int x = 0; x < w; ++x) {
         const double dx = shape.cx - x;
-        const double radius = std::sqrt(dx * dx + dy2);
-        const double d = radius - inner;
-        darkening[x] = static_cast<int>(radius) > inner ? falloff * (d * d) * 65280.0 : 0.0;
+        const double squared = dx * dx + dy2;
+        double dark = 0.0;
+        if (squared >= edge) {
+            const double d = std::sqrt(squared) - inner;
+            dark = falloff * (d * d) * 65280.0;
+        }
+        darkening[x] = dark;
     }
     for (int x = 0; x < w; ++x) {
         const double dark = darkening[x];
