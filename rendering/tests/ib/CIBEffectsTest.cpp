@@ -9,6 +9,7 @@
 #include "Function/Effect/CIBMiniature.h"
 #include "Function/Effect/CIBPinhole.h"
 #include "Function/Effect/CIBSoftFocus.h"
+#include "Function/Effect/IBEffectRows.h"
 #include "Function/RGBTuneParam.h"
 #include "IBTestPixels.h"
 #include "IBTestUtil.h"
@@ -61,10 +62,16 @@ TEST(CIBSoftFocus, SmallSizeByOrientationAndLevel) {
 }
 
 TEST(CIBSoftFocus, EqualInputsBlendExactly) {
-    for (int v = 0; v <= 65280; ++v) {
-        ASSERT_EQ(CIBSoftFocus::Blend(static_cast<uint16_t>(v), static_cast<uint16_t>(v)), v);
-    }
-    EXPECT_EQ(CIBSoftFocus::Blend(1000, 2000), 1600);
+    std::vector<uint16_t> sharp(65281), blur(65281);
+    for (int v = 0; v <= 65280; ++v) sharp[v] = blur[v] = static_cast<uint16_t>(v);
+    IB_MixRow(sharp.data(), CIBSoftFocus::kSharp, blur.data(), CIBSoftFocus::kBlur, blur.data(),
+              65281);
+    EXPECT_EQ(blur, sharp);
+    const uint16_t a[2] = {1000, 65280}, b[2] = {2000, 0};
+    uint16_t out[2];
+    IB_MixRow(a, CIBSoftFocus::kSharp, b, CIBSoftFocus::kBlur, out, 2);
+    EXPECT_EQ(out[0], 1600);  // 400 + 1200
+    EXPECT_EQ(out[1], 26112);
 }
 
 TEST(CIBSoftFocus, RefusesLevelsAndEmptyImagesAndKeepsAUniformImage) {

@@ -14,16 +14,11 @@ namespace {
 
 using Raw = CIBImageRAW8_8;
 
-// Band fractions of the quarter-size, half-size, working-size and full-size stages, and the
-// contrast, per level.
-struct LevelBands {
-    double fraction[4];
-    int contrast;
-};
-constexpr LevelBands kLevels[3] = {
-    {{0.96, 0.448, 0.192, 0.064}, 8},
-    {{0.64, 0.2986666666666667, 0.128, 0.042666666666666665}, 16},
-    {{0.32, 0.14933333333333335, 0.064, 0.021333333333333333}, 24},
+// Band fractions of the quarter-size, half-size, working-size and full-size stages per level.
+constexpr double kFractions[3][4] = {
+    {0.96, 0.448, 0.192, 0.064},
+    {0.64, 0.2986666666666667, 0.128, 0.042666666666666665},
+    {0.32, 0.14933333333333335, 0.064, 0.021333333333333333},
 };
 
 int HalfHeight(int height, double fraction) {
@@ -43,11 +38,15 @@ int CIBMiniature::getMiniatureWidth(int level) const {
 }
 
 CIBMiniature::Plan CIBMiniature::MakePlan(int w, int h, int row, int level) {
+    IB_RequireLevel(level, 1, 3);
+    if (w < 1 || h < 1) {
+        throw CIBException(CIBException::IBEX_INVALID_ARGUMENT);
+    }
     Plan plan;
     const bool landscape = w > h;
     plan.workWidth = landscape ? 2000 : 1488;
     plan.workHeight = landscape ? 1488 : 2000;
-    const double* f = kLevels[level - 1].fraction;
+    const double* f = kFractions[level - 1];
     const int s = landscape ? 2976 : 4000;
     const int v = static_cast<int>(static_cast<double>(row) * s / h * 0.125);
     const int h0 = plan.workHeight, h1 = h0 / 2, h2 = h1 / 2;

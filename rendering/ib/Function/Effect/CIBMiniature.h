@@ -47,7 +47,7 @@ public:
     // The width of the sharp band for a level: 44, 29 and 14 for levels 1 to 3, 0 for any other.
     int getMiniatureWidth(int level) const;
 
-    // The blends for a width x height source, a band row and a level (1 to 3).
+    // The blends for a width x height source, a band row and a level (1 to 3, else code 3).
     static Plan MakePlan(int width, int height, int row, int level);
 
     int width = 0;

@@ -18,10 +18,6 @@ void CIBSoftFocus::SmallSize(int width, int height, int level, int& smallWidth, 
     }
 }
 
-uint16_t CIBSoftFocus::Blend(uint16_t sharp, uint16_t blur) {
-    return static_cast<uint16_t>(sharp * 0.4 + blur * 0.6);
-}
-
 void CIBSoftFocus::softFocus(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, int level) {
     IB_RequireLevel(level, 1, 10);
     if (!IB_HasPixels(src) || !IB_HasPixels(dst)) {
@@ -41,7 +37,7 @@ void CIBSoftFocus::softFocus(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, int level
         for (int y = 0; y < h; ++y) {
             const uint16_t* sharp = src->RowPtr(y);
             uint16_t* out = dst->RowPtr(y);
-            IB_MixRow(sharp, 0.4, out, 0.6, out, n);
+            IB_MixRow(sharp, kSharp, out, kBlur, out, n);
         }
     });
 }

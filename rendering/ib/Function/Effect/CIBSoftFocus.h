@@ -18,6 +18,8 @@ public:
     // The small size of the blur for a width x height photo: the long side 1000 / level and the
     // short side 750 / level, rounded; a square photo takes the landscape sizes.
     static void SmallSize(int width, int height, int level, int& smallWidth, int& smallHeight);
-    // One blended sample: trunc(sharp x 0.4 + blur x 0.6).
-    static uint16_t Blend(uint16_t sharp, uint16_t blur);
+
+    // The weights of the blend: dst = trunc(src x kSharp + blur x kBlur).
+    static constexpr double kSharp = 0.4;
+    static constexpr double kBlur = 0.6;
 };
