@@ -280,6 +280,25 @@ void Wrap(Image& image, Image& view) {
     view.SetColorSpace(image.GetColorSpace());
 }
 
+// The vertical binomial pass into `out`, from a ring of the input rows that the outputs still
+// need: `load`(j, slot) puts input row j into its slot (j mod taps). Row y + radius is loaded
+// before output row y is written, so the input may be `out` itself.
+template <class Load>
+void DownThroughRing(Raw& out, int radius, Load&& load) {
+    const int h = out.GetHeight(), taps = 2 * radius + 1;
+    const int64_t n = static_cast<int64_t>(out.GetWidth()) * kCh;
+    std::vector<std::vector<uint16_t>> ring(taps, std::vector<uint16_t>(n));
+    for (int j = 0; j < std::min(radius, h); ++j) load(j, ring[j % taps].data());
+    const uint16_t* rows[7];
+    for (int y = 0; y < h; ++y) {
+        if (y + radius < h) load(y + radius, ring[(y + radius) % taps].data());
+        for (int t = 0; t < taps; ++t) {
+            rows[t] = ring[std::clamp(y - radius + t, 0, h - 1) % taps].data();
+        }
+        IB_BinomialDown(rows, out.RowPtr(y), n, radius);
+    }
+}
+
 // The one-image resize: the two-image form reads the image through a view of its own pixels and
 // re-creates it only after the last read.
 template <class Image, class Tool>
@@ -303,23 +322,12 @@ void CIBEffectTool::GaussianFiller(CIBImageRAW8_8& src, CIBImageRAW8_8& dst, int
         if (dst.GetColorSpace() == src.GetColorSpace()) {
             // The copy and both passes in one: each row of src is blurred across into a ring of
             // the rows that the vertical pass still needs, and dst is written once.
-            const int w = src.GetWidth(), h = src.GetHeight(), taps = 2 * radius + 1;
-            const int64_t n = static_cast<int64_t>(w) * kCh;
-            Ensure(dst, w, h);
-            std::vector<std::vector<uint16_t>> ring(taps, std::vector<uint16_t>(n));
+            const int w = src.GetWidth();
+            Ensure(dst, w, src.GetHeight());
             std::vector<uint16_t> padded;
-            auto across = [&](int j) {
-                IB_BinomialRow(src.RowPtr(j), ring[j % taps].data(), w, radius, padded);
-            };
-            for (int j = 0; j < std::min(radius, h); ++j) across(j);
-            const uint16_t* rows[7];
-            for (int y = 0; y < h; ++y) {
-                if (y + radius < h) across(y + radius);
-                for (int t = 0; t < taps; ++t) {
-                    rows[t] = ring[std::clamp(y - radius + t, 0, h - 1) % taps].data();
-                }
-                IB_BinomialDown(rows, dst.RowPtr(y), n, radius);
-            }
+            DownThroughRing(dst, radius, [&](int j, uint16_t* slot) {
+                IB_BinomialRow(src.RowPtr(j), slot, w, radius, padded);
+            });
             return;
         }
     }
@@ -343,24 +351,11 @@ void CIBEffectTool::GaussianFillerHorizon(CIBImageRAW8_8& image, int radius) {
 
 void CIBEffectTool::GaussianFillerVertical(CIBImageRAW8_8& image, int radius) {
     if (!HasKernel(radius)) return;
-    const int h = image.GetHeight(), taps = 2 * radius + 1;
     const int64_t n = static_cast<int64_t>(image.GetWidth()) * kCh;
-    // The original rows that the outputs still need: row j in slot j mod taps. Row y + radius is
-    // taken before output y overwrites anything at or above it.
-    std::vector<std::vector<uint16_t>> ring(taps, std::vector<uint16_t>(n));
-    auto keep = [&](int j) {
+    DownThroughRing(image, radius, [&](int j, uint16_t* slot) {
         const uint16_t* row = image.RowPtr(j);
-        std::copy(row, row + n, ring[j % taps].begin());
-    };
-    for (int j = 0; j < std::min(radius, h); ++j) keep(j);
-    const uint16_t* rows[7];
-    for (int y = 0; y < h; ++y) {
-        if (y + radius < h) keep(y + radius);
-        for (int t = 0; t < taps; ++t) {
-            rows[t] = ring[std::clamp(y - radius + t, 0, h - 1) % taps].data();
-        }
-        IB_BinomialDown(rows, image.RowPtr(y), n, radius);
-    }
+        std::copy(row, row + n, slot);
+    });
 }
 
 void CIBEffectTool::ResizeFast(CIBImageRAW8_8& src, CIBImageRAW8_8& dst, int width, int height) {
