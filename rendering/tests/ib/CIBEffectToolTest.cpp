@@ -150,6 +150,17 @@ TEST(CIBEffectTool, ResizeFastBelowOnePixelIsNotComputable) {
     ExpectIBThrow([&] { tool.ResizeFast(mask, 1, 0); }, 16);
 }
 
+// A source without pixels has nothing to sample: refused before any pass reads it.
+TEST(CIBEffectTool, ResizesOfAnEmptySourceAreRefused) {
+    CIBEffectTool tool;
+    Raw empty, dst;
+    ExpectIBThrow([&] { tool.ResizeFast(empty, dst, 4, 4); }, 3);
+    ExpectIBThrow([&] { tool.LinearResize(empty, dst, 4, 4); }, 3);
+    ExpectIBThrow([&] { tool.LinearResizeDouble(empty, dst); }, 3);
+    CIBImageY8 mask, out;
+    ExpectIBThrow([&] { tool.ResizeFast(mask, out, 2, 2); }, 3);
+}
+
 TEST(CIBEffectTool, BinomialBlurWeightsClampsAndRadii) {
     CIBEffectTool tool;
     Raw src, dst;
