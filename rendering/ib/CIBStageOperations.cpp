@@ -12,6 +12,7 @@
 #include "Function/CIBSmartSkin.h"
 #include "Function/Effect/CIBBackgroundBlur.h"
 #include "Function/Effect/CIBFishEye.h"
+#include "Function/Effect/CIBMiniature.h"
 #include "Function/Effect/CIBPinhole.h"
 #include "Function/Effect/CIBSoftFocus.h"
 #include "Function/IBPassThrough.h"
@@ -24,15 +25,8 @@ namespace {
 using Image = CIBImageRAW8_8;
 
 // The effect objects live for one call, as the stage mains use them.
-void Miniature(Image* src, Image* dst, int bandY, int level, int /*mode*/) {
-    // The miniature's own operation is not there yet; until it is, its argument checks and the
-    // pass-through stand here.
-    IB_RequireImages(src, dst);
-    IB_RequireLevel(level, 1, 3);
-    if (bandY < 0 || bandY >= src->GetHeight()) {
-        throw CIBException(CIBException::IBEX_INVALID_ARGUMENT);
-    }
-    IB_PassThrough(src, dst);
+void Miniature(Image* src, Image* dst, int bandY, int level, int mode) {
+    CIBMiniature().miniature(src, dst, bandY, level, mode);
 }
 
 void SoftFocus(Image* src, Image* dst, int level) {

@@ -41,6 +41,10 @@ CIBStageOperations PassThroughOperations() {
     };
     ops.monotone = [](Image* s, Image* d, int) { IB_PassThrough(s, d); };
     ops.miniature = [](Image* s, Image* d, int, int, int) { IB_PassThrough(s, d); };
+    ops.softFocus = [](Image* s, Image* d, int level) {
+        IB_RequireLevel(level, 1, 10);
+        IB_PassThrough(s, d);
+    };
     ops.backgroundBlur = [](Image* s, Image* d, int, CIBImageY8&) { IB_PassThrough(s, d); };
     ops.pinhole = [](Image* s, Image* d, int, Image&) { IB_PassThrough(s, d); };
     ops.fishEye = [](Image* s, Image* d, int, CIBPoint&) { IB_PassThrough(s, d); };

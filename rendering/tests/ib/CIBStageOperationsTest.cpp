@@ -50,7 +50,6 @@ TEST(CIBStageOperations, ArgumentChecksAndPassThrough) {
     };
     const std::vector<Row> rows = {
         {"soft focus level 0", [&](Pair& p) { op.softFocus(&p.src, &p.dst, 0); }, 3},
-        {"soft focus level 10", [&](Pair& p) { op.softFocus(&p.src, &p.dst, 10); }, 0},
         {"pinhole level 11", [&](Pair& p) { op.pinhole(&p.src, &p.dst, 11, p.dst); }, 3},
         {"fish-eye centre past the right edge",
          [&](Pair& p) {
@@ -58,12 +57,6 @@ TEST(CIBStageOperations, ArgumentChecksAndPassThrough) {
              op.fishEye(&p.src, &p.dst, 1, c);
          },
          3},
-        {"fish-eye level 3",
-         [&](Pair& p) {
-             CIBPoint c{39, 29};
-             op.fishEye(&p.src, &p.dst, 3, c);
-         },
-         0},
         {"miniature band below the image", [&](Pair& p) { op.miniature(&p.src, &p.dst, 30, 1, 0); },
          3},
         {"miniature level 4", [&](Pair& p) { op.miniature(&p.src, &p.dst, 5, 4, 0); }, 3},

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -296,6 +297,47 @@ inline int ChangedOutside(const CIBImageRAW8_8& a, const CIBImageRAW8_8& b, cons
         }
     }
     return changed;
+
+// Mean |Laplacian| of the luma over the interior pixels of rows first .. last - 1 (clipped to
+// the interior).
+inline double MeanAbsLaplacianRows(const CIBImageRAW8_8& image, int first, int last) {
+    const int w = image.GetWidth();
+    first = std::max(first, 1);
+    last = std::min(last, image.GetHeight() - 1);
+    double sum = 0;
+    for (int y = first; y < last; ++y) {
+        const uint16_t* up = image.RowPtr(y - 1);
+        const uint16_t* row = image.RowPtr(y);
+        const uint16_t* down = image.RowPtr(y + 1);
+        for (int x = 1; x + 1 < w; ++x) {
+            sum += std::fabs(4 * Luma(row + 3 * x) - Luma(row + 3 * (x - 1)) -
+                             Luma(row + 3 * (x + 1)) - Luma(up + 3 * x) - Luma(down + 3 * x));
+        }
+    }
+    return sum / (static_cast<double>(w - 2) * std::max(1, last - first));
+}
+
+// Mean luma (8-bit units) of the rectangle x0 .. x1 - 1, y0 .. y1 - 1.
+inline double MeanLumaOf(const CIBImageRAW8_8& image, int x0, int y0, int x1, int y1) {
+    double sum = 0;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) sum += Luma(image.RowPtr(y) + 3 * x);
+    }
+    return sum / (static_cast<double>(x1 - x0) * (y1 - y0));
+}
+
+// Mean HSV saturation (max - min) / max over all pixels; black pixels count as 0.
+inline double MeanSaturation(const CIBImageRAW8_8& image) {
+    double sum = 0;
+    for (int y = 0; y < image.GetHeight(); ++y) {
+        const uint16_t* row = image.RowPtr(y);
+        for (int x = 0; x < image.GetWidth(); ++x) {
+            const uint16_t* p = row + 3 * x;
+            const int hi = std::max({p[0], p[1], p[2]}), lo = std::min({p[0], p[1], p[2]});
+            if (hi > 0) sum += static_cast<double>(hi - lo) / hi;
+        }
+    }
+    return sum / (static_cast<double>(image.GetWidth()) * image.GetHeight());
 }
 
 }  // namespace ib_photo_check

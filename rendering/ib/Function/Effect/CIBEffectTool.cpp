@@ -1,0 +1,533 @@
+#include "Function/Effect/CIBEffectTool.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <type_traits>
+#include <vector>
+
+#include "Function/Effect/IBEffectRows.h"
+#include "Image/CIBException.h"
+
+namespace {
+
+using Raw = CIBImageRAW8_8;
+constexpr int kCh = Raw::kChannels;
+
+bool HasKernel(int radius) {
+    return radius >= 1 && radius <= 3;
+}
+
+bool Negligible(double v) {
+    return std::fabs(v) < 1e-5;
+}
+
+uint16_t Limit(int v, int high) {
+    return static_cast<uint16_t>(v < 0 ? 0 : (v > high ? high : v));
+}
+
+// Area-average table for S source positions into D < S: destination i takes `first` with
+// weight `wFirst` (0: left out), the positions first + 1 .. last - 1 with weight `whole`, and
+// `last` with `wLast` (0: left out).
+struct AreaTable {
+    std::vector<int> first, last;
+    std::vector<double> wFirst, wLast;
+    double whole = 0;
+
+    AreaTable(int s, int d) : first(d), last(d), wFirst(d), wLast(d) {
+        const double step = static_cast<double>(s) / d;
+        whole = static_cast<double>(d) / s;
+        std::vector<int> p(d + 1);
+        std::vector<double> f(d + 1);
+        for (int i = 0; i <= d; ++i) {
+            const double e = step * i;
+            p[i] = static_cast<int>(e);
+            f[i] = e - p[i];
+        }
+        for (int i = 0; i < d; ++i) {
+            first[i] = p[i];
+            last[i] = p[i + 1];
+            wFirst[i] = Negligible(1.0 - f[i]) ? 0.0 : (1.0 - f[i]) * whole;
+            wLast[i] = (p[i + 1] < s && !Negligible(f[i + 1])) ? f[i + 1] * whole : 0.0;
+        }
+    }
+};
+
+// Linear table for S source positions into D: destination i is source `c` alone when `copy`,
+// else c + trunc((s[c + 1] - s[c]) x f).
+struct LinearTable {
+    std::vector<int> c;
+    std::vector<double> f;
+    std::vector<char> copy;
+
+    LinearTable(int s, int d) : c(d), f(d), copy(d) {
+        const double step = static_cast<double>(s) / d;
+        for (int i = 0; i < d; ++i) {
+            const double x = step * i - 0.5;
+            c[i] = static_cast<int>(x);
+            f[i] = x - c[i];
+            copy[i] = Negligible(f[i]) || c[i] + 1 >= s;
+        }
+    }
+};
+
+// A target below 1 x 1 has no pixels to divide the source among.
+void RequireSize(int width, int height) {
+    if (width < 1 || height < 1) {
+        throw CIBException(CIBException::IBEX_NOT_COMPUTABLE);
+    }
+}
+
+// Gives the image a buffer of width x height pixels. One it already has at that size is kept:
+// every pixel is written anyway, and a fresh buffer costs its first touch of every page.
+template <class Image>
+void Ensure(Image& image, int width, int height) {
+    if (image.GetImagePtr() == nullptr || image.GetWidth() != width ||
+        image.GetHeight() != height) {
+        image.Create(width, height);
+    }
+}
+
+// A source without pixels has nothing to sample.
+template <class Image>
+void RequirePixels(Image& src) {
+    if (src.GetImagePtr() == nullptr || src.GetWidth() < 1 || src.GetHeight() < 1) {
+        throw CIBException(CIBException::IBEX_INVALID_ARGUMENT);
+    }
+}
+
+template <class Image>
+void CopyRows(Image& src, Image& dst) {
+    const int64_t n = static_cast<int64_t>(src.GetWidth()) * Image::kChannels;
+    for (int y = 0; y < src.GetHeight(); ++y) {
+        const auto* s = src.RowPtr(y);
+        std::copy(s, s + n, dst.RowPtr(y));
+    }
+}
+
+// Linear pass along x for any layout; `high` is the largest sample.
+template <class Image>
+void LinearHorizon(Image& src, Image& dst, int high) {
+    const int s = src.GetWidth(), d = dst.GetWidth(), h = src.GetHeight();
+    constexpr int ch = Image::kChannels;
+    if (s == d) {
+        CopyRows(src, dst);
+        return;
+    }
+    const LinearTable t(s, d);
+    for (int y = 0; y < h; ++y) {
+        const auto* in = src.RowPtr(y);
+        auto* out = dst.RowPtr(y);
+        for (int i = 0; i < d; ++i) {
+            const auto* p = in + ch * t.c[i];
+            if (t.copy[i]) {
+                for (int k = 0; k < ch; ++k) out[ch * i + k] = p[k];
+                continue;
+            }
+            const double f = t.f[i];
+            for (int k = 0; k < ch; ++k) {
+                const int a = p[k];
+                out[ch * i + k] = Limit(a + static_cast<int>((p[ch + k] - a) * f), high);
+            }
+        }
+    }
+}
+
+template <class Image>
+void LinearVertical(Image& src, Image& dst, int high) {
+    const int s = src.GetHeight(), d = dst.GetHeight();
+    const int64_t n = static_cast<int64_t>(src.GetWidth()) * Image::kChannels;
+    if (s == d) {
+        CopyRows(src, dst);
+        return;
+    }
+    const LinearTable t(s, d);
+    for (int i = 0; i < d; ++i) {
+        const auto* a = src.RowPtr(t.c[i]);
+        auto* out = dst.RowPtr(i);
+        if (t.copy[i]) {
+            std::copy(a, a + n, out);
+            continue;
+        }
+        const auto* b = src.RowPtr(t.c[i] + 1);
+        const double f = t.f[i];
+        if constexpr (std::is_same_v<Image, Raw>) {
+            IB_LerpRow(a, b, out, n, f);
+        } else {
+            for (int64_t k = 0; k < n; ++k) {
+                out[k] = Limit(a[k] + static_cast<int>((b[k] - a[k]) * f), high);
+            }
+        }
+    }
+}
+
+// The area passes of the working image: each contribution truncated on its own.
+int Part(uint16_t sample, double weight) {
+    return static_cast<int>(sample * weight);
+}
+
+void AreaHorizonRaw(Raw& src, Raw& dst) {
+    const int s = src.GetWidth(), d = dst.GetWidth(), h = src.GetHeight();
+    const AreaTable t(s, d);
+    for (int y = 0; y < h; ++y) {
+        const uint16_t* in = src.RowPtr(y);
+        uint16_t* out = dst.RowPtr(y);
+        for (int i = 0; i < d; ++i) {
+            int sum[kCh] = {0, 0, 0};
+            const int a = t.first[i], b = t.last[i];
+            if (t.wFirst[i] != 0.0) {
+                for (int k = 0; k < kCh; ++k) sum[k] += Part(in[kCh * a + k], t.wFirst[i]);
+            }
+            for (int x = a + 1; x < b; ++x) {
+                for (int k = 0; k < kCh; ++k) sum[k] += Part(in[kCh * x + k], t.whole);
+            }
+            if (t.wLast[i] != 0.0) {
+                for (int k = 0; k < kCh; ++k) sum[k] += Part(in[kCh * b + k], t.wLast[i]);
+            }
+            for (int k = 0; k < kCh; ++k) out[kCh * i + k] = Limit(sum[k], 65280);
+        }
+    }
+}
+
+// Sums of one output row in 16-bit accumulators: the weights of an output add up to one.
+void AreaVerticalRaw(Raw& src, Raw& dst) {
+    const int s = src.GetHeight(), d = dst.GetHeight();
+    const int64_t n = static_cast<int64_t>(src.GetWidth()) * kCh;
+    const AreaTable t(s, d);
+    std::vector<uint16_t> acc(n);
+    auto add = [&](int row, double w) {
+        const uint16_t* in = src.RowPtr(row);
+        for (int64_t k = 0; k < n; ++k) acc[k] = static_cast<uint16_t>(acc[k] + Part(in[k], w));
+    };
+    for (int i = 0; i < d; ++i) {
+        std::fill(acc.begin(), acc.end(), 0);
+        const int a = t.first[i], b = t.last[i];
+        if (t.wFirst[i] != 0.0) add(a, t.wFirst[i]);
+        for (int y = a + 1; y < b; ++y) add(y, t.whole);
+        if (t.wLast[i] != 0.0) add(b, t.wLast[i]);
+        uint16_t* out = dst.RowPtr(i);
+        for (int64_t k = 0; k < n; ++k) out[k] = std::min<uint16_t>(acc[k], 65280);
+    }
+}
+
+// The area passes of masks: the exact sum, rounded once.
+uint8_t Round8(double sum) {
+    return Limit(static_cast<int>(sum + 0.5), 255);
+}
+
+void AreaHorizonY8(CIBImageY8& src, CIBImageY8& dst) {
+    const int s = src.GetWidth(), d = dst.GetWidth(), h = src.GetHeight();
+    const AreaTable t(s, d);
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* in = src.RowPtr(y);
+        uint8_t* out = dst.RowPtr(y);
+        for (int i = 0; i < d; ++i) {
+            const int a = t.first[i], b = t.last[i];
+            double sum = in[a] * t.wFirst[i];
+            for (int x = a + 1; x < b; ++x) sum += in[x] * t.whole;
+            if (t.wLast[i] != 0.0) sum += in[b] * t.wLast[i];
+            out[i] = Round8(sum);
+        }
+    }
+}
+
+void AreaVerticalY8(CIBImageY8& src, CIBImageY8& dst) {
+    const int s = src.GetHeight(), d = dst.GetHeight(), w = src.GetWidth();
+    const AreaTable t(s, d);
+    std::vector<double> acc(w);
+    auto add = [&](int row, double weight) {
+        const uint8_t* in = src.RowPtr(row);
+        for (int x = 0; x < w; ++x) acc[x] += in[x] * weight;
+    };
+    for (int i = 0; i < d; ++i) {
+        std::fill(acc.begin(), acc.end(), 0.0);
+        const int a = t.first[i], b = t.last[i];
+        if (t.wFirst[i] != 0.0) add(a, t.wFirst[i]);
+        for (int y = a + 1; y < b; ++y) add(y, t.whole);
+        if (t.wLast[i] != 0.0) add(b, t.wLast[i]);
+        uint8_t* out = dst.RowPtr(i);
+        for (int x = 0; x < w; ++x) out[x] = Round8(acc[x]);
+    }
+}
+
+// The dispatch of the two-pass resize, shared by both image kinds.
+template <class Image, class Tool>
+void TwoPass(Tool& tool, Image& src, Image& dst, int width, int height) {
+    RequireSize(width, height);
+    RequirePixels(src);
+    Image mid;
+    mid.Create(width, src.GetHeight());
+    if (width < src.GetWidth()) {
+        tool.ResizeAveHorizon(src, mid);
+    } else {
+        tool.ResizeLinearHorizon(src, mid);
+    }
+    const int sourceHeight = src.GetHeight();
+    Ensure(dst, width, height);
+    if (height < sourceHeight) {
+        tool.ResizeAveVertical(mid, dst);
+    } else {
+        tool.ResizeLinearVertical(mid, dst);
+    }
+}
+
+// A second object over the image's own pixels, so that a two-image form can read them while
+// it re-creates the image.
+template <class Image>
+void Wrap(Image& image, Image& view) {
+    view.SetBufferWithoutCopy(image.GetImagePtr(), image.GetWidth(), image.GetHeight(),
+                              image.GetStride());
+    view.SetColorSpace(image.GetColorSpace());
+}
+
+// The vertical binomial pass into `out`, from a ring of the input rows that the outputs still
+// need: `load`(j, slot) puts input row j into its slot (j mod taps). Row y + radius is loaded
+// before output row y is written, so the input may be `out` itself.
+template <class Load>
+void DownThroughRing(Raw& out, int radius, Load&& load) {
+    const int h = out.GetHeight(), taps = 2 * radius + 1;
+    const int64_t n = static_cast<int64_t>(out.GetWidth()) * kCh;
+    std::vector<std::vector<uint16_t>> ring(taps, std::vector<uint16_t>(n));
+    for (int j = 0; j < std::min(radius, h); ++j) load(j, ring[j % taps].data());
+    const uint16_t* rows[7];
+    for (int y = 0; y < h; ++y) {
+        if (y + radius < h) load(y + radius, ring[(y + radius) % taps].data());
+        for (int t = 0; t < taps; ++t) {
+            rows[t] = ring[std::clamp(y - radius + t, 0, h - 1) % taps].data();
+        }
+        IB_BinomialDown(rows, out.RowPtr(y), n, radius);
+    }
+}
+
+// The one-image resize: the two-image form reads the image through a view of its own pixels and
+// re-creates it only after the last read.
+template <class Image, class Tool>
+void InPlace(Tool& tool, Image& image, int width, int height) {
+    Image view;
+    Wrap(image, view);
+    tool.ResizeFast(view, image, width, height);
+}
+
+}  // namespace
+
+bool CIBEffectTool::isZero(double value) {
+    return Negligible(value);
+}
+
+void CIBEffectTool::GaussianFiller(CIBImageRAW8_8& src, CIBImageRAW8_8& dst, int radius) {
+    if (src.GetImagePtr() != dst.GetImagePtr() && HasKernel(radius)) {
+        if (dst.GetColorSpace() == CIBImageBase::CS_UNSET) {
+            dst.SetColorSpace(src.GetColorSpace());
+        }
+        if (dst.GetColorSpace() == src.GetColorSpace()) {
+            // The copy and both passes in one: each row of src is blurred across into a ring of
+            // the rows that the vertical pass still needs, and dst is written once.
+            const int w = src.GetWidth();
+            Ensure(dst, w, src.GetHeight());
+            std::vector<uint16_t> padded;
+            DownThroughRing(dst, radius, [&](int j, uint16_t* slot) {
+                IB_BinomialRow(src.RowPtr(j), slot, w, radius, padded);
+            });
+            return;
+        }
+    }
+    src.CopyTo(&dst);
+    GaussianFillerHorizon(dst, radius);
+    GaussianFillerVertical(dst, radius);
+}
+
+void CIBEffectTool::GaussianFiller(CIBImageRAW8_8& image, int radius) {
+    CIBImageRAW8_8 view;
+    Wrap(image, view);
+    GaussianFiller(view, image, radius);
+}
+
+void CIBEffectTool::GaussianFillerHorizon(CIBImageRAW8_8& image, int radius) {
+    if (!HasKernel(radius)) return;
+    const int w = image.GetWidth(), h = image.GetHeight();
+    std::vector<uint16_t> padded;
+    for (int y = 0; y < h; ++y) IB_BinomialRow(image.RowPtr(y), image.RowPtr(y), w, radius, padded);
+}
+
+void CIBEffectTool::GaussianFillerVertical(CIBImageRAW8_8& image, int radius) {
+    if (!HasKernel(radius)) return;
+    const int64_t n = static_cast<int64_t>(image.GetWidth()) * kCh;
+    DownThroughRing(image, radius, [&](int j, uint16_t* slot) {
+        const uint16_t* row = image.RowPtr(j);
+        std::copy(row, row + n, slot);
+    });
+}
+
+void CIBEffectTool::ResizeFast(CIBImageRAW8_8& src, CIBImageRAW8_8& dst, int width, int height) {
+    TwoPass(*this, src, dst, width, height);
+}
+
+void CIBEffectTool::ResizeFast(CIBImageRAW8_8& image, int width, int height) {
+    InPlace(*this, image, width, height);
+}
+
+void CIBEffectTool::ResizeFast(CIBImageY8& src, CIBImageY8& dst, int width, int height) {
+    TwoPass(*this, src, dst, width, height);
+}
+
+void CIBEffectTool::ResizeFast(CIBImageY8& image, int width, int height) {
+    InPlace(*this, image, width, height);
+}
+
+void CIBEffectTool::ResizeAveHorizon(CIBImageRAW8_8& src, CIBImageRAW8_8& dst) {
+    AreaHorizonRaw(src, dst);
+}
+
+void CIBEffectTool::ResizeAveVertical(CIBImageRAW8_8& src, CIBImageRAW8_8& dst) {
+    AreaVerticalRaw(src, dst);
+}
+
+void CIBEffectTool::ResizeAveHorizon(CIBImageY8& src, CIBImageY8& dst) {
+    AreaHorizonY8(src, dst);
+}
+
+void CIBEffectTool::ResizeAveVertical(CIBImageY8& src, CIBImageY8& dst) {
+    AreaVerticalY8(src, dst);
+}
+
+void CIBEffectTool::ResizeLinearHorizon(CIBImageRAW8_8& src, CIBImageRAW8_8& dst) {
+    LinearHorizon(src, dst, 65280);
+}
+
+void CIBEffectTool::ResizeLinearVertical(CIBImageRAW8_8& src, CIBImageRAW8_8& dst) {
+    LinearVertical(src, dst, 65280);
+}
+
+void CIBEffectTool::ResizeLinearHorizon(CIBImageY8& src, CIBImageY8& dst) {
+    LinearHorizon(src, dst, 255);
+}
+
+void CIBEffectTool::ResizeLinearVertical(CIBImageY8& src, CIBImageY8& dst) {
+    LinearVertical(src, dst, 255);
+}
+
+void CIBEffectTool::LinearResize(CIBImageRAW8_8& src, CIBImageRAW8_8& dst, int width, int height) {
+    RequireSize(width, height);
+    RequirePixels(src);
+    const int sw = src.GetWidth(), sh = src.GetHeight();
+    if (width == sw && height == sh) {
+        src.CopyTo(&dst);
+        return;
+    }
+    const double sx = static_cast<double>(sw) / width;
+    const double sy = static_cast<double>(sh) / height;
+    if (sw < width && sh < height) {
+        // Enlarging both ways: two separable passes.
+        CIBImageRAW8_8 mid;
+        mid.Create(width, sh);
+        std::vector<int> u(width);
+        std::vector<double> fx(width);
+        for (int j = 0; j < width; ++j) {
+            const double x = sx * j;
+            u[j] = static_cast<int>(x);
+            fx[j] = x - u[j];
+            if (u[j] + 1 >= sw || Negligible(fx[j])) fx[j] = 0.0;
+        }
+        for (int y = 0; y < sh; ++y) {
+            const uint16_t* in = src.RowPtr(y);
+            uint16_t* out = mid.RowPtr(y);
+            for (int j = 0; j < width; ++j) {
+                const uint16_t* p = in + kCh * u[j];
+                for (int c = 0; c < kCh; ++c) {
+                    out[kCh * j + c] =
+                        fx[j] == 0.0
+                            ? p[c]
+                            : Limit(p[c] + static_cast<int>((p[kCh + c] - p[c]) * fx[j]), 65280);
+                }
+            }
+        }
+        Ensure(dst, width, height);
+        const int64_t n = static_cast<int64_t>(width) * kCh;
+        for (int i = 0; i < height; ++i) {
+            const double y = sy * i;
+            const int v = static_cast<int>(y);
+            const double g = y - v;
+            const uint16_t* a = mid.RowPtr(v);
+            uint16_t* out = dst.RowPtr(i);
+            if (v + 1 >= sh || Negligible(g)) {
+                std::copy(a, a + n, out);
+                continue;
+            }
+            IB_LerpRow(a, mid.RowPtr(v + 1), out, n, g);
+        }
+        return;
+    }
+    // A reduction on at least one axis: one bilinear pass.
+    Ensure(dst, width, height);
+    std::vector<int> u(width);
+    std::vector<double> fx(width);
+    for (int j = 0; j < width; ++j) {
+        const double x = sx * j;
+        u[j] = static_cast<int>(x);
+        fx[j] = x - u[j];
+    }
+    for (int i = 0; i < height; ++i) {
+        const double y = sy * i;
+        const int v = static_cast<int>(y);
+        const double fy = y - v;
+        const uint16_t* r0 = src.RowPtr(v);
+        const uint16_t* r1 = v + 1 < sh ? src.RowPtr(v + 1) : nullptr;
+        uint16_t* out = dst.RowPtr(i);
+        for (int j = 0; j < width; ++j) {
+            const uint16_t* p0 = r0 + kCh * u[j];
+            if (r1 == nullptr || u[j] + 1 >= sw) {
+                for (int c = 0; c < kCh; ++c) out[kCh * j + c] = p0[c];
+                continue;
+            }
+            const uint16_t* p1 = r1 + kCh * u[j];
+            const double w00 = (1 - fy) * (1 - fx[j]), w01 = (1 - fy) * fx[j];
+            const double w10 = fy * (1 - fx[j]), w11 = fy * fx[j];
+            for (int c = 0; c < kCh; ++c) {
+                const double v2 = w00 * p0[c] + w01 * p0[kCh + c] + w10 * p1[c] + w11 * p1[kCh + c];
+                out[kCh * j + c] = static_cast<uint16_t>(std::min(v2, 65280.0));
+            }
+        }
+    }
+}
+
+void CIBEffectTool::LinearResize(CIBImageRAW8_8& image, int width, int height) {
+    CIBImageRAW8_8 copy;
+    image.CopyTo(&copy);
+    LinearResize(copy, image, width, height);
+}
+
+void CIBEffectTool::LinearResizeDouble(CIBImageRAW8_8& src, CIBImageRAW8_8& dst) {
+    RequirePixels(src);
+    const int w = src.GetWidth(), h = src.GetHeight();
+    CIBImageRAW8_8 mid;
+    mid.Create(2 * w, h);
+    for (int y = 0; y < h; ++y) {
+        const uint16_t* in = src.RowPtr(y);
+        uint16_t* out = mid.RowPtr(y);
+        for (int j = 0; j < 2 * w; ++j) {
+            const uint16_t* p = in + kCh * (j / 2);
+            const bool copy = j % 2 == 0 || j / 2 + 1 >= w;
+            for (int c = 0; c < kCh; ++c) {
+                out[kCh * j + c] = copy ? p[c] : static_cast<uint16_t>((p[c] + p[kCh + c]) >> 1);
+            }
+        }
+    }
+    Ensure(dst, 2 * w, 2 * h);
+    const int64_t n = static_cast<int64_t>(2 * w) * kCh;
+    for (int i = 0; i < 2 * h; ++i) {
+        const uint16_t* a = mid.RowPtr(i / 2);
+        uint16_t* out = dst.RowPtr(i);
+        if (i % 2 == 0 || i / 2 + 1 >= h) {
+            std::copy(a, a + n, out);
+            continue;
+        }
+        const uint16_t* b = mid.RowPtr(i / 2 + 1);
+        for (int64_t k = 0; k < n; ++k) out[k] = static_cast<uint16_t>((a[k] + b[k]) >> 1);
+    }
+}
+
+void CIBEffectTool::LinearResizeDouble(CIBImageRAW8_8& image) {
+    CIBImageRAW8_8 copy;
+    image.CopyTo(&copy);
+    LinearResizeDouble(copy, image);
+}

@@ -1,0 +1,102 @@
+#include "Function/Effect/IBEffectRows.h"
+
+// The samples must be the ones of separate multiplications and additions: no fused
+// multiply-add in any processor variant.
+#if defined(__clang__)
+#pragma STDC FP_CONTRACT OFF
+#elif defined(__GNUC__)
+#pragma GCC optimize("fp-contract=off")
+#endif
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kWeights3[3] = {1, 2, 1};
+constexpr int kWeights5[5] = {1, 4, 6, 4, 1};
+constexpr int kWeights7[7] = {1, 6, 15, 20, 15, 6, 1};
+
+template <int Taps, int Shift>
+inline __attribute__((always_inline)) void Across(const uint16_t* __restrict in, int step,
+                                                  uint16_t* __restrict out, int64_t n,
+                                                  const int* w) {
+    for (int64_t k = 0; k < n; ++k) {
+        int sum = 0;
+        for (int t = 0; t < Taps; ++t) sum += w[t] * in[k + step * t];
+        out[k] = static_cast<uint16_t>(sum >> Shift);
+    }
+}
+
+template <int Taps, int Shift>
+inline __attribute__((always_inline)) void Down(const uint16_t* const* rows,
+                                                uint16_t* __restrict out, int64_t n, const int* w) {
+    for (int64_t k = 0; k < n; ++k) {
+        int sum = 0;
+        for (int t = 0; t < Taps; ++t) sum += w[t] * rows[t][k];
+        out[k] = static_cast<uint16_t>(sum >> Shift);
+    }
+}
+
+}  // namespace
+
+__attribute__((target_clones("avx2", "default"))) void IB_LerpRow(const uint16_t* __restrict a,
+                                                                  const uint16_t* __restrict b,
+                                                                  uint16_t* __restrict out,
+                                                                  int64_t n, double f) {
+    for (int64_t k = 0; k < n; ++k) {
+        const int v = a[k] + static_cast<int>((b[k] - a[k]) * f);
+        out[k] = static_cast<uint16_t>(v < 0 ? 0 : (v > 65280 ? 65280 : v));
+    }
+}
+
+__attribute__((target_clones("avx2", "default"))) void IB_MixRow(const uint16_t* x, double p,
+                                                                 const uint16_t* y, double q,
+                                                                 uint16_t* out, int64_t n) {
+    for (int64_t k = 0; k < n; ++k) out[k] = static_cast<uint16_t>(x[k] * p + y[k] * q);
+}
+
+__attribute__((target_clones("avx2", "default"))) void IB_BinomialAcross(const uint16_t* in,
+                                                                         int step, uint16_t* out,
+                                                                         int64_t n, int radius) {
+    switch (radius) {
+        case 1:
+            Across<3, 2>(in, step, out, n, kWeights3);
+            break;
+        case 2:
+            Across<5, 4>(in, step, out, n, kWeights5);
+            break;
+        case 3:
+            Across<7, 6>(in, step, out, n, kWeights7);
+            break;
+        default:
+            break;
+    }
+}
+
+__attribute__((target_clones("avx2", "default"))) void IB_BinomialDown(const uint16_t* const* rows,
+                                                                       uint16_t* out, int64_t n,
+                                                                       int radius) {
+    switch (radius) {
+        case 1:
+            Down<3, 2>(rows, out, n, kWeights3);
+            break;
+        case 2:
+            Down<5, 4>(rows, out, n, kWeights5);
+            break;
+        case 3:
+            Down<7, 6>(rows, out, n, kWeights7);
+            break;
+        default:
+            break;
+    }
+}
+
+void IB_BinomialRow(const uint16_t* in, uint16_t* out, int w, int radius,
+                    std::vector<uint16_t>& padded) {
+    padded.resize(static_cast<size_t>(w + 2 * radius) * 3);
+    for (int x = 0; x < w + 2 * radius; ++x) {
+        const int from = std::clamp(x - radius, 0, w - 1);
+        for (int c = 0; c < 3; ++c) padded[3 * x + c] = in[3 * from + c];
+    }
+    IB_BinomialAcross(padded.data(), 3, out, static_cast<int64_t>(w) * 3, radius);
+}
