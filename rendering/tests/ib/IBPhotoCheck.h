@@ -297,6 +297,7 @@ inline int ChangedOutside(const CIBImageRAW8_8& a, const CIBImageRAW8_8& b, cons
         }
     }
     return changed;
+}
 
 // Mean |Laplacian| of the luma over the interior pixels of rows first .. last - 1 (clipped to
 // the interior).
