@@ -46,16 +46,18 @@ ClientError StatusError(const char* domain, const char* bodyKey, long status,
 ResponseOutcome ApplyResponseRule(const TransferFlavor& flavor, long status,
                                   const std::string& body) {
     ResponseOutcome outcome;
-    if (status >= 200 && status <= 499) {
+    const bool success = status >= 200 && status <= 299;
+    const bool clientError = status >= 400 && status <= 499;
+    if (success || clientError) {
         nlohmann::json parsed = nlohmann::json::parse(body, nullptr, false);
         if (parsed.is_object()) {
             outcome.success = std::move(parsed);
-        } else if (status <= 299) {
+        } else if (success) {
             outcome.success = util::ToValidUtf8(body) == body ? body : std::string();
-        } else if (status >= 400) {
+        } else {
             outcome.failure = StatusError(flavor.errorDomain, flavor.responseDataKey, status, body);
         }
-        if (outcome.success || outcome.failure) return outcome;
+        return outcome;
     }
     if (status >= 500 && status <= 599) {
         outcome.failure =
@@ -88,8 +90,7 @@ std::string EndpointWithQuery(const std::string& endpoint, const nlohmann::json&
 TransferClientCore::TransferClientCore(const TransferFlavor& flavor, double timeoutSeconds,
                                        bool httpsOnly)
     : m_Flavor(flavor),
-      m_Delivery(std::make_shared<platform::SerialQueue>(std::string(flavor.rootQueueLabel) +
-                                                         ".delivery")),
+      m_Delivery(std::make_shared<platform::SerialQueue>(flavor.deliveryQueueLabel)),
       m_OsVersion(platform::CurrentOsVersion()) {
     platform::HttpSession::Options options;
     options.label = flavor.rootQueueLabel;
@@ -204,7 +205,7 @@ SessionTaskPtr TransferClientCore::download(const URLRequest& request,
 namespace pelor::ubodatamanager::zcs_macos {
 
 const cloud::TransferFlavor TransferClient::kFlavor = {
-    "libzcs_run_queue", "LibZCSErrorDomain", "LibZCSResponseDataErrorKey", "NSURLErrorDomain",
+    "libzcs_run_queue", "libzcs_delivery", "LibZCSErrorDomain", "LibZCSResponseDataErrorKey", "NSURLErrorDomain",
     true};
 
 TransferClient::TransferClient() : TransferClient(0) {}
@@ -243,7 +244,7 @@ cloud::SessionTaskPtr TransferClient::deleteWithEndpoint(const std::string& endp
 namespace pelor::ubodatamanager::cms_macos {
 
 const cloud::TransferFlavor TransferClient::kFlavor = {
-    "libcms_run_queue", "LibCMSErrorDomain", "LibCMSResponseDataErrorKey", "LibCMSErrorDomain",
+    "libcms_run_queue", "libcms_delivery", "LibCMSErrorDomain", "LibCMSResponseDataErrorKey", "LibCMSErrorDomain",
     false};
 
 TransferClient::TransferClient(double timeoutSeconds, bool httpsOnly)

@@ -14,6 +14,8 @@ namespace pelor::ubodatamanager::cloud {
 // What tells the two copies of the transfer client apart.
 struct TransferFlavor {
     const char* rootQueueLabel;
+    // The thread that runs the callbacks (never the session's driving thread).
+    const char* deliveryQueueLabel;
     const char* errorDomain;
     const char* responseDataKey;
     // Domain of an error for a 500-599 answer.
