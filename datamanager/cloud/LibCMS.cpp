@@ -468,14 +468,8 @@ std::optional<nlohmann::json> LibCMS::getContentsInfo(const std::string& listTyp
     return std::nullopt;
 }
 
-nlohmann::json LibCMS::filterContentsList(const cloud::SuccessValue& value) const {
-    std::string area, lang, region;
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        area = m_Area;
-        lang = m_Lang;
-        region = m_Region;
-    }
+nlohmann::json FilterCMSContentsList(const cloud::SuccessValue& value, const std::string& area,
+                                     const std::string& lang, const std::string& region) {
     nlohmann::json kept = nlohmann::json::array();
     const auto* dictionary = std::get_if<nlohmann::json>(&value);
     if (dictionary != nullptr && dictionary->is_object()) {
@@ -492,6 +486,17 @@ nlohmann::json LibCMS::filterContentsList(const cloud::SuccessValue& value) cons
         }
     }
     return nlohmann::json{{"content_list", std::move(kept)}};
+}
+
+nlohmann::json LibCMS::filterContentsList(const cloud::SuccessValue& value) const {
+    std::string area, lang, region;
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        area = m_Area;
+        lang = m_Lang;
+        region = m_Region;
+    }
+    return FilterCMSContentsList(value, area, lang, region);
 }
 
 void LibCMS::getContentsList(const std::string& listType,

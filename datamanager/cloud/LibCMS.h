@@ -155,6 +155,10 @@ private:
     std::shared_ptr<platform::SerialQueue> m_RunQueue;
 };
 
+// The elements of the value's "content_list" meant for the area, language and region.
+nlohmann::json FilterCMSContentsList(const cloud::SuccessValue& value, const std::string& area,
+                                     const std::string& lang, const std::string& region);
+
 // "update_time" in the service's form "yyyy-MM-dd THH:mm:ss" with "Z" or +HH:MM; none for any
 // other text.
 std::optional<LibCMSDate> ParseCMSUpdateTime(const std::string& text);

@@ -237,9 +237,11 @@ struct HttpSessionCore {
         curl_easy_setopt(t.easy, CURLOPT_HEADERDATA, &t);
         curl_easy_setopt(t.easy, CURLOPT_WRITEFUNCTION, &Transfer::OnWrite);
         curl_easy_setopt(t.easy, CURLOPT_WRITEDATA, &t);
-        curl_easy_setopt(t.easy, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(t.easy, CURLOPT_XFERINFOFUNCTION, &Transfer::OnProgress);
-        curl_easy_setopt(t.easy, CURLOPT_XFERINFODATA, &t);
+        if (t.progress) {
+            curl_easy_setopt(t.easy, CURLOPT_NOPROGRESS, 0L);
+            curl_easy_setopt(t.easy, CURLOPT_XFERINFOFUNCTION, &Transfer::OnProgress);
+            curl_easy_setopt(t.easy, CURLOPT_XFERINFODATA, &t);
+        }
         curl_easy_setopt(t.easy, CURLOPT_ACCEPT_ENCODING, "");
         if (t.request.method == "GET") {
             curl_easy_setopt(t.easy, CURLOPT_HTTPGET, 1L);
@@ -271,6 +273,8 @@ struct HttpSessionCore {
             t.fd = ::mkstemp(pattern.data());  // O_CREAT | O_EXCL, mode 0600
             if (t.fd < 0) return kURLErrorCannotWriteToFile;
             t.tempPath = pattern;
+            // Larger reads mean fewer writes for big files.
+            curl_easy_setopt(t.easy, CURLOPT_BUFFERSIZE, 256L * 1024L);
         }
         return 0;
     }
@@ -296,12 +300,14 @@ struct HttpSessionCore {
         t.response.statusCode = status;
         t.response.url = effectiveUrl;
         result.response = t.response;
-        // The last report of a complete answer stands at its total.
-        curl_off_t received = 0;
-        curl_easy_getinfo(t.easy, CURLINFO_SIZE_DOWNLOAD_T, &received);
-        const long long done = std::max<long long>(
-            {t.lastProgress.completed, t.lastProgress.total, static_cast<long long>(received)});
-        t.ReportProgress({done, done});
+        if (t.progress) {
+            // The last report of a complete answer stands at its total.
+            curl_off_t received = 0;
+            curl_easy_getinfo(t.easy, CURLINFO_SIZE_DOWNLOAD_T, &received);
+            const long long done = std::max<long long>(
+                {t.lastProgress.completed, t.lastProgress.total, static_cast<long long>(received)});
+            t.ReportProgress({done, done});
+        }
         if (!t.request.downloadPath) {
             result.body = std::move(t.body);
             return result;
@@ -313,10 +319,9 @@ struct HttpSessionCore {
                                      UrlWithoutQuery(effectiveUrl)};
             return result;
         }
-        const bool flushed = ::fsync(t.fd) == 0;
         const bool closed = ::close(t.fd) == 0;
         t.fd = -1;
-        if (!flushed || !closed ||
+        if (!closed ||
             ::rename(t.tempPath.c_str(), t.request.downloadPath->c_str()) != 0) {
             result.error = MakeURLError(kURLErrorCannotWriteToFile, effectiveUrl);
             return result;
