@@ -190,8 +190,8 @@ BENCHMARK(BM_ref_download_64m)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace
 
 int main(int argc, char** argv) {
-    return RunWithRatios(argc, argv,
-                         {{"transfer_get_64x2k", "BM_ours_get_64x2k", "BM_ref_get_64x2k"},
-                          {"transfer_download_64m", "BM_ours_download_64m",
-                           "BM_ref_download_64m"}});
+    return RunWithRatios(
+        argc, argv,
+        {{"transfer_get_64x2k", "BM_ours_get_64x2k", "BM_ref_get_64x2k"},
+         {"transfer_download_64m", "BM_ours_download_64m", "BM_ref_download_64m"}});
 }

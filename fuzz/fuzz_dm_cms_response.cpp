@@ -67,9 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const nlohmann::json kept = FilterCMSContentsList(*outcome.success, area, lang, region);
         Check(kept.size() == 1 && kept["content_list"].is_array());
         for (const auto& element : kept["content_list"]) {
-            for (const auto& [key, value] : {std::pair<const char*, const std::string&>{"area_id", area},
-                                             {"lang_id", lang},
-                                             {"res_id", region}}) {
+            for (const auto& [key, value] :
+                 {std::pair<const char*, const std::string&>{"area_id", area},
+                  {"lang_id", lang},
+                  {"res_id", region}}) {
                 if (!element.contains(key)) continue;
                 const auto& member = element[key];
                 Check(member.is_string());

@@ -72,7 +72,8 @@ std::string StripAddressQueries(const std::string& text) {
             continue;
         }
         std::size_t end = i;
-        while (end < text.size() && std::string(" \t\r\n\"'<>").find(text[end]) == std::string::npos) {
+        while (end < text.size() &&
+               std::string(" \t\r\n\"'<>").find(text[end]) == std::string::npos) {
             ++end;
         }
         const std::string address = text.substr(i, end - i);

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <cstdint>
 #include <fmt/format.h>
+
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>

@@ -31,7 +31,8 @@ using cloud::SessionTaskPtr;
 namespace {
 
 std::optional<cloud::ClientLogSettings> CMSLogSettings() {
-    const std::optional<LibCMSConnectSettings> settings = LibCMS::sharedInstance().connectSettings();
+    const std::optional<LibCMSConnectSettings> settings =
+        LibCMS::sharedInstance().connectSettings();
     if (!settings) return std::nullopt;
     return cloud::ClientLogSettings{settings->logLevel, settings->logPath};
 }
@@ -81,7 +82,9 @@ long long DaysFromCivil(int y, int m, int d) {
     return static_cast<long long>(era) * 146097 + doe - 719468;
 }
 
-bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool IsLeap(int y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 }  // namespace
 
@@ -267,8 +270,8 @@ LibCMSConnectSettings LibCMS::getDefaultConnectSetting() {
 
 std::string LibCMS::getOSVersion() {
     const platform::OperatingSystemVersion version = platform::CurrentOsVersion();
-    return "M" + std::to_string(version.majorVersion) + "." +
-           std::to_string(version.minorVersion) + "." + std::to_string(version.patchVersion);
+    return "M" + std::to_string(version.majorVersion) + "." + std::to_string(version.minorVersion) +
+           "." + std::to_string(version.patchVersion);
 }
 
 ClientError LibCMS::errorWithCode(long code, const char* description) {
@@ -281,9 +284,10 @@ ClientError LibCMS::errorWithHttpStatus(long statusCode, const ClientError& erro
     if (error.domain == LIBCMS_ERROR_DOMAIN) return error;
     long code = statusCode;
     if (code == 0) {
-        code = error.domain == platform::kURLErrorDomain && error.code == platform::kURLErrorTimedOut
-                   ? LIBCMS_ERROR_CONNECT_TIMEOUT
-                   : LIBCMS_ERROR_NETWORK_ERROR;
+        code =
+            error.domain == platform::kURLErrorDomain && error.code == platform::kURLErrorTimedOut
+                ? LIBCMS_ERROR_CONNECT_TIMEOUT
+                : LIBCMS_ERROR_NETWORK_ERROR;
     }
     return ClientError{LIBCMS_ERROR_DOMAIN, code, error.userInfo};
 }
@@ -358,8 +362,7 @@ void LibCMS::EndTask(const std::shared_ptr<LibCMSTask>& task) {
 
 void LibCMS::initialize(const std::optional<std::string>& url, const std::string& userAgent,
                         const std::string& appVersion, const std::string& func,
-                        const std::string& region, const std::string& area,
-                        const std::string& lang,
+                        const std::string& region, const std::string& area, const std::string& lang,
                         const std::optional<LibCMSConnectSettings>& connectSettings,
                         ErrorCompletion completion) {
     std::shared_ptr<cms_macos::TransferClient> oldData;
@@ -399,8 +402,8 @@ void LibCMS::initialize(const std::optional<std::string>& url, const std::string
 
 nlohmann::json LibCMS::getRedirectQueryParam() const {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    return nlohmann::json{{"OSV", m_OsVersion}, {"FNC", m_Func},   {"SFV", m_AppVersion},
-                          {"RES", m_Region},    {"ARA", m_Area},   {"LNG", m_Lang}};
+    return nlohmann::json{{"OSV", m_OsVersion}, {"FNC", m_Func}, {"SFV", m_AppVersion},
+                          {"RES", m_Region},    {"ARA", m_Area}, {"LNG", m_Lang}};
 }
 
 void LibCMS::getMainList(const std::string& url, ErrorCompletion completion) {
@@ -461,7 +464,8 @@ std::optional<nlohmann::json> LibCMS::getContentsInfo(const std::string& listTyp
     for (const auto& element : *list) {
         if (!element.is_object()) continue;
         const auto it = element.find("list_type");
-        if (it != element.end() && it->is_string() && it->get_ref<const std::string&>() == listType) {
+        if (it != element.end() && it->is_string() &&
+            it->get_ref<const std::string&>() == listType) {
             return element;
         }
     }
@@ -612,8 +616,7 @@ void LibCMS::downloadFile(const std::string& url, const std::string& outputPath,
             LibCMSLogE("Remove File Failed. {}", outputPath);
         }
         task->download(
-            url, [this](const cloud::Progress& progress) { Progress(progress, false); },
-            outputPath,
+            url, [this](const cloud::Progress& progress) { Progress(progress, false); }, outputPath,
             [task, completion, this](const std::optional<cloud::HTTPURLResponse>& response,
                                      const std::optional<std::string>& file,
                                      const std::optional<ClientError>& error) {

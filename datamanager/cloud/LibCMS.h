@@ -49,17 +49,16 @@ class LibCMS;
 class LibCMSTask : public std::enable_shared_from_this<LibCMSTask> {
 public:
     using Failure = std::function<void(const cloud::SessionTaskPtr&, const cloud::ClientError&)>;
-    using DownloadCompletion =
-        std::function<void(const std::optional<cloud::HTTPURLResponse>&,
-                           const std::optional<std::string>&,
-                           const std::optional<cloud::ClientError>&)>;
+    using DownloadCompletion = std::function<void(const std::optional<cloud::HTTPURLResponse>&,
+                                                  const std::optional<std::string>&,
+                                                  const std::optional<cloud::ClientError>&)>;
 
     // Makes a task without starting it (so that its owner can hold it first).
     static std::shared_ptr<LibCMSTask> make(LibCMS& owner);
 
     void getData(const std::string& endpoint, const nlohmann::json& parameters,
-                 cloud::ProgressCallback progress, cloud::SuccessCallback success,
-                 Failure failure, int retryCount);
+                 cloud::ProgressCallback progress, cloud::SuccessCallback success, Failure failure,
+                 int retryCount);
     void download(const std::string& url, cloud::ProgressCallback progress,
                   const std::string& destination, DownloadCompletion completion, int retryCount);
     bool needsRetry(long statusCode, const std::optional<cloud::ClientError>& error,

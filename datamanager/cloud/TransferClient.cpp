@@ -10,8 +10,8 @@ namespace pelor::ubodatamanager::cloud {
 namespace {
 
 bool IsUnreserved(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '.' || c == '_' || c == '~';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_' || c == '~';
 }
 
 std::string PercentEncode(const std::string& text) {
@@ -114,7 +114,9 @@ platform::HeaderList TransferClientCore::headers() const {
     return m_Headers;
 }
 
-void TransferClientCore::invalidateSessionCancelingTasks() { m_Session->invalidateAndCancel(); }
+void TransferClientCore::invalidateSessionCancelingTasks() {
+    m_Session->invalidateAndCancel();
+}
 
 SessionTaskPtr TransferClientCore::dataRequest(const std::string& method,
                                                const std::string& endpoint,
@@ -146,7 +148,8 @@ SessionTaskPtr TransferClientCore::dataRequest(const std::string& method,
     const TransferFlavor* flavor = &m_Flavor;
     return m_Session->start(
         std::move(request), std::move(onProgress),
-        [flavor, method, success, failure](const SessionTaskPtr& task, platform::HttpResult result) {
+        [flavor, method, success, failure](const SessionTaskPtr& task,
+                                           platform::HttpResult result) {
             if (flavor->writesResponseDataLine) {
                 const long status = result.response ? result.response->statusCode : 0;
                 const std::string url =
@@ -205,8 +208,8 @@ SessionTaskPtr TransferClientCore::download(const URLRequest& request,
 namespace pelor::ubodatamanager::zcs_macos {
 
 const cloud::TransferFlavor TransferClient::kFlavor = {
-    "libzcs_run_queue", "libzcs_delivery", "LibZCSErrorDomain", "LibZCSResponseDataErrorKey", "NSURLErrorDomain",
-    true};
+    "libzcs_run_queue",           "libzcs_delivery",  "LibZCSErrorDomain",
+    "LibZCSResponseDataErrorKey", "NSURLErrorDomain", true};
 
 TransferClient::TransferClient() : TransferClient(0) {}
 
@@ -244,8 +247,8 @@ cloud::SessionTaskPtr TransferClient::deleteWithEndpoint(const std::string& endp
 namespace pelor::ubodatamanager::cms_macos {
 
 const cloud::TransferFlavor TransferClient::kFlavor = {
-    "libcms_run_queue", "libcms_delivery", "LibCMSErrorDomain", "LibCMSResponseDataErrorKey", "LibCMSErrorDomain",
-    false};
+    "libcms_run_queue",           "libcms_delivery",   "LibCMSErrorDomain",
+    "LibCMSResponseDataErrorKey", "LibCMSErrorDomain", false};
 
 TransferClient::TransferClient(double timeoutSeconds, bool httpsOnly)
     : TransferClientCore(kFlavor, timeoutSeconds, httpsOnly) {}

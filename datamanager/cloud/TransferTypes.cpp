@@ -6,8 +6,8 @@ namespace pelor::ubodatamanager::cloud {
 
 std::string ClientError::description() const {
     std::string text = "Error Domain=" + domain + " Code=" + std::to_string(code);
-    for (const char* key : {kNSLocalizedDescriptionKey, kErrorDescriptionKey,
-                            kNSErrorFailingURLStringKey}) {
+    for (const char* key :
+         {kNSLocalizedDescriptionKey, kErrorDescriptionKey, kNSErrorFailingURLStringKey}) {
         if (auto it = userInfo.find(key); it != userInfo.end()) {
             text += std::string(" ") + key + "=\"" + platform::UrlWithoutQuery(it->second) + "\"";
         }

@@ -35,21 +35,34 @@ std::string Clean(const std::string& text) {
 
 const char* DescriptionFor(long code) {
     switch (code) {
-        case kURLErrorCancelled: return "cancelled";
-        case kURLErrorBadURL: return "bad URL";
-        case kURLErrorTimedOut: return "The request timed out.";
-        case kURLErrorUnsupportedURL: return "unsupported URL";
-        case kURLErrorCannotFindHost: return "A server with the specified hostname could not be found.";
-        case kURLErrorCannotConnectToHost: return "Could not connect to the server.";
-        case kURLErrorNetworkConnectionLost: return "The network connection was lost.";
-        case kURLErrorHTTPTooManyRedirects: return "too many HTTP redirects";
-        case kURLErrorNotConnectedToInternet: return "The Internet connection appears to be offline.";
+        case kURLErrorCancelled:
+            return "cancelled";
+        case kURLErrorBadURL:
+            return "bad URL";
+        case kURLErrorTimedOut:
+            return "The request timed out.";
+        case kURLErrorUnsupportedURL:
+            return "unsupported URL";
+        case kURLErrorCannotFindHost:
+            return "A server with the specified hostname could not be found.";
+        case kURLErrorCannotConnectToHost:
+            return "Could not connect to the server.";
+        case kURLErrorNetworkConnectionLost:
+            return "The network connection was lost.";
+        case kURLErrorHTTPTooManyRedirects:
+            return "too many HTTP redirects";
+        case kURLErrorNotConnectedToInternet:
+            return "The Internet connection appears to be offline.";
         case kURLErrorAppTransportSecurityRequiresSecureConnection:
             return "A secure connection is required for this address.";
-        case kURLErrorSecureConnectionFailed: return "An SSL error has occurred.";
-        case kURLErrorServerCertificateUntrusted: return "The certificate for this server is invalid.";
-        case kURLErrorCannotWriteToFile: return "The file could not be written.";
-        default: return "An unknown error occurred.";
+        case kURLErrorSecureConnectionFailed:
+            return "An SSL error has occurred.";
+        case kURLErrorServerCertificateUntrusted:
+            return "The certificate for this server is invalid.";
+        case kURLErrorCannotWriteToFile:
+            return "The file could not be written.";
+        default:
+            return "An unknown error occurred.";
     }
 }
 
@@ -61,24 +74,35 @@ HttpError MakeURLError(long code, const std::string& url) {
 
 long URLErrorCodeForCurl(int curlCode, long osErrno) {
     switch (static_cast<CURLcode>(curlCode)) {
-        case CURLE_OPERATION_TIMEDOUT: return kURLErrorTimedOut;
+        case CURLE_OPERATION_TIMEDOUT:
+            return kURLErrorTimedOut;
         case CURLE_COULDNT_RESOLVE_HOST:
-        case CURLE_COULDNT_RESOLVE_PROXY: return kURLErrorCannotFindHost;
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return kURLErrorCannotFindHost;
         case CURLE_COULDNT_CONNECT:
             return osErrno == ENETUNREACH ? kURLErrorNotConnectedToInternet
                                           : kURLErrorCannotConnectToHost;
         case CURLE_GOT_NOTHING:
         case CURLE_SEND_ERROR:
         case CURLE_RECV_ERROR:
-        case CURLE_PARTIAL_FILE: return kURLErrorNetworkConnectionLost;
-        case CURLE_ABORTED_BY_CALLBACK: return kURLErrorCancelled;
-        case CURLE_URL_MALFORMAT: return kURLErrorBadURL;
-        case CURLE_UNSUPPORTED_PROTOCOL: return kURLErrorUnsupportedURL;
-        case CURLE_TOO_MANY_REDIRECTS: return kURLErrorHTTPTooManyRedirects;
-        case CURLE_SSL_CONNECT_ERROR: return kURLErrorSecureConnectionFailed;
-        case CURLE_PEER_FAILED_VERIFICATION: return kURLErrorServerCertificateUntrusted;
-        case CURLE_WRITE_ERROR: return kURLErrorCannotWriteToFile;
-        default: return kURLErrorUnknown;
+        case CURLE_PARTIAL_FILE:
+            return kURLErrorNetworkConnectionLost;
+        case CURLE_ABORTED_BY_CALLBACK:
+            return kURLErrorCancelled;
+        case CURLE_URL_MALFORMAT:
+            return kURLErrorBadURL;
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            return kURLErrorUnsupportedURL;
+        case CURLE_TOO_MANY_REDIRECTS:
+            return kURLErrorHTTPTooManyRedirects;
+        case CURLE_SSL_CONNECT_ERROR:
+            return kURLErrorSecureConnectionFailed;
+        case CURLE_PEER_FAILED_VERIFICATION:
+            return kURLErrorServerCertificateUntrusted;
+        case CURLE_WRITE_ERROR:
+            return kURLErrorCannotWriteToFile;
+        default:
+            return kURLErrorUnknown;
     }
 }
 
@@ -177,8 +201,8 @@ struct Transfer {
     static int OnProgress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal,
                           curl_off_t ulnow) {
         auto* transfer = static_cast<Transfer*>(user);
-        transfer->ReportProgress({static_cast<long long>(dlnow + ulnow),
-                                  static_cast<long long>(dltotal + ultotal)});
+        transfer->ReportProgress(
+            {static_cast<long long>(dlnow + ulnow), static_cast<long long>(dltotal + ultotal)});
         return 0;
     }
 };
@@ -313,16 +337,15 @@ struct HttpSessionCore {
             return result;
         }
         if (status < 200 || status > 299) {
-            result.error = HttpError{kHTTPClientErrorDomain, status,
-                                     "Response status code was unacceptable: " +
-                                         std::to_string(status) + ".",
-                                     UrlWithoutQuery(effectiveUrl)};
+            result.error =
+                HttpError{kHTTPClientErrorDomain, status,
+                          "Response status code was unacceptable: " + std::to_string(status) + ".",
+                          UrlWithoutQuery(effectiveUrl)};
             return result;
         }
         const bool closed = ::close(t.fd) == 0;
         t.fd = -1;
-        if (!closed ||
-            ::rename(t.tempPath.c_str(), t.request.downloadPath->c_str()) != 0) {
+        if (!closed || ::rename(t.tempPath.c_str(), t.request.downloadPath->c_str()) != 0) {
             result.error = MakeURLError(kURLErrorCannotWriteToFile, effectiveUrl);
             return result;
         }
@@ -419,7 +442,8 @@ std::shared_ptr<HttpTask> HttpSession::start(HttpRequest request, ProgressCallba
                       : kURLErrorBadURL;
     } else if (parts.scheme != "http" && parts.scheme != "https") {
         refused = kURLErrorUnsupportedURL;
-    } else if (m_Core->options.httpsOnly && parts.scheme != "https" && !IsLoopbackHost(parts.host)) {
+    } else if (m_Core->options.httpsOnly && parts.scheme != "https" &&
+               !IsLoopbackHost(parts.host)) {
         refused = kURLErrorAppTransportSecurityRequiresSecureConnection;
     }
     transfer->request = std::move(request);
@@ -461,6 +485,8 @@ void HttpSession::SetDefaultTimeoutForTesting(double seconds) {
     g_DefaultTimeout = seconds > 0 ? seconds : 60.0;
 }
 
-double HttpSession::DefaultTimeout() { return g_DefaultTimeout.load(); }
+double HttpSession::DefaultTimeout() {
+    return g_DefaultTimeout.load();
+}
 
 }  // namespace pelor::ubodatamanager::platform

@@ -15,7 +15,8 @@ class CloudEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
         ClearProxyEnvironment();
-        pelor::ubodatamanager::platform::SetCurlTrustedCaFileForTesting(SharedCertificates().caFile);
+        pelor::ubodatamanager::platform::SetCurlTrustedCaFileForTesting(
+            SharedCertificates().caFile);
         pelor::ubodatamanager::platform::HttpSession::SetDefaultTimeoutForTesting(2);
     }
 };

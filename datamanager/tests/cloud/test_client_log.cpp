@@ -110,7 +110,8 @@ TEST_F(ClientLogTest, LineAndResponseFileShapes) {
     testing::internal::GetCapturedStderr();
     const auto lines = Lines(folder.Path("libcms.log"));
     ASSERT_FALSE(lines.empty());
-    EXPECT_TRUE(std::regex_match(lines.back(), std::regex(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d \+0000\] shape)")))
+    EXPECT_TRUE(std::regex_match(lines.back(),
+                                 std::regex(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d \+0000\] shape)")))
         << lines.back();
     const auto files = ResponseFiles(folder.Path());
     ASSERT_EQ(files.size(), 1u);
@@ -157,7 +158,9 @@ TEST_F(ClientLogTest, WithoutFolderOrBeforeSetUpOnlyTheConsole) {
 }
 
 std::optional<cloud::ClientLogSettings> g_ZcsSettings;
-std::optional<cloud::ClientLogSettings> ZcsSettings() { return g_ZcsSettings; }
+std::optional<cloud::ClientLogSettings> ZcsSettings() {
+    return g_ZcsSettings;
+}
 
 TEST_F(ClientLogTest, CloudConnectFamilyReadsItsOwnSettings) {
     dm_test::TempFolder folder;

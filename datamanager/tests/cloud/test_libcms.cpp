@@ -69,26 +69,28 @@ protected:
         s.Get("/flaky", [this](const httplib::Request&, httplib::Response& r) {
             if (++m_FlakyCount <= 3) {
                 std::unique_lock<std::mutex> lock(m_Mutex);
-                m_Cond.wait_for(lock, std::chrono::milliseconds(1800), [this] { return m_Released; });
+                m_Cond.wait_for(lock, std::chrono::milliseconds(1800),
+                                [this] { return m_Released; });
             }
             r.set_content("flaky body", "application/octet-stream");
         });
         m_Service.Start();
-        SetMainList(json{{"content_list",
-                          {{{"list_type", "info"},
-                            {"list_url", m_Service.Url("/list/info")},
-                            {"update_time", "2024-05-01 T10:00:00+09:00"}},
-                           {{"list_type", "info"},
-                            {"list_url", m_Service.Url("/list/second")},
-                            {"update_time", "2030-01-01 T00:00:00Z"}},
-                           {{"list_type", "odd"},
-                            {"list_url", m_Service.Url("/list/odd")},
-                            {"update_time", "2024-05-01T10:00:00+09:00"}},
-                           {{"list_type", "busy"},
-                            {"list_url", m_Service.Url("/hold")},
-                            {"update_time", "2024-05-01 T10:00:00Z"}}}},
-                         {"other", 1}}
-                        .dump());
+        SetMainList(json{
+            {"content_list",
+             {{{"list_type", "info"},
+               {"list_url", m_Service.Url("/list/info")},
+               {"update_time", "2024-05-01 T10:00:00+09:00"}},
+              {{"list_type", "info"},
+               {"list_url", m_Service.Url("/list/second")},
+               {"update_time", "2030-01-01 T00:00:00Z"}},
+              {{"list_type", "odd"},
+               {"list_url", m_Service.Url("/list/odd")},
+               {"update_time", "2024-05-01T10:00:00+09:00"}},
+              {{"list_type", "busy"},
+               {"list_url", m_Service.Url("/hold")},
+               {"update_time", "2024-05-01 T10:00:00Z"}}}},
+            {"other",
+             1}}.dump());
         SetList("info", json{{"content_list",
                               {{{"id", 1}, {"area_id", "JP,KR"}},
                                {{"id", 2}, {"area_id", "ALL"}},
@@ -98,7 +100,7 @@ protected:
                                {{"id", 6}, {"res_id", "R1,R2"}, {"lang_id", "ja"}},
                                {{"id", 7}, {"area_id", 392}}}},
                              {"dropped", true}}
-                                .dump());
+                            .dump());
     }
     void TearDown() override {
         {
@@ -135,8 +137,8 @@ protected:
     MaybeError Initialize(const std::optional<std::string>& url,
                           std::optional<LibCMSConnectSettings> settings = Settings()) {
         Collector<MaybeError> done;
-        LibCMS::sharedInstance().initialize(url, "TestAgent/1.0", "2.3.4", "UBOE_LIST", "R1",
-                                            "JP", "ja", settings,
+        LibCMS::sharedInstance().initialize(url, "TestAgent/1.0", "2.3.4", "UBOE_LIST", "R1", "JP",
+                                            "ja", settings,
                                             [&](const MaybeError& e) { done.Add(e); });
         EXPECT_TRUE(done.Wait());
         return done.Count() ? done.First() : MaybeError{};
@@ -147,7 +149,9 @@ protected:
         LibCMS::sharedInstance().getContentsDetailList(
             type, lastModified,
             [&](const std::optional<json>& list, const std::optional<LibCMSDate>& date,
-                const MaybeError& error) { done.Add({list, date, error}); });
+                const MaybeError& error) {
+                done.Add({list, date, error});
+            });
         EXPECT_TRUE(done.Wait());
         return done.Count() ? done.First() : ListAnswer{};
     }
@@ -177,9 +181,9 @@ TEST_F(LibCMSTest, SetUpFetchesTheMainListWithSixQueryValues) {
     EXPECT_EQ(request.Header("User-Agent"), "TestAgent/1.0");
     httplib::Params params;
     httplib::detail::parse_query_text(request.target.substr(request.target.find('?') + 1), params);
-    const std::multimap<std::string, std::string> expected = {
-        {"ARA", "JP"}, {"FNC", "UBOE_LIST"}, {"LNG", "ja"},
-        {"OSV", "M14.2.1"}, {"RES", "R1"}, {"SFV", "2.3.4"}};
+    const std::multimap<std::string, std::string> expected = {{"ARA", "JP"}, {"FNC", "UBOE_LIST"},
+                                                              {"LNG", "ja"}, {"OSV", "M14.2.1"},
+                                                              {"RES", "R1"}, {"SFV", "2.3.4"}};
     const std::multimap<std::string, std::string> seen(params.begin(), params.end());
     EXPECT_EQ(seen, expected);
     ASSERT_TRUE(LibCMS::sharedInstance().mainList());
@@ -237,7 +241,9 @@ TEST_F(LibCMSTest, SecondOperationWhileOneRunsAnswers1002) {
     LibCMS::sharedInstance().getContentsList(
         "busy", std::nullopt,
         [&](const std::optional<json>& list, const std::optional<LibCMSDate>& date,
-            const MaybeError& error) { first.Add({list, date, error}); });
+            const MaybeError& error) {
+            first.Add({list, date, error});
+        });
     const auto deadline = Clock::now() + std::chrono::seconds(5);
     while (m_Service.RequestCount() < 2 && Clock::now() < deadline) {
         std::this_thread::sleep_for(milliseconds(5));

@@ -166,11 +166,11 @@ protected:
 struct RuleCase {
     const char* path;
     enum Kind { Dictionary, Text, Failure } kind;
-    const char* text;        // Text: the expected text
-    const char* zcsDomain;   // Failure: domain in each copy
+    const char* text;       // Text: the expected text
+    const char* zcsDomain;  // Failure: domain in each copy
     const char* cmsDomain;
     long code;
-    const char* body;        // Failure: raw body under the response-body key
+    const char* body;  // Failure: raw body under the response-body key
 };
 
 TEST_F(TransferTest, ResponseRuleOverBothCopies) {
@@ -215,8 +215,8 @@ TEST_F(TransferTest, ResponseRuleOverBothCopies) {
                     break;
                 }
             }
-            const bool unexpected = console.find("Unexpected HTTP status code: 304\n") !=
-                                    std::string::npos;
+            const bool unexpected =
+                console.find("Unexpected HTTP status code: 304\n") != std::string::npos;
             EXPECT_EQ(unexpected, std::string(c.path) == "/304") << console;
             // Only the cloud-connect copy writes the "ResponseData: " line on its data path.
             EXPECT_EQ(console.find("ResponseData: GET ") != std::string::npos, copy == Copy::Zcs)
@@ -229,7 +229,8 @@ TEST_F(TransferTest, ResponseDataLineHoldsNoQuery) {
     testing::internal::CaptureStdout();
     GetOnce(Copy::Zcs, m_Server.Url("/object?sig=SECRET"), json{{"token", "SECRET2"}});
     const std::string console = testing::internal::GetCapturedStdout();
-    EXPECT_NE(console.find("ResponseData: GET 200 http://127.0.0.1:"), std::string::npos) << console;
+    EXPECT_NE(console.find("ResponseData: GET 200 http://127.0.0.1:"), std::string::npos)
+        << console;
     EXPECT_EQ(console.find("SECRET"), std::string::npos) << console;
 }
 
@@ -429,8 +430,9 @@ TEST_F(TransferTest, OtherSchemesFailWithoutAFile) {
     dm_test::TempFolder folder;
     std::ofstream(folder.Path("secret.txt")) << "secret";
     const std::string destination = folder.Path("out.bin");
-    for (const std::string& url : {"file://" + folder.Path("secret.txt"), std::string("ftp://127.0.0.1/x"),
-                                  std::string("gopher://127.0.0.1/")}) {
+    for (const std::string& url :
+         {"file://" + folder.Path("secret.txt"), std::string("ftp://127.0.0.1/x"),
+          std::string("gopher://127.0.0.1/")}) {
         SCOPED_TRACE(url);
         const Outcome data = GetOnce(Copy::Cms, url);
         ASSERT_TRUE(data.error);
@@ -486,7 +488,8 @@ TEST_F(TransferTest, AuthorizationIsDroppedOnARedirectToAnotherPort) {
 TEST(TransferTransport, CodesFromRealSockets) {
     dm_test::RawSocketServer closing(dm_test::RawSocketServer::Mode::AcceptAndClose);
     dm_test::RawSocketServer silent(dm_test::RawSocketServer::Mode::AcceptAndHold);
-    const std::string refused = "http://127.0.0.1:" + std::to_string(dm_test::ClosedLoopbackPort()) + "/";
+    const std::string refused =
+        "http://127.0.0.1:" + std::to_string(dm_test::ClosedLoopbackPort()) + "/";
     struct Case {
         std::string url;
         long code;
@@ -501,8 +504,8 @@ TEST(TransferTransport, CodesFromRealSockets) {
             EXPECT_EQ(outcome.error->code, c.code);
             if (c.code == -1001) {
                 // The idle limit of one second, not the default.
-                EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2) +
-                                                                          std::chrono::milliseconds(900));
+                EXPECT_LT(std::chrono::steady_clock::now() - started,
+                          std::chrono::seconds(2) + std::chrono::milliseconds(900));
             }
         }
     }
@@ -513,15 +516,16 @@ TEST(TransferTransport, TimeOutCountsIdleTimeNotTheWholeTransfer) {
     // Three seconds of answer in slices, each well inside the one-second idle limit.
     server.server().Get("/trickle", [](const httplib::Request&, httplib::Response& r) {
         // A type the server does not compress, so every slice leaves at once.
-        r.set_chunked_content_provider("application/octet-stream", [](size_t offset, httplib::DataSink& sink) {
-            if (offset >= 12) {
-                sink.done();
+        r.set_chunked_content_provider(
+            "application/octet-stream", [](size_t offset, httplib::DataSink& sink) {
+                if (offset >= 12) {
+                    sink.done();
+                    return true;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(250));
+                sink.write("x", 1);
                 return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(250));
-            sink.write("x", 1);
-            return true;
-        });
+            });
     });
     server.Start();
     const Outcome outcome = GetOnce(Copy::Cms, server.Url("/trickle"), json(), 1);
@@ -532,16 +536,24 @@ TEST(TransferTransport, TimeOutCountsIdleTimeNotTheWholeTransfer) {
 TEST(TransferTransport, CurlResultTable) {
     using platform::URLErrorCodeForCurl;
     const std::pair<CURLcode, long> table[] = {
-        {CURLE_OPERATION_TIMEDOUT, -1001}, {CURLE_COULDNT_RESOLVE_HOST, -1003},
-        {CURLE_COULDNT_RESOLVE_PROXY, -1003}, {CURLE_COULDNT_CONNECT, -1004},
-        {CURLE_GOT_NOTHING, -1005},        {CURLE_SEND_ERROR, -1005},
-        {CURLE_RECV_ERROR, -1005},         {CURLE_PARTIAL_FILE, -1005},
-        {CURLE_URL_MALFORMAT, -1000},      {CURLE_UNSUPPORTED_PROTOCOL, -1002},
-        {CURLE_TOO_MANY_REDIRECTS, -1007}, {CURLE_SSL_CONNECT_ERROR, -1200},
-        {CURLE_PEER_FAILED_VERIFICATION, -1202}, {CURLE_WRITE_ERROR, -3003},
+        {CURLE_OPERATION_TIMEDOUT, -1001},
+        {CURLE_COULDNT_RESOLVE_HOST, -1003},
+        {CURLE_COULDNT_RESOLVE_PROXY, -1003},
+        {CURLE_COULDNT_CONNECT, -1004},
+        {CURLE_GOT_NOTHING, -1005},
+        {CURLE_SEND_ERROR, -1005},
+        {CURLE_RECV_ERROR, -1005},
+        {CURLE_PARTIAL_FILE, -1005},
+        {CURLE_URL_MALFORMAT, -1000},
+        {CURLE_UNSUPPORTED_PROTOCOL, -1002},
+        {CURLE_TOO_MANY_REDIRECTS, -1007},
+        {CURLE_SSL_CONNECT_ERROR, -1200},
+        {CURLE_PEER_FAILED_VERIFICATION, -1202},
+        {CURLE_WRITE_ERROR, -3003},
         {CURLE_BAD_CONTENT_ENCODING, -1},
     };
-    for (const auto& [code, expected] : table) EXPECT_EQ(URLErrorCodeForCurl(code, 0), expected) << code;
+    for (const auto& [code, expected] : table)
+        EXPECT_EQ(URLErrorCodeForCurl(code, 0), expected) << code;
     EXPECT_EQ(URLErrorCodeForCurl(CURLE_COULDNT_CONNECT, ENETUNREACH), -1009);
 }
 

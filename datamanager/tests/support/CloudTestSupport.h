@@ -23,7 +23,8 @@ public:
         m_Values.push_back(std::move(value));
         m_Cond.notify_all();
     }
-    bool Wait(std::size_t count = 1, std::chrono::milliseconds deadline = std::chrono::seconds(20)) {
+    bool Wait(std::size_t count = 1,
+              std::chrono::milliseconds deadline = std::chrono::seconds(20)) {
         std::unique_lock<std::mutex> lock(m_Mutex);
         return m_Cond.wait_for(lock, deadline, [&] { return m_Values.size() >= count; });
     }

@@ -21,7 +21,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-EVP_PKEY* MakeKey() { return EVP_EC_gen("P-256"); }
+EVP_PKEY* MakeKey() {
+    return EVP_EC_gen("P-256");
+}
 
 void AddExtension(X509* cert, X509* issuer, int nid, const char* value) {
     X509V3_CTX ctx;
@@ -36,8 +38,8 @@ void AddExtension(X509* cert, X509* issuer, int nid, const char* value) {
     X509_EXTENSION_free(ext);
 }
 
-X509* MakeCert(EVP_PKEY* key, const char* commonName, X509* issuer, EVP_PKEY* issuerKey,
-               bool ca, long serial) {
+X509* MakeCert(EVP_PKEY* key, const char* commonName, X509* issuer, EVP_PKEY* issuerKey, bool ca,
+               long serial) {
     X509* cert = X509_new();
     X509_set_version(cert, 2);
     ASN1_INTEGER_set(X509_get_serialNumber(cert), serial);
@@ -178,8 +180,7 @@ LoopbackHttpServer::~LoopbackHttpServer() {
 }
 
 std::string LoopbackHttpServer::Url(const std::string& path) const {
-    return std::string(m_Tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(m_Port) +
-           path;
+    return std::string(m_Tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(m_Port) + path;
 }
 
 std::vector<RecordedRequest> LoopbackHttpServer::Requests() const {
