@@ -127,6 +127,10 @@ std::optional<LibCMSDate> ParseCMSUpdateTime(const std::string& text) {
     }
     const long long seconds = DaysFromCivil(year, month, day) * 86400LL + hour * 3600LL +
                               minute * 60LL + second - offsetSeconds;
+    // The clock spans a few centuries around 1970; times beyond it cannot be held.
+    const long long limit =
+        std::chrono::duration_cast<std::chrono::seconds>(LibCMSDate::duration::max()).count() - 1;
+    if (seconds > limit || seconds < -limit) return std::nullopt;
     return LibCMSDate(std::chrono::seconds(seconds));
 }
 
@@ -348,11 +352,29 @@ void LibCMS::Progress(const cloud::Progress& progress, bool logRecord) {
     if (delegate != nullptr) delegate->progress(percentage);
 }
 
-bool LibCMS::BeginTask(const std::shared_ptr<LibCMSTask>& task) {
+std::shared_ptr<LibCMSTask> LibCMS::BeginTask() {
+    auto task = LibCMSTask::make(*this);
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (!m_CurrentTask) {
+            m_CurrentTask = task;
+            return task;
+        }
+    }
+    LibCMSLogE("Anothor Task Running.");
+    return nullptr;
+}
+
+std::shared_ptr<platform::SerialQueue> LibCMS::RunQueue() const {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    if (m_CurrentTask) return false;
-    m_CurrentTask = task;
-    return true;
+    return m_RunQueue;
+}
+
+long LibCMS::LogFailure(const char* operation, long statusCode, const ClientError& error) {
+    LibCMSLogI("{} failed", operation);
+    LibCMSLogE("{} Error: {}", operation, error.description());
+    LibCMSLogE("statusCode: {}", statusCode);
+    return statusCode;
 }
 
 void LibCMS::EndTask(const std::shared_ptr<LibCMSTask>& task) {
@@ -407,19 +429,14 @@ nlohmann::json LibCMS::getRedirectQueryParam() const {
 }
 
 void LibCMS::getMainList(const std::string& url, ErrorCompletion completion) {
-    std::shared_ptr<platform::SerialQueue> queue;
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        queue = m_RunQueue;
-    }
+    const std::shared_ptr<platform::SerialQueue> queue = RunQueue();
     if (!queue) {
         completion(errorWithCode(LIBCMS_ERROR_NOT_INITIALIZED));
         return;
     }
     queue->async([this, url, completion] {
-        auto task = LibCMSTask::make(*this);
-        if (!BeginTask(task)) {
-            LibCMSLogE("Anothor Task Running.");
+        auto task = BeginTask();
+        if (!task) {
             completion(errorWithCode(LIBCMS_ERROR_RUNNING));
             return;
         }
@@ -437,10 +454,7 @@ void LibCMS::getMainList(const std::string& url, ErrorCompletion completion) {
                 completion(std::nullopt);
             },
             [this, task, completion](const SessionTaskPtr& sessionTask, const ClientError& error) {
-                LibCMSLogI("getMainList failed");
-                LibCMSLogE("getMainList Error: {}", error.description());
-                const long status = StatusOf(sessionTask);
-                LibCMSLogE("statusCode: {}", status);
+                const long status = LogFailure("getMainList", StatusOf(sessionTask), error);
                 EndTask(task);
                 completion(errorWithHttpStatus(status, error));
             },
@@ -552,9 +566,8 @@ void LibCMS::getContentsDetailList(const std::string& listType,
     }
     const LibCMSDate parsed = *updateTime;
     queue->async([this, listUrl, parsed, completion] {
-        auto task = LibCMSTask::make(*this);
-        if (!BeginTask(task)) {
-            LibCMSLogE("Anothor Task Running.");
+        auto task = BeginTask();
+        if (!task) {
             completion(std::nullopt, std::nullopt, errorWithCode(LIBCMS_ERROR_RUNNING));
             return;
         }
@@ -570,10 +583,8 @@ void LibCMS::getContentsDetailList(const std::string& listType,
                 completion(filtered, parsed, std::nullopt);
             },
             [this, task, completion](const SessionTaskPtr& sessionTask, const ClientError& error) {
-                LibCMSLogI("getContentsDetailList failed");
-                LibCMSLogE("getContentsDetailList Error: {}", error.description());
-                const long status = StatusOf(sessionTask);
-                LibCMSLogE("statusCode: {}", status);
+                const long status =
+                    LogFailure("getContentsDetailList", StatusOf(sessionTask), error);
                 EndTask(task);
                 completion(std::nullopt, std::nullopt, errorWithHttpStatus(status, error));
             },
@@ -595,19 +606,14 @@ void LibCMS::getContent(const std::string& url, const std::string& outputPath,
 
 void LibCMS::downloadFile(const std::string& url, const std::string& outputPath,
                           ErrorCompletion completion) {
-    std::shared_ptr<platform::SerialQueue> queue;
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        queue = m_RunQueue;
-    }
+    const std::shared_ptr<platform::SerialQueue> queue = RunQueue();
     if (!queue) {
         completion(errorWithCode(LIBCMS_ERROR_NOT_INITIALIZED));
         return;
     }
     queue->async([this, url, outputPath, completion] {
-        auto task = LibCMSTask::make(*this);
-        if (!BeginTask(task)) {
-            LibCMSLogE("Anothor Task Running.");
+        auto task = BeginTask();
+        if (!task) {
             completion(errorWithCode(LIBCMS_ERROR_RUNNING));
             return;
         }
@@ -622,10 +628,8 @@ void LibCMS::downloadFile(const std::string& url, const std::string& outputPath,
                                      const std::optional<ClientError>& error) {
                 EndTask(task);
                 if (error) {
-                    LibCMSLogI("downloadFile failed");
-                    LibCMSLogE("downloadFile Error: {}", error->description());
-                    const long status = response ? response->statusCode : 0;
-                    LibCMSLogE("statusCode: {}", status);
+                    const long status =
+                        LogFailure("downloadFile", response ? response->statusCode : 0, *error);
                     completion(errorWithHttpStatus(status, *error));
                     return;
                 }

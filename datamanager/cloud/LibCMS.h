@@ -132,8 +132,11 @@ private:
     LibCMS() = default;
 
     void Progress(const cloud::Progress& progress, bool logRecord);
-    // Holds the task as the running one unless another runs; false then.
-    bool BeginTask(const std::shared_ptr<LibCMSTask>& task);
+    // A new task held as the running one; none (logged) while another runs.
+    std::shared_ptr<LibCMSTask> BeginTask();
+    std::shared_ptr<platform::SerialQueue> RunQueue() const;
+    // The three failure lines of an operation; answers the status.
+    static long LogFailure(const char* operation, long statusCode, const cloud::ClientError& error);
     void EndTask(const std::shared_ptr<LibCMSTask>& task);
 
     mutable std::mutex m_Mutex;

@@ -176,6 +176,13 @@ SessionTaskPtr TransferClientCore::dataRequest(const std::string& method,
         });
 }
 
+SessionTaskPtr TransferClientCore::get(const std::string& endpoint,
+                                       const nlohmann::json& parameters, ProgressCallback progress,
+                                       SuccessCallback success, FailureCallback failure) {
+    return dataRequest("GET", endpoint, parameters, std::move(progress), std::move(success),
+                       std::move(failure));
+}
+
 SessionTaskPtr TransferClientCore::download(const URLRequest& request,
                                             const std::string& destination,
                                             ProgressCallback progress,
@@ -216,15 +223,6 @@ TransferClient::TransferClient() : TransferClient(0) {}
 TransferClient::TransferClient(double timeoutSeconds, bool httpsOnly)
     : TransferClientCore(kFlavor, timeoutSeconds, httpsOnly) {}
 
-cloud::SessionTaskPtr TransferClient::get(const std::string& endpoint,
-                                          const nlohmann::json& parameters,
-                                          cloud::ProgressCallback progress,
-                                          cloud::SuccessCallback success,
-                                          cloud::FailureCallback failure) {
-    return dataRequest("GET", endpoint, parameters, std::move(progress), std::move(success),
-                       std::move(failure));
-}
-
 cloud::SessionTaskPtr TransferClient::post(const std::string& endpoint,
                                            const nlohmann::json& parameters,
                                            cloud::ProgressCallback progress,
@@ -252,14 +250,5 @@ const cloud::TransferFlavor TransferClient::kFlavor = {
 
 TransferClient::TransferClient(double timeoutSeconds, bool httpsOnly)
     : TransferClientCore(kFlavor, timeoutSeconds, httpsOnly) {}
-
-cloud::SessionTaskPtr TransferClient::get(const std::string& endpoint,
-                                          const nlohmann::json& parameters,
-                                          cloud::ProgressCallback progress,
-                                          cloud::SuccessCallback success,
-                                          cloud::FailureCallback failure) {
-    return dataRequest("GET", endpoint, parameters, std::move(progress), std::move(success),
-                       std::move(failure));
-}
 
 }  // namespace pelor::ubodatamanager::cms_macos

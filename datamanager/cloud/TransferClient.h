@@ -16,9 +16,6 @@ public:
     TransferClient();
     explicit TransferClient(double timeoutSeconds, bool httpsOnly = false);
 
-    cloud::SessionTaskPtr get(const std::string& endpoint, const nlohmann::json& parameters,
-                              cloud::ProgressCallback progress, cloud::SuccessCallback success,
-                              cloud::FailureCallback failure);
     cloud::SessionTaskPtr post(const std::string& endpoint, const nlohmann::json& parameters,
                                cloud::ProgressCallback progress, cloud::SuccessCallback success,
                                cloud::FailureCallback failure);
@@ -37,10 +34,6 @@ public:
     static const cloud::TransferFlavor kFlavor;
 
     explicit TransferClient(double timeoutSeconds, bool httpsOnly = false);
-
-    cloud::SessionTaskPtr get(const std::string& endpoint, const nlohmann::json& parameters,
-                              cloud::ProgressCallback progress, cloud::SuccessCallback success,
-                              cloud::FailureCallback failure);
 };
 
 }  // namespace pelor::ubodatamanager::cms_macos

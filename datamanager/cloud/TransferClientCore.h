@@ -51,6 +51,9 @@ public:
     void setHTTPHeader(const std::string& value, const std::string& field);
     void invalidateSessionCancelingTasks();
 
+    // GET with the parameters form-encoded into the query.
+    SessionTaskPtr get(const std::string& endpoint, const nlohmann::json& parameters,
+                       ProgressCallback progress, SuccessCallback success, FailureCallback failure);
     SessionTaskPtr download(const URLRequest& request, const std::string& destination,
                             ProgressCallback progress, DownloadCompletion completion);
 

@@ -395,6 +395,9 @@ TEST(LibCMSHelpers, UpdateTimeParser) {
         {"2024-13-01 T10:00:00Z", std::nullopt},
         {"2024-05-01 T24:00:00Z", std::nullopt},
         {"", std::nullopt},
+        // Beyond what the clock holds.
+        {"9999-12-31 T23:59:59Z", std::nullopt},
+        {"0001-01-01 T00:00:00Z", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(ParseCMSUpdateTime(c.text), c.expected) << c.text;
 }

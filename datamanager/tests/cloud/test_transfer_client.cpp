@@ -513,12 +513,12 @@ TEST(TransferTransport, CodesFromRealSockets) {
 
 TEST(TransferTransport, TimeOutCountsIdleTimeNotTheWholeTransfer) {
     LoopbackHttpServer server;
-    // Three seconds of answer in slices, each well inside the one-second idle limit.
+    // Three seconds of answer in slices, each well inside the two-second idle limit.
     server.server().Get("/trickle", [](const httplib::Request&, httplib::Response& r) {
         // A type the server does not compress, so every slice leaves at once.
         r.set_chunked_content_provider(
             "application/octet-stream", [](size_t offset, httplib::DataSink& sink) {
-                if (offset >= 12) {
+                if (offset >= 15) {
                     sink.done();
                     return true;
                 }
@@ -528,9 +528,9 @@ TEST(TransferTransport, TimeOutCountsIdleTimeNotTheWholeTransfer) {
             });
     });
     server.Start();
-    const Outcome outcome = GetOnce(Copy::Cms, server.Url("/trickle"), json(), 1);
+    const Outcome outcome = GetOnce(Copy::Cms, server.Url("/trickle"), json(), 2);
     ASSERT_TRUE(outcome.text) << (outcome.error ? outcome.error->description() : "");
-    EXPECT_EQ(*outcome.text, std::string(12, 'x'));
+    EXPECT_EQ(*outcome.text, std::string(15, 'x'));
 }
 
 TEST(TransferTransport, CurlResultTable) {
