@@ -86,7 +86,8 @@ private:
 TEST(DataManagerCApi, ExportsExactlyTheNamesOfTheMap) {
     const std::vector<std::string> entries = MapEntries();
     const std::vector<std::string> exports = Exports();
-    ASSERT_EQ(entries.size(), 24u);
+    // 24 of the C interface and the data manager's services, 9 of the content client.
+    ASSERT_EQ(entries.size(), 33u);
     ASSERT_FALSE(exports.empty());
     std::set<std::string> matched;
     for (const std::string& symbol : exports) {
@@ -103,6 +104,24 @@ TEST(DataManagerCApi, ExportsExactlyTheNamesOfTheMap) {
         EXPECT_TRUE(matched.count(entry)) << "in the map but not exported: " << entry;
     }
     EXPECT_EQ(exports.size(), entries.size());
+}
+
+TEST(DataManagerCApi, ContentClientErrorDomainAndCodes) {
+    Library library;
+    const auto* domain = library.Get<const char* const*>("LIBCMS_ERROR_DOMAIN");
+    ASSERT_NE(domain, nullptr);
+    EXPECT_STREQ(*domain, "LibCMSErrorDomain");
+    const std::pair<const char*, int32_t> codes[] = {
+        {"LIBCMS_ERROR_NOT_MODIFIED", 304},     {"LIBCMS_ERROR_NOT_FOUND", 404},
+        {"LIBCMS_ERROR_INVALID_PARAM", 1000},   {"LIBCMS_ERROR_NOT_INITIALIZED", 1001},
+        {"LIBCMS_ERROR_RUNNING", 1002},         {"LIBCMS_ERROR_CANCELED", 1003},
+        {"LIBCMS_ERROR_CONNECT_TIMEOUT", 1004}, {"LIBCMS_ERROR_NETWORK_ERROR", 1099},
+    };
+    for (const auto& [name, value] : codes) {
+        const auto* symbol = library.Get<const int32_t*>(name);
+        ASSERT_NE(symbol, nullptr) << name;
+        EXPECT_EQ(*symbol, value) << name;
+    }
 }
 
 TEST(DataManagerCApi, CreateErrorJsonAnswersTheErrorText) {

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "cloud/TransferClientCore.h"
+
+// The two copies of the HTTP transfer client, one for each online client. They differ in their
+// queue label, error domain, response-body key, the domain of a 500-599 answer, the console
+// line of data answers and the operations they offer.
+
+namespace pelor::ubodatamanager::zcs_macos {
+
+class TransferClient : public cloud::TransferClientCore {
+public:
+    static const cloud::TransferFlavor kFlavor;
+
+    // Without a time-out: the platform's default request time-out.
+    TransferClient();
+    explicit TransferClient(double timeoutSeconds, bool httpsOnly = false);
+
+    cloud::SessionTaskPtr post(const std::string& endpoint, const nlohmann::json& parameters,
+                               cloud::ProgressCallback progress, cloud::SuccessCallback success,
+                               cloud::FailureCallback failure);
+    cloud::SessionTaskPtr deleteWithEndpoint(const std::string& endpoint,
+                                             const nlohmann::json& parameters,
+                                             cloud::SuccessCallback success,
+                                             cloud::FailureCallback failure);
+};
+
+}  // namespace pelor::ubodatamanager::zcs_macos
+
+namespace pelor::ubodatamanager::cms_macos {
+
+class TransferClient : public cloud::TransferClientCore {
+public:
+    static const cloud::TransferFlavor kFlavor;
+
+    explicit TransferClient(double timeoutSeconds, bool httpsOnly = false);
+};
+
+}  // namespace pelor::ubodatamanager::cms_macos

@@ -1,0 +1,112 @@
+#include "platform/Dispatch.h"
+
+#include <pthread.h>
+
+#include <deque>
+#include <map>
+#include <thread>
+#include <utility>
+
+namespace pelor::ubodatamanager::platform {
+
+namespace {
+using Clock = std::chrono::steady_clock;
+}
+
+struct SerialQueue::State {
+    std::mutex mutex;
+    std::condition_variable cond;
+    std::deque<std::function<void()>> ready;
+    // Delayed tasks by due time; equal times keep their queue order.
+    std::multimap<Clock::time_point, std::function<void()>> delayed;
+    bool released = false;
+    std::thread::id worker;
+
+    void Run() {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            const auto now = Clock::now();
+            while (!delayed.empty() && delayed.begin()->first <= now) {
+                ready.push_back(std::move(delayed.begin()->second));
+                delayed.erase(delayed.begin());
+            }
+            if (!ready.empty()) {
+                std::function<void()> task = std::move(ready.front());
+                ready.pop_front();
+                lock.unlock();
+                task();
+                task = nullptr;
+                lock.lock();
+                continue;
+            }
+            if (released && delayed.empty()) return;
+            if (delayed.empty()) {
+                cond.wait(lock);
+            } else {
+                cond.wait_until(lock, delayed.begin()->first);
+            }
+        }
+    }
+};
+
+SerialQueue::SerialQueue(const std::string& label)
+    : m_Label(label), m_State(std::make_shared<State>()) {
+    std::shared_ptr<State> state = m_State;
+    std::thread worker([state] { state->Run(); });
+    // The kernel keeps 15 characters of a thread name.
+    pthread_setname_np(worker.native_handle(), label.substr(0, 15).c_str());
+    {
+        std::lock_guard<std::mutex> lock(m_State->mutex);
+        m_State->worker = worker.get_id();
+    }
+    worker.detach();
+}
+
+SerialQueue::~SerialQueue() {
+    std::lock_guard<std::mutex> lock(m_State->mutex);
+    m_State->released = true;
+    m_State->cond.notify_all();
+}
+
+void SerialQueue::async(std::function<void()> task) {
+    std::lock_guard<std::mutex> lock(m_State->mutex);
+    m_State->ready.push_back(std::move(task));
+    m_State->cond.notify_all();
+}
+
+void SerialQueue::asyncAfter(std::int64_t milliseconds, std::function<void()> task) {
+    if (milliseconds <= 0) {
+        async(std::move(task));
+        return;
+    }
+    std::lock_guard<std::mutex> lock(m_State->mutex);
+    m_State->delayed.emplace(Clock::now() + std::chrono::milliseconds(milliseconds),
+                             std::move(task));
+    m_State->cond.notify_all();
+}
+
+bool SerialQueue::isCurrent() const {
+    std::lock_guard<std::mutex> lock(m_State->mutex);
+    return m_State->worker == std::this_thread::get_id();
+}
+
+void Semaphore::signal() {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    ++m_Value;
+    m_Cond.notify_one();
+}
+
+void Semaphore::wait() {
+    std::unique_lock<std::mutex> lock(m_Mutex);
+    m_Cond.wait(lock, [this] { return m_Value > 0; });
+    --m_Value;
+}
+
+bool Semaphore::waitFor(std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> lock(m_Mutex);
+    if (!m_Cond.wait_for(lock, timeout, [this] { return m_Value > 0; })) return false;
+    --m_Value;
+    return true;
+}
+
+}  // namespace pelor::ubodatamanager::platform

@@ -1,0 +1,492 @@
+#include "platform/HttpSession.h"
+
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <filesystem>
+#include <list>
+#include <thread>
+
+#include "platform/CurlSetup.h"
+
+namespace pelor::ubodatamanager::platform {
+
+namespace {
+
+std::atomic<double> g_DefaultTimeout{60.0};
+
+bool IsLoopbackHost(const std::string& host) {
+    return host == "127.0.0.1" || host == "::1" || host == "localhost";
+}
+
+std::string Clean(const std::string& text) {
+    std::string out = text;
+    for (char& c : out) {
+        if (c == '\r' || c == '\n') c = ' ';
+    }
+    return out;
+}
+
+const char* DescriptionFor(long code) {
+    switch (code) {
+        case kURLErrorCancelled:
+            return "cancelled";
+        case kURLErrorBadURL:
+            return "bad URL";
+        case kURLErrorTimedOut:
+            return "The request timed out.";
+        case kURLErrorUnsupportedURL:
+            return "unsupported URL";
+        case kURLErrorCannotFindHost:
+            return "A server with the specified hostname could not be found.";
+        case kURLErrorCannotConnectToHost:
+            return "Could not connect to the server.";
+        case kURLErrorNetworkConnectionLost:
+            return "The network connection was lost.";
+        case kURLErrorHTTPTooManyRedirects:
+            return "too many HTTP redirects";
+        case kURLErrorNotConnectedToInternet:
+            return "The Internet connection appears to be offline.";
+        case kURLErrorAppTransportSecurityRequiresSecureConnection:
+            return "A secure connection is required for this address.";
+        case kURLErrorSecureConnectionFailed:
+            return "An SSL error has occurred.";
+        case kURLErrorServerCertificateUntrusted:
+            return "The certificate for this server is invalid.";
+        case kURLErrorCannotWriteToFile:
+            return "The file could not be written.";
+        default:
+            return "An unknown error occurred.";
+    }
+}
+
+HttpError MakeURLError(long code, const std::string& url) {
+    return HttpError{kURLErrorDomain, code, DescriptionFor(code), UrlWithoutQuery(url)};
+}
+
+}  // namespace
+
+long URLErrorCodeForCurl(int curlCode, long osErrno) {
+    switch (static_cast<CURLcode>(curlCode)) {
+        case CURLE_OPERATION_TIMEDOUT:
+            return kURLErrorTimedOut;
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return kURLErrorCannotFindHost;
+        case CURLE_COULDNT_CONNECT:
+            return osErrno == ENETUNREACH ? kURLErrorNotConnectedToInternet
+                                          : kURLErrorCannotConnectToHost;
+        case CURLE_GOT_NOTHING:
+        case CURLE_SEND_ERROR:
+        case CURLE_RECV_ERROR:
+        case CURLE_PARTIAL_FILE:
+            return kURLErrorNetworkConnectionLost;
+        case CURLE_ABORTED_BY_CALLBACK:
+            return kURLErrorCancelled;
+        case CURLE_URL_MALFORMAT:
+            return kURLErrorBadURL;
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            return kURLErrorUnsupportedURL;
+        case CURLE_TOO_MANY_REDIRECTS:
+            return kURLErrorHTTPTooManyRedirects;
+        case CURLE_SSL_CONNECT_ERROR:
+            return kURLErrorSecureConnectionFailed;
+        case CURLE_PEER_FAILED_VERIFICATION:
+            return kURLErrorServerCertificateUntrusted;
+        case CURLE_WRITE_ERROR:
+            return kURLErrorCannotWriteToFile;
+        default:
+            return kURLErrorUnknown;
+    }
+}
+
+void HttpTask::cancel() {
+    std::function<void()> cancel;
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        cancel = m_Cancel;
+    }
+    if (cancel) cancel();
+}
+
+std::optional<HttpResponse> HttpTask::response() const {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_Response;
+}
+
+void HttpTask::SetResponse(const HttpResponse& response) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Response = response;
+}
+
+// One request in the multi handle; touched only by the driving thread once added.
+struct Transfer {
+    std::shared_ptr<HttpTask> task;
+    std::shared_ptr<SerialQueue> delivery;
+    HttpRequest request;
+    HttpSession::ProgressCallback progress;
+    HttpSession::CompletionCallback completion;
+    CURL* easy = nullptr;
+    curl_slist* headerList = nullptr;
+    HttpResponse response;
+    std::string body;
+    std::string tempPath;
+    int fd = -1;
+    HttpProgress lastProgress{-1, -1};
+
+    ~Transfer() {
+        if (easy != nullptr) curl_easy_cleanup(easy);
+        curl_slist_free_all(headerList);
+        DropTemporaryFile();
+    }
+
+    void DropTemporaryFile() {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+        if (!tempPath.empty()) ::unlink(tempPath.c_str());
+        tempPath.clear();
+    }
+
+    void ReportProgress(HttpProgress now) {
+        if (!progress) return;
+        now.total = std::max(now.total, now.completed);
+        if (now.completed == lastProgress.completed && now.total == lastProgress.total) return;
+        lastProgress = now;
+        auto callback = progress;
+        delivery->async([callback, now] { callback(now); });
+    }
+
+    static size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+        auto* transfer = static_cast<Transfer*>(user);
+        const size_t length = size * count;
+        std::string line(data, length);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+        if (line.rfind("HTTP/", 0) == 0) {
+            transfer->response.headers.clear();
+        } else if (const size_t colon = line.find(':'); colon != std::string::npos) {
+            std::string value = line.substr(colon + 1);
+            const size_t first = value.find_first_not_of(" \t");
+            value = first == std::string::npos ? "" : value.substr(first);
+            transfer->response.headers.emplace_back(line.substr(0, colon), value);
+        }
+        return length;
+    }
+
+    static size_t OnWrite(char* data, size_t size, size_t count, void* user) {
+        auto* transfer = static_cast<Transfer*>(user);
+        const size_t length = size * count;
+        if (!transfer->request.downloadPath) {
+            transfer->body.append(data, length);
+            return length;
+        }
+        long status = 0;
+        curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
+        if (status < 200 || status > 299) return length;  // a rejected answer keeps no body
+        size_t written = 0;
+        while (written < length) {
+            const ssize_t n = ::write(transfer->fd, data + written, length - written);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return 0;
+            written += static_cast<size_t>(n);
+        }
+        return length;
+    }
+
+    static int OnProgress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal,
+                          curl_off_t ulnow) {
+        auto* transfer = static_cast<Transfer*>(user);
+        transfer->ReportProgress(
+            {static_cast<long long>(dlnow + ulnow), static_cast<long long>(dltotal + ultotal)});
+        return 0;
+    }
+};
+
+struct HttpSessionCore {
+    HttpSession::Options options;
+    std::shared_ptr<SerialQueue> delivery;
+    std::mutex mutex;
+    std::vector<std::unique_ptr<Transfer>> adds;
+    std::vector<const HttpTask*> cancels;
+    bool invalidated = false;
+    CURLM* multi = nullptr;
+    std::thread driver;
+    std::list<std::unique_ptr<Transfer>> active;  // driving thread only
+
+    void Wake() {
+        if (multi != nullptr) curl_multi_wakeup(multi);
+    }
+
+    void Deliver(std::unique_ptr<Transfer> transfer, HttpResult result) {
+        if (result.response) transfer->task->SetResponse(*result.response);
+        {
+            std::lock_guard<std::mutex> lock(transfer->task->m_Mutex);
+            transfer->task->m_Cancel = nullptr;
+        }
+        if (transfer->easy != nullptr && multi != nullptr) {
+            curl_multi_remove_handle(multi, transfer->easy);
+        }
+        transfer->DropTemporaryFile();
+        auto task = transfer->task;
+        auto completion = std::move(transfer->completion);
+        auto held = std::make_shared<HttpResult>(std::move(result));
+        transfer.reset();  // the easy handle goes before the callback may run
+        delivery->async([task, completion, held] { completion(task, std::move(*held)); });
+    }
+
+    void Fail(std::unique_ptr<Transfer> transfer, long code) {
+        HttpResult result;
+        result.error = MakeURLError(code, transfer->request.url);
+        Deliver(std::move(transfer), std::move(result));
+    }
+
+    // Prepares the easy handle; a failure code when the request cannot be made.
+    long Prepare(Transfer& t) {
+        t.easy = curl_easy_init();
+        if (t.easy == nullptr) return kURLErrorUnknown;
+        CurlCommonOptions common;
+        const double timeout =
+            options.timeoutSeconds > 0 ? options.timeoutSeconds : HttpSession::DefaultTimeout();
+        common.timeoutSeconds = static_cast<long>(std::ceil(timeout));
+        common.httpsRedirectsOnly = options.httpsOnly;
+        if (!ApplyCurlCommonOptions(t.easy, common)) return kURLErrorUnknown;
+        curl_easy_setopt(t.easy, CURLOPT_URL, t.request.url.c_str());
+        curl_easy_setopt(t.easy, CURLOPT_PRIVATE, &t);
+        curl_easy_setopt(t.easy, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
+        curl_easy_setopt(t.easy, CURLOPT_HEADERDATA, &t);
+        curl_easy_setopt(t.easy, CURLOPT_WRITEFUNCTION, &Transfer::OnWrite);
+        curl_easy_setopt(t.easy, CURLOPT_WRITEDATA, &t);
+        if (t.progress) {
+            curl_easy_setopt(t.easy, CURLOPT_NOPROGRESS, 0L);
+            curl_easy_setopt(t.easy, CURLOPT_XFERINFOFUNCTION, &Transfer::OnProgress);
+            curl_easy_setopt(t.easy, CURLOPT_XFERINFODATA, &t);
+        }
+        curl_easy_setopt(t.easy, CURLOPT_ACCEPT_ENCODING, "");
+        if (t.request.method == "GET") {
+            curl_easy_setopt(t.easy, CURLOPT_HTTPGET, 1L);
+        } else {
+            curl_easy_setopt(t.easy, CURLOPT_CUSTOMREQUEST, t.request.method.c_str());
+        }
+        if (t.request.body) {
+            curl_easy_setopt(t.easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                             static_cast<curl_off_t>(t.request.body->size()));
+            curl_easy_setopt(t.easy, CURLOPT_POSTFIELDS, t.request.body->data());
+        }
+        for (const auto& [name, value] : t.request.headers) {
+            const std::string line =
+                value.empty() ? Clean(name) + ";" : Clean(name) + ": " + Clean(value);
+            curl_slist* grown = curl_slist_append(t.headerList, line.c_str());
+            if (grown == nullptr) return kURLErrorUnknown;
+            t.headerList = grown;
+        }
+        curl_easy_setopt(t.easy, CURLOPT_HTTPHEADER, t.headerList);
+        if (t.request.downloadPath) {
+            // The body goes to a new private file beside the destination and is renamed over
+            // it only when complete, so a destination never holds part of an answer.
+            const std::filesystem::path destination(*t.request.downloadPath);
+            std::error_code ec;
+            if (destination.has_parent_path()) {
+                std::filesystem::create_directories(destination.parent_path(), ec);
+            }
+            std::string pattern = *t.request.downloadPath + ".partXXXXXX";
+            t.fd = ::mkstemp(pattern.data());  // O_CREAT | O_EXCL, mode 0600
+            if (t.fd < 0) return kURLErrorCannotWriteToFile;
+            t.tempPath = pattern;
+            // Larger reads mean fewer writes for big files.
+            curl_easy_setopt(t.easy, CURLOPT_BUFFERSIZE, 256L * 1024L);
+        }
+        return 0;
+    }
+
+    HttpResult Outcome(Transfer& t, CURLcode code) {
+        HttpResult result;
+        long status = 0;
+        curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+        char* effective = nullptr;
+        curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &effective);
+        const std::string effectiveUrl = effective != nullptr ? effective : t.request.url;
+        if (code != CURLE_OK) {
+            long osErrno = 0;
+            curl_easy_getinfo(t.easy, CURLINFO_OS_ERRNO, &osErrno);
+            result.error = MakeURLError(URLErrorCodeForCurl(code, osErrno), effectiveUrl);
+            if (status > 0) {
+                t.response.statusCode = status;
+                t.response.url = effectiveUrl;
+                result.response = t.response;
+            }
+            return result;
+        }
+        t.response.statusCode = status;
+        t.response.url = effectiveUrl;
+        result.response = t.response;
+        if (t.progress) {
+            // The last report of a complete answer stands at its total.
+            curl_off_t received = 0;
+            curl_easy_getinfo(t.easy, CURLINFO_SIZE_DOWNLOAD_T, &received);
+            const long long done = std::max<long long>(
+                {t.lastProgress.completed, t.lastProgress.total, static_cast<long long>(received)});
+            t.ReportProgress({done, done});
+        }
+        if (!t.request.downloadPath) {
+            result.body = std::move(t.body);
+            return result;
+        }
+        if (status < 200 || status > 299) {
+            result.error =
+                HttpError{kHTTPClientErrorDomain, status,
+                          "Response status code was unacceptable: " + std::to_string(status) + ".",
+                          UrlWithoutQuery(effectiveUrl)};
+            return result;
+        }
+        const bool closed = ::close(t.fd) == 0;
+        t.fd = -1;
+        if (!closed || ::rename(t.tempPath.c_str(), t.request.downloadPath->c_str()) != 0) {
+            result.error = MakeURLError(kURLErrorCannotWriteToFile, effectiveUrl);
+            return result;
+        }
+        t.tempPath.clear();
+        return result;
+    }
+
+    void Drive() {
+        for (;;) {
+            std::vector<std::unique_ptr<Transfer>> added;
+            std::vector<const HttpTask*> cancelled;
+            bool stop = false;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                added.swap(adds);
+                cancelled.swap(cancels);
+                stop = invalidated;
+            }
+            for (auto& transfer : added) {
+                if (const long failure = Prepare(*transfer); failure != 0) {
+                    Fail(std::move(transfer), failure);
+                    continue;
+                }
+                curl_multi_add_handle(multi, transfer->easy);
+                active.push_back(std::move(transfer));
+            }
+            for (auto it = active.begin(); it != active.end();) {
+                const bool hit = stop || std::find(cancelled.begin(), cancelled.end(),
+                                                   (*it)->task.get()) != cancelled.end();
+                if (!hit) {
+                    ++it;
+                    continue;
+                }
+                std::unique_ptr<Transfer> transfer = std::move(*it);
+                it = active.erase(it);
+                Fail(std::move(transfer), kURLErrorCancelled);
+            }
+            if (stop) return;
+            int running = 0;
+            curl_multi_perform(multi, &running);
+            int queued = 0;
+            while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+                if (message->msg != CURLMSG_DONE) continue;
+                Transfer* raw = nullptr;
+                curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &raw);
+                const CURLcode code = message->data.result;
+                for (auto it = active.begin(); it != active.end(); ++it) {
+                    if (it->get() != raw) continue;
+                    std::unique_ptr<Transfer> transfer = std::move(*it);
+                    active.erase(it);
+                    HttpResult result = Outcome(*transfer, code);
+                    Deliver(std::move(transfer), std::move(result));
+                    break;
+                }
+            }
+            curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        }
+    }
+};
+
+HttpSession::HttpSession(Options options, std::shared_ptr<SerialQueue> delivery)
+    : m_Core(std::make_shared<HttpSessionCore>()) {
+    EnsureCurlGlobalInit();
+    m_Core->options = std::move(options);
+    m_Core->delivery = std::move(delivery);
+    m_Core->multi = curl_multi_init();
+    curl_multi_setopt(m_Core->multi, CURLMOPT_MAX_HOST_CONNECTIONS, 4L);
+    HttpSessionCore* core = m_Core.get();
+    m_Core->driver = std::thread([core] { core->Drive(); });
+    pthread_setname_np(m_Core->driver.native_handle(), m_Core->options.label.substr(0, 15).c_str());
+}
+
+HttpSession::~HttpSession() {
+    invalidateAndCancel();
+    // The driving thread runs none of the callers' code, so joining it never waits on them.
+    if (m_Core->driver.joinable()) m_Core->driver.join();
+    curl_multi_cleanup(m_Core->multi);
+}
+
+std::shared_ptr<HttpTask> HttpSession::start(HttpRequest request, ProgressCallback progress,
+                                             CompletionCallback completion) {
+    auto transfer = std::make_unique<Transfer>();
+    transfer->task = std::shared_ptr<HttpTask>(new HttpTask(request.url));
+    transfer->delivery = m_Core->delivery;
+    transfer->progress = std::move(progress);
+    transfer->completion = std::move(completion);
+    std::shared_ptr<HttpTask> task = transfer->task;
+
+    const UrlParts parts = ParseUrl(request.url);
+    long refused = 0;
+    if (!parts.valid || parts.host.empty()) {
+        refused = parts.valid && parts.scheme != "http" && parts.scheme != "https"
+                      ? kURLErrorUnsupportedURL
+                      : kURLErrorBadURL;
+    } else if (parts.scheme != "http" && parts.scheme != "https") {
+        refused = kURLErrorUnsupportedURL;
+    } else if (m_Core->options.httpsOnly && parts.scheme != "https" &&
+               !IsLoopbackHost(parts.host)) {
+        refused = kURLErrorAppTransportSecurityRequiresSecureConnection;
+    }
+    transfer->request = std::move(request);
+
+    std::lock_guard<std::mutex> lock(m_Core->mutex);
+    if (m_Core->invalidated) refused = kURLErrorCancelled;
+    if (refused != 0) {
+        // Refused before a handle exists: answered on the delivery queue like any other.
+        m_Core->Fail(std::move(transfer), refused);
+        return task;
+    }
+    {
+        std::weak_ptr<HttpSessionCore> weak = m_Core;
+        const HttpTask* key = task.get();
+        std::lock_guard<std::mutex> taskLock(task->m_Mutex);
+        task->m_Cancel = [weak, key] {
+            if (auto core = weak.lock()) {
+                std::lock_guard<std::mutex> coreLock(core->mutex);
+                core->cancels.push_back(key);
+                core->Wake();
+            }
+        };
+    }
+    m_Core->adds.push_back(std::move(transfer));
+    m_Core->Wake();
+    return task;
+}
+
+void HttpSession::invalidateAndCancel() {
+    std::lock_guard<std::mutex> lock(m_Core->mutex);
+    m_Core->invalidated = true;
+    // Requests not yet handed to the driving thread are answered here.
+    for (auto& transfer : m_Core->adds) m_Core->Fail(std::move(transfer), kURLErrorCancelled);
+    m_Core->adds.clear();
+    m_Core->Wake();
+}
+
+void HttpSession::SetDefaultTimeoutForTesting(double seconds) {
+    g_DefaultTimeout = seconds > 0 ? seconds : 60.0;
+}
+
+double HttpSession::DefaultTimeout() {
+    return g_DefaultTimeout.load();
+}
+
+}  // namespace pelor::ubodatamanager::platform
