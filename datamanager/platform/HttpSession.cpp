@@ -218,6 +218,10 @@ struct HttpSessionCore {
     std::thread driver;
     std::list<std::unique_ptr<Transfer>> active;  // driving thread only
 
+    ~HttpSessionCore() {
+        if (multi != nullptr) curl_multi_cleanup(multi);
+    }
+
     void Wake() {
         if (multi != nullptr) curl_multi_wakeup(multi);
     }
@@ -236,7 +240,11 @@ struct HttpSessionCore {
         auto completion = std::move(transfer->completion);
         auto held = std::make_shared<HttpResult>(std::move(result));
         transfer.reset();  // the easy handle goes before the callback may run
-        delivery->async([task, completion, held] { completion(task, std::move(*held)); });
+        // The completion moves into the delivery task: a copy left on this thread could hold the
+        // last reference to the client, whose session would then be destroyed here.
+        delivery->async([task, completion = std::move(completion), held] {
+            completion(task, std::move(*held));
+        });
     }
 
     void Fail(std::unique_ptr<Transfer> transfer, long code) {
@@ -413,16 +421,23 @@ HttpSession::HttpSession(Options options, std::shared_ptr<SerialQueue> delivery)
     m_Core->delivery = std::move(delivery);
     m_Core->multi = curl_multi_init();
     curl_multi_setopt(m_Core->multi, CURLMOPT_MAX_HOST_CONNECTIONS, 4L);
-    HttpSessionCore* core = m_Core.get();
-    m_Core->driver = std::thread([core] { core->Drive(); });
+    // The driving thread shares the core, so a session released on that very thread (from a
+    // callback's last reference) can let the thread finish on its own.
+    m_Core->driver = std::thread([core = m_Core] { core->Drive(); });
     pthread_setname_np(m_Core->driver.native_handle(), m_Core->options.label.substr(0, 15).c_str());
 }
 
 HttpSession::~HttpSession() {
     invalidateAndCancel();
-    // The driving thread runs none of the callers' code, so joining it never waits on them.
-    if (m_Core->driver.joinable()) m_Core->driver.join();
-    curl_multi_cleanup(m_Core->multi);
+    // The driving thread runs none of the callers' code, so joining it never waits on them; a
+    // thread cannot join itself, so on the driving thread it is left to end by itself.
+    if (m_Core->driver.joinable()) {
+        if (m_Core->driver.get_id() == std::this_thread::get_id()) {
+            m_Core->driver.detach();
+        } else {
+            m_Core->driver.join();
+        }
+    }
 }
 
 std::shared_ptr<HttpTask> HttpSession::start(HttpRequest request, ProgressCallback progress,

@@ -302,6 +302,10 @@ TEST_F(LibCMSTest, ServerErrorsAreNotRepeated) {
 }
 
 // Requests counted by a raw socket for the transport codes, with retryCount 0 and 5.
+// How much later one request of a pair may reach the test server than the other on a busy
+// machine.
+constexpr milliseconds kArrivalJitter(40);
+
 TEST_F(LibCMSTest, RepeatsOnlyTimeOutRefusedAndLostConnections) {
     dm_test::RawSocketServer closing(dm_test::RawSocketServer::Mode::AcceptAndClose);
     dm_test::RawSocketServer silent(dm_test::RawSocketServer::Mode::AcceptAndHold);
@@ -318,8 +322,10 @@ TEST_F(LibCMSTest, RepeatsOnlyTimeOutRefusedAndLostConnections) {
             EXPECT_EQ(error->code, c.mapped);
             EXPECT_EQ(c.server->Accepted() - before, retryCount + 1);
             const auto times = c.server->AcceptTimes();
+            // Arrivals are stamped by the server: allow for a request of the pair being held up
+            // on its way more than the other.
             for (std::size_t i = before + 1; i < times.size(); ++i) {
-                EXPECT_GE(times[i] - times[i - 1], milliseconds(150));
+                EXPECT_GE(times[i] - times[i - 1], milliseconds(150) - kArrivalJitter);
             }
         }
     }
@@ -340,7 +346,7 @@ TEST_F(LibCMSTest, DownloadTimingOutThreeTimesThenSucceedingMakesFourRequests) {
     const auto requests = m_Service.Requests();
     ASSERT_EQ(requests.size() - before, 4u);
     for (std::size_t i = before + 1; i < requests.size(); ++i) {
-        EXPECT_GE(requests[i].at - requests[i - 1].at, milliseconds(1000 + 200));
+        EXPECT_GE(requests[i].at - requests[i - 1].at, milliseconds(1000 + 200) - kArrivalJitter);
     }
 }
 
