@@ -269,6 +269,11 @@ export PLSDK_PRINT_DEFAULT=Acme
 export PLSDK_PELOR_SPOOL=$PELOR_SPOOL PLSDK_ACME_SPOOL=$ACME_SPOOL
 export PLSDK_PELOR_PORT=$PELOR_PORT PLSDK_ACME_PORT=$ACME_PORT
 
-"$@"
+# In the background, so that a signal to this script stops the command and the services at once.
+"$@" &
+CMD_PID=$!
+PIDS=("$CMD_PID" "${PIDS[@]}")
+wait "$CMD_PID"
 status=$?
+PIDS=("${PIDS[@]:1}")
 exit $status
