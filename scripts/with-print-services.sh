@@ -96,6 +96,7 @@ cat >"$ROOT/dbus.conf" <<EOF
     <allow send_destination="*" eavesdrop="true"/>
     <allow eavesdrop="true"/>
     <allow own="*"/>
+    <allow user="*"/>
   </policy>
 </busconfig>
 EOF

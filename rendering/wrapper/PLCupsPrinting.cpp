@@ -32,6 +32,22 @@ bool LastRequestFailed() {
     return cupsLastError() > IPP_STATUS_OK_CONFLICTING;
 }
 
+// The named queue and what the scheduler says it supports; false when either cannot be had.
+bool OpenDest(const char* caller, const std::string& printerName, DestPtr& dest,
+              DestInfoPtr& info) {
+    dest.reset(cupsGetNamedDest(CUPS_HTTP_DEFAULT, printerName.c_str(), nullptr));
+    if (!dest) {
+        TAVO_LOG(LOG_LEVEL_ERROR, "%s : no printer %s", caller, printerName.c_str());
+        return false;
+    }
+    info.reset(cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest.get()));
+    if (!info) {
+        TAVO_LOG(LOG_LEVEL_ERROR, "%s : %s", caller, cupsLastErrorString());
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 const char* PLCupsPrinting::SidesOption(PLDuplexMode sides) {
@@ -68,16 +84,9 @@ std::optional<std::vector<PLPrinterInfo>> PLCupsPrinting::GetPrinters() {
 }
 
 std::optional<std::vector<PLPaper>> PLCupsPrinting::GetPapers(const std::string& printerName) {
-    DestPtr dest(cupsGetNamedDest(CUPS_HTTP_DEFAULT, printerName.c_str(), nullptr));
-    if (!dest) {
-        TAVO_LOG(LOG_LEVEL_ERROR, "GetPapers : no printer %s", printerName.c_str());
-        return std::nullopt;
-    }
-    DestInfoPtr info(cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest.get()));
-    if (!info) {
-        TAVO_LOG(LOG_LEVEL_ERROR, "GetPapers : %s", cupsLastErrorString());
-        return std::nullopt;
-    }
+    DestPtr dest;
+    DestInfoPtr info;
+    if (!OpenDest("GetPapers", printerName, dest, info)) return std::nullopt;
     const int count = cupsGetDestMediaCount(CUPS_HTTP_DEFAULT, dest.get(), info.get(), 0);
     std::vector<PLPaper> papers;
     papers.reserve(static_cast<size_t>(count > 0 ? count : 0));
@@ -102,16 +111,9 @@ int PLCupsPrinting::SubmitPDF(const std::string& printerName, const std::string&
         TAVO_LOG(LOG_LEVEL_ERROR, "SubmitPDF : cannot read %s", pdfPath.c_str());
         return 0;
     }
-    DestPtr dest(cupsGetNamedDest(CUPS_HTTP_DEFAULT, printerName.c_str(), nullptr));
-    if (!dest) {
-        TAVO_LOG(LOG_LEVEL_ERROR, "SubmitPDF : no printer %s", printerName.c_str());
-        return 0;
-    }
-    DestInfoPtr info(cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest.get()));
-    if (!info) {
-        TAVO_LOG(LOG_LEVEL_ERROR, "SubmitPDF : %s", cupsLastErrorString());
-        return 0;
-    }
+    DestPtr dest;
+    DestInfoPtr info;
+    if (!OpenDest("SubmitPDF", printerName, dest, info)) return 0;
 
     cups_option_t* jobOptions = nullptr;
     int optionCount = 0;

@@ -49,6 +49,12 @@ const PLPaper* FindPaper(const std::vector<PLPaper>& papers, const std::string& 
     return found == papers.end() ? nullptr : &*found;
 }
 
+// A paper of 4 x 6 in (288 x 432 pt, hand-worked) without margins.
+bool IsBorderless4x6(const PLPaper& paper) {
+    return std::abs(paper.width - 288) < 1e-6 && std::abs(paper.height - 432) < 1e-6 &&
+           !paper.HasMargins();
+}
+
 // Hundredths of a millimetre to points, worked by hand: 2540 of them to 72 points.
 double Hmm(int value) {
     return value * 72.0 / 2540.0;
@@ -136,12 +142,7 @@ TEST_F(PLCupsPrintingTest, ListsTheMakerQueuesPapersWithTheirMargins) {
     EXPECT_NEAR(a4->right, Hmm(340), 1e-9);
     EXPECT_NEAR(a4->top, Hmm(102), 1e-9);
     // 4 x 6 in comes borderless.
-    const bool borderless4x6 =
-        std::any_of(papers->begin(), papers->end(), [](const PLPaper& paper) {
-            return std::abs(paper.width - 288) < 1e-6 && std::abs(paper.height - 432) < 1e-6 &&
-                   !paper.HasMargins();
-        });
-    EXPECT_TRUE(borderless4x6);
+    EXPECT_TRUE(std::any_of(papers->begin(), papers->end(), IsBorderless4x6));
 
     EXPECT_FALSE(cups.GetPapers("NoSuchQueue").has_value());
 }
@@ -186,9 +187,7 @@ TEST_F(PLCupsPrintingTest, SubmittedPdfLandsInTheSpoolWithItsJobOptions) {
     WritePdf(pdf, 288, 432);
     const auto papers = cups.GetPapers("PelorA");
     ASSERT_TRUE(papers.has_value());
-    const auto borderless = std::find_if(papers->begin(), papers->end(), [](const PLPaper& p) {
-        return std::abs(p.width - 288) < 1e-6 && std::abs(p.height - 432) < 1e-6 && !p.HasMargins();
-    });
+    const auto borderless = std::find_if(papers->begin(), papers->end(), IsBorderless4x6);
     ASSERT_NE(borderless, papers->end());
     const std::string unique = std::to_string(getpid());
 
