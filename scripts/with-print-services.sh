@@ -109,7 +109,8 @@ export DBUS_SESSION_BUS_ADDRESS=unix:path=$ROOT/dbus.sock
 # 2. Two virtual printers. Each job's attributes are written beside its spooled file.
 cat >"$ROOT/job-script.sh" <<'EOF'
 #!/bin/sh
-env | grep '^IPP_' | sort >"$1.attrs"
+# Written aside and renamed, so that a reader never finds half of it.
+env | grep '^IPP_' | sort >"$1.attrs.part" && mv "$1.attrs.part" "$1.attrs"
 exit 0
 EOF
 chmod 755 "$ROOT/job-script.sh"
@@ -224,7 +225,8 @@ wait_for 30 scheduler_running || fail "the private scheduler did not start"
 
 # 4. The queues. The scheduler names every IPP Everywhere queue after its driver, not after the
 # printer, so each queue's PPD gets the printer's name back; the virtual printers deliver face
-# up, so the PPD asks for the pages in their normal order.
+# up, so the PPD asks for the pages in their normal order (pdftopdf reverses them for a face-up
+# bin whose PageStackOrder says Reverse, whatever DefaultOutputOrder says).
 queue_named() { lpoptions -p "$1" 2>/dev/null | grep -q "printer-make-and-model='$2'"; }
 add_queue() {
   local name=$1 port=$2 nick=$3 ppd=$ROOT/$1.ppd
@@ -233,6 +235,7 @@ add_queue() {
   # The scheduler makes the PPD from the printer's attributes after lpadmin has returned.
   wait_for 30 test -s "$CUPS_ROOT/etc/ppd/$name.ppd" || fail "the scheduler made no PPD for $name"
   sed -e "s/^\*NickName:.*/*NickName: \"$nick\"/" \
+    -e 's/^\(\*PageStackOrder [^:]*\): *Reverse/\1: Normal/' \
     -e '/^\*DefaultOutputOrder:/d' "$CUPS_ROOT/etc/ppd/$name.ppd" >"$ppd"
   echo '*DefaultOutputOrder: Normal' >>"$ppd"
   lpadmin -p "$name" -E -P "$ppd" >>"$ROOT/log/lpadmin.log" 2>&1 ||

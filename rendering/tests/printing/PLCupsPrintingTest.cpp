@@ -2,6 +2,7 @@
 // that scripts/with-print-services.sh starts around this program.
 #include <cairo-pdf.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -72,6 +73,25 @@ void WritePdf(const std::string& path, double width, double height) {
     cairo_surface_destroy(surface);
 }
 
+// A PDF of pages of 4 x 6 in, each saying "page N".
+void WriteNumberedPdf(const std::string& path, int pages) {
+    cairo_surface_t* surface = cairo_pdf_surface_create(path.c_str(), 288, 432);
+    cairo_t* cr = cairo_create(surface);
+    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, 24);
+    for (int page = 1; page <= pages; ++page) {
+        cairo_move_to(cr, 72, 216);
+        cairo_show_text(cr, ("page " + std::to_string(page)).c_str());
+        cairo_show_page(cr);
+    }
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    cairo_surface_destroy(surface);
+    // cairo's and fontconfig's font caches, which would otherwise outlive the program.
+    cairo_debug_reset_static_data();
+    FcFini();
+}
+
 // The IPP_* attributes the virtual printer recorded for the job of that name, waiting for it.
 std::map<std::string, std::string> WaitForJob(const std::string& spool, const std::string& name,
                                               std::string& pdfPath) {
@@ -101,14 +121,20 @@ std::map<std::string, std::string> WaitForJob(const std::string& spool, const st
     return {};
 }
 
-// pdfinfo's page size of the file in points, "W x H".
-std::string PageSize(const std::string& pdfPath) {
+// What a command prints.
+std::string Output(const std::string& command) {
     std::string output;
-    FILE* pipe = popen(("pdfinfo '" + pdfPath + "' 2>/dev/null").c_str(), "r");
+    FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return output;
     char buffer[512];
     while (fgets(buffer, sizeof buffer, pipe)) output += buffer;
     pclose(pipe);
+    return output;
+}
+
+// pdfinfo's page size of the file in points, "W x H".
+std::string PageSize(const std::string& pdfPath) {
+    const std::string output = Output("pdfinfo '" + pdfPath + "' 2>/dev/null");
     const auto start = output.find("Page size:");
     if (start == std::string::npos) return "";
     const auto end = output.find('\n', start);
@@ -243,4 +269,17 @@ TEST_F(PLCupsPrintingTest, SubmitRefusesAMissingFileAndAnUnknownQueue) {
     WritePdf(pdf, 288, 432);
     EXPECT_EQ(
         cups.SubmitPDF("NoSuchQueue", pdf, PLPrintJobOptions{"unknown", 1, kPLDuplexNone, ""}), 0);
+}
+
+TEST_F(PLCupsPrintingTest, SpooledPagesKeepTheirOrder) {
+    TempFolder folder;
+    const std::string pdf = folder / "pages.pdf";
+    WriteNumberedPdf(pdf, 3);
+    const std::string name = "Page Order " + std::to_string(getpid());
+    ASSERT_GT(cups.SubmitPDF("PelorA", pdf, PLPrintJobOptions{name, 1, kPLDuplexNone, ""}), 0);
+    std::string spooled;
+    ASSERT_FALSE(WaitForJob(Env("PLSDK_PELOR_SPOOL"), name, spooled).empty());
+    std::string text = Output("pdftotext '" + spooled + "' - 2>/dev/null");
+    std::erase_if(text, [](char c) { return c == '\n' || c == '\f'; });
+    EXPECT_EQ(text, "page 1page 2page 3");
 }
