@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "wrapper/PLCupsPrinting.h"
+#include "wrapper/PLPrintInfo.h"
+
 namespace pelor::sdk::rendering::OCWrapper {
 
 // The print panel's option bits.
@@ -81,8 +84,46 @@ public:
 
     // Replaces the platform's print path (null: the built-in one) and answers the one it held.
     std::unique_ptr<IPLPrintPath> SetPrintPath(std::unique_ptr<IPLPrintPath> path);
-    // The state after construction: nothing pushed, the built-in print path.
+    // The state after construction: nothing pushed, the built-in print path, the CUPS print
+    // service and a fresh shared print info.
     void RestoreInitialState();
+
+    // Printer and paper selection. Each acts on the shared print info (PLPrintInfo) and reads
+    // what the jobs pushed (size, borderless, duplexMode, the last-used-printer file path). They
+    // run under the controller's printer lock, which also keeps the print service in place.
+
+    // Restores the printer remembered in the last-used-printer file when identifier,
+    // make-and-model and device address all still match, else falls back to SetPelorPrinter.
+    // Answers whether a printer was set.
+    bool SetPrinter();
+    // Makes the printer current; false for a printer without an identifier.
+    bool SetPrinter(const PLPrinterInfo& printer);
+    // Makes the default printer current when it is a maker printer or no maker printer exists,
+    // else the first maker printer. Without a default printer nothing changes (false).
+    bool SetPelorPrinter();
+    // Sides from the pushed duplexMode: 2 and 3 long edge, 4 short edge, others one-sided.
+    void SetPrinterDuplexMode();
+    // Selects the current printer's paper for a paper size code, with or without margins as
+    // borderless asks; false for a refused code or when the printer has no such paper.
+    bool SetPrinterPaperSize(int code);
+    // Selects the first paper of the current printer; false when it has none.
+    bool SelectPrinterFirstPaper();
+    // Puts the paper into the print info's page format and validates it against the current
+    // printer; answers a PLPrintStatus.
+    int SetPrinterPaper(const PLPaper& paper);
+    void SetPaperOrientaion();
+    void SetPrinterCopies(int copies);
+    // Whether a paper given in points is large-format.
+    static bool IsLargeFormat(double width, double height);
+    // Writes the current printer into the last-used-printer file when it is a maker printer,
+    // else deletes that file. Failures are logged, not reported.
+    void SaveCurrentPrinter();
+    // The paper type and colour mode select nothing on this platform.
+    void SetPrinterPaperType() {}
+    void SetPrinterPaperColorMode() {}
+
+    // Replaces the print service the selection asks (null: CUPS) and answers the one it held.
+    std::unique_ptr<IPLPrintService> SetPrintService(std::unique_ptr<IPLPrintService> service);
 
 private:
     PLPrinter();
@@ -93,6 +134,7 @@ private:
     PLPushedSettings m_State;
     std::mutex m_PathMutex;  // held while the print path runs and while it is replaced
     std::unique_ptr<IPLPrintPath> m_Path;
+    std::unique_ptr<IPLPrintService> m_Service;
 };
 
 }  // namespace pelor::sdk::rendering::OCWrapper

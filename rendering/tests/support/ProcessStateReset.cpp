@@ -1,6 +1,7 @@
 // Linked into every test program of the library's core: before each test the process-wide
 // services return to their state at load time (no base folder, an empty configuration, a
-// logger with no channel, nothing pushed into the print path, which has its built-in panel and run again), so a
+// logger with no channel, nothing pushed into the print path, which has its built-in panel and
+// run and the CUPS print service again, and a fresh shared print info), so a
 // program passes whether its tests run one per process or all in one, in any order.
 #include <gtest/gtest.h>
 
