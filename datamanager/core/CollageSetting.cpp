@@ -581,7 +581,7 @@ void Normalise(int placed) {
     for (int pass = 0; pass < 32 && (size.width > 100000 || size.height > 100000); ++pass) {
         apply(true);
     }
-    auto roomToDouble = [&box] {
+    auto roomToDouble = [&] {
         constexpr std::int32_t kLimit = 1 << 28;
         return std::abs(box.left) < kLimit && std::abs(box.top) < kLimit &&
                std::abs(box.right) < kLimit && std::abs(box.bottom) < kLimit;

@@ -39,25 +39,22 @@ inline __attribute__((always_inline)) void Down(const uint16_t* const* rows,
 
 }  // namespace
 
-__attribute__((target_clones("avx2", "default"))) void IB_LerpRow(const uint16_t* __restrict a,
-                                                                  const uint16_t* __restrict b,
-                                                                  uint16_t* __restrict out,
-                                                                  int64_t n, double f) {
+static __attribute__((target_clones("avx2", "default"))) void ClonedLerpRow(
+    const uint16_t* __restrict a, const uint16_t* __restrict b, uint16_t* __restrict out, int64_t n,
+    double f) {
     for (int64_t k = 0; k < n; ++k) {
         const int v = a[k] + static_cast<int>((b[k] - a[k]) * f);
         out[k] = static_cast<uint16_t>(v < 0 ? 0 : (v > 65280 ? 65280 : v));
     }
 }
 
-__attribute__((target_clones("avx2", "default"))) void IB_MixRow(const uint16_t* x, double p,
-                                                                 const uint16_t* y, double q,
-                                                                 uint16_t* out, int64_t n) {
+static __attribute__((target_clones("avx2", "default"))) void ClonedMixRow(
+    const uint16_t* x, double p, const uint16_t* y, double q, uint16_t* out, int64_t n) {
     for (int64_t k = 0; k < n; ++k) out[k] = static_cast<uint16_t>(x[k] * p + y[k] * q);
 }
 
-__attribute__((target_clones("avx2", "default"))) void IB_BinomialAcross(const uint16_t* in,
-                                                                         int step, uint16_t* out,
-                                                                         int64_t n, int radius) {
+static __attribute__((target_clones("avx2", "default"))) void ClonedBinomialAcross(
+    const uint16_t* in, int step, uint16_t* out, int64_t n, int radius) {
     switch (radius) {
         case 1:
             Across<3, 2>(in, step, out, n, kWeights3);
@@ -73,9 +70,8 @@ __attribute__((target_clones("avx2", "default"))) void IB_BinomialAcross(const u
     }
 }
 
-__attribute__((target_clones("avx2", "default"))) void IB_BinomialDown(const uint16_t* const* rows,
-                                                                       uint16_t* out, int64_t n,
-                                                                       int radius) {
+static __attribute__((target_clones("avx2", "default"))) void ClonedBinomialDown(
+    const uint16_t* const* rows, uint16_t* out, int64_t n, int radius) {
     switch (radius) {
         case 1:
             Down<3, 2>(rows, out, n, kWeights3);
@@ -91,6 +87,24 @@ __attribute__((target_clones("avx2", "default"))) void IB_BinomialDown(const uin
     }
 }
 
+// The processor variants stay inside this file: callers elsewhere see plain functions, which
+// every compiler links the same way.
+void IB_LerpRow(const uint16_t* a, const uint16_t* b, uint16_t* out, int64_t n, double f) {
+    ClonedLerpRow(a, b, out, n, f);
+}
+
+void IB_MixRow(const uint16_t* x, double p, const uint16_t* y, double q, uint16_t* out, int64_t n) {
+    ClonedMixRow(x, p, y, q, out, n);
+}
+
+void IB_BinomialAcross(const uint16_t* in, int step, uint16_t* out, int64_t n, int radius) {
+    ClonedBinomialAcross(in, step, out, n, radius);
+}
+
+void IB_BinomialDown(const uint16_t* const* rows, uint16_t* out, int64_t n, int radius) {
+    ClonedBinomialDown(rows, out, n, radius);
+}
+
 void IB_BinomialRow(const uint16_t* in, uint16_t* out, int w, int radius,
                     std::vector<uint16_t>& padded) {
     padded.resize(static_cast<size_t>(w + 2 * radius) * 3);
@@ -98,5 +112,5 @@ void IB_BinomialRow(const uint16_t* in, uint16_t* out, int w, int radius,
         const int from = std::clamp(x - radius, 0, w - 1);
         for (int c = 0; c < 3; ++c) padded[3 * x + c] = in[3 * from + c];
     }
-    IB_BinomialAcross(padded.data(), 3, out, static_cast<int64_t>(w) * 3, radius);
+    ClonedBinomialAcross(padded.data(), 3, out, static_cast<int64_t>(w) * 3, radius);
 }
