@@ -92,6 +92,10 @@ TEST_P(LaunchTable, AnswersAndEndsAsTheStubBehaves) {
             EXPECT_FALSE(Exists(result));
             EXPECT_FALSE(Exists(work / kPidFile));
             EXPECT_TRUE(ProcessExists(pid));
+            // Reaped once it ends on its own, so no zombie stays behind the call.
+            for (int i = 0; i < 1000 && ProcessExists(pid); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            EXPECT_FALSE(ProcessExists(pid));
             break;
         case End::ChildExit:  // nothing announced the end: the exit did, and the child is reaped
             EXPECT_FALSE(Exists(result));
