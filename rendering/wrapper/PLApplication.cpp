@@ -144,6 +144,7 @@ bool PLApplication::LaunchApplication(const std::string&, const std::string& req
                      errno);
             CloseFd(m_InotifyFd);
         }
+        m_StopFd = eventfd(0, EFD_CLOEXEC);
         m_Observing = true;
     }
     if (exitCallback) m_ExitCallback = std::move(exitCallback);
@@ -163,6 +164,10 @@ bool PLApplication::LaunchApplication(const std::string&, const std::string& req
     bool started = CurrentPathOf(request, currentPath);
     if (!started) {
         TAVO_LOG(LOG_LEVEL_ERROR, "LaunchApplication : %s", "the request has no \"currentPath\"");
+    } else if (m_WaitUntilExit && m_StopFd < 0) {
+        // Without it the watch could not be stopped: start nothing rather than wait for ever.
+        TAVO_LOG(LOG_LEVEL_ERROR, "LaunchApplication : cannot set up the wait (%d)", errno);
+        started = false;
     } else {
         // The request reaches the application only as arguments: no shell reads it.
         std::vector<char*> argv = {const_cast<char*>(path.c_str()),
@@ -188,7 +193,6 @@ bool PLApplication::LaunchApplication(const std::string&, const std::string& req
             TAVO_LOG(LOG_LEVEL_WARNING, "LaunchApplication : cannot follow the child's exit (%d)",
                      errno);
         }
-        m_StopFd = eventfd(0, EFD_CLOEXEC);
         m_Watcher = std::thread([this] { Watch(); });
     }
     return true;
@@ -264,6 +268,11 @@ void PLApplication::Watch() {
             for (ssize_t at = 0; length > 0 && at < length;) {
                 const auto* event = reinterpret_cast<const inotify_event*>(buffer.data() + at);
                 at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+                if (event->mask & IN_Q_OVERFLOW) {
+                    // Changes were lost: look at both files as they are now.
+                    PresentedSubitemDidChange(m_ObservedFile);
+                    PresentedSubitemDidChange(m_ChildProcessIDUrl);
+                }
                 if (event->len == 0) continue;
                 const std::string name = event->name;
                 if (name == observedName &&
