@@ -108,7 +108,7 @@ TEST_P(LaunchTable, AnswersAndEndsAsTheStubBehaves) {
 
 const std::vector<std::string> kResultLater = {"record",     "pid",
                                                "sleep:100",  "write:result.json",
-                                               "sleep:1500", "remove:PrintImageRendering.pid"};
+                                               "sleep:3000", "remove:PrintImageRendering.pid"};
 
 INSTANTIATE_TEST_SUITE_P(
     Launch, LaunchTable,
@@ -116,13 +116,13 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"OtherFileFirstWaitsForTheResult",
                            StubPlace::Private,
                            {"record", "pid", "write:other.txt", "write:result.json.tmp",
-                            "sleep:300", "write:result.json", "sleep:1500"},
+                            "sleep:300", "write:result.json", "sleep:3000"},
                            1,
                            End::Result},
                       Case{"PidFileRemovedWithoutResult",
                            StubPlace::Private,
                            {"record", "pid", "sleep:100", "remove:PrintImageRendering.pid",
-                            "sleep:1500"},
+                            "sleep:3000"},
                            1,
                            End::PidFileGone},
                       Case{"CrashLeavingThePidFile",
