@@ -4,9 +4,24 @@
 
 #include "CIB.h"
 #include "CIBParam.h"
+#include "Image/IBMemory.h"
 #include "imageprocessing/CDUMAEngine.h"
 
 namespace pelor::sdk::rendering::imageprocessing {
+
+template <>
+uint8_t* DUMAPixelAllocator<uint8_t>::allocate(std::size_t n) {
+    try {
+        return static_cast<uint8_t*>(IBAlloc(n));
+    } catch (const CIBException&) {
+        throw std::bad_alloc();
+    }
+}
+
+template <>
+void DUMAPixelAllocator<uint8_t>::deallocate(uint8_t* p, std::size_t) noexcept {
+    IBFree(p);
+}
 
 namespace {
 

@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "CIB.h"
 #include "CIBParam.h"
+#include "Image/IBMemory.h"
 #include "imageprocessing/DUMASetParam.h"
 #include "util/CFilePtr.h"
 #include "util/CFileUtil.h"
@@ -48,7 +50,7 @@ void freeDataSet(DUMA_DATA_SET& dataSet) {
     dataSet.cib.reset();
     dataSet.output.reset();
     for (duma_imageinfo* info : {&dataSet.source, &dataSet.preview, &dataSet.final})
-        std::vector<uint8_t>().swap(info->pixels);
+        duma_pixels().swap(info->pixels);
     if (State().loadedId == dataSet.id) State().loadedId.clear();
 }
 
@@ -62,9 +64,16 @@ bool freeDUMAMem(const std::string& id) {
     return true;
 }
 
-bool Allocate(duma_imageinfo& info, uint8_t fill) {
+// Gives the image its buffer, filled with `fill`, or left unwritten without one (for a buffer
+// that a read or the render fills whole).
+bool Allocate(duma_imageinfo& info, std::optional<uint8_t> fill) {
     try {
-        info.pixels.assign(info.ByteCount(), fill);
+        if (fill) {
+            info.pixels.assign(info.ByteCount(), *fill);
+        } else {
+            duma_pixels().swap(info.pixels);
+            info.pixels.resize(info.ByteCount());
+        }
         return true;
     } catch (const std::bad_alloc&) {
         return false;
@@ -78,7 +87,7 @@ bool Allocate(duma_imageinfo& info, uint8_t fill) {
 bool preExecSrc(DUMA_DATA_SET& dataSet) {
     util::CFilePtr file(util::CFileUtil::FileOpen(dataSet.rawPath, "rb"));
     if (!file) return false;
-    if (!Allocate(dataSet.source, 0)) return false;
+    if (!Allocate(dataSet.source, std::nullopt)) return false;
     const uint64_t bytes = dataSet.source.ByteCount();
     if (std::fread(dataSet.source.pixels.data(), 1, bytes, file.get()) != bytes) return false;
     try {
@@ -231,9 +240,9 @@ bool ibhExecFinal(const std::string& id) {
         return false;
     }
     HandlerState& state = State();
-    std::vector<uint8_t>().swap(dataSet->preview.pixels);
+    duma_pixels().swap(dataSet->preview.pixels);
     if (id != state.loadedId && !LoadSource(*dataSet)) return false;
-    if (!Allocate(dataSet->final, 0xFF)) return FailRun(*dataSet, "preExecDst Error ");
+    if (!Allocate(dataSet->final, std::nullopt)) return FailRun(*dataSet, "preExecDst Error ");
     state.loadedId.clear();
     if (!execFinal(dataSet->source, dataSet->final, dataSet->cibParam.get()))
         return FailRun(*dataSet, "execFinal failed ");
@@ -289,6 +298,9 @@ void ibhFreeAllMemory() {
     state.dataSets.clear();
     state.dataSets.shrink_to_fit();
     state.loadedId.clear();
+    // The engine keeps freed full-size blocks for the next render of a photo; with no photo
+    // left there is none.
+    IBBlockCache::Release();
 }
 
 std::vector<std::string> ibhRegisteredIds() {
