@@ -63,7 +63,8 @@ bool execNormal(CIB* cib, CIBImagesRAW8_0* output, CIBParam* param);
 // Renders the preview and drops the pending jobs.
 bool execNoEntry(CIB* cib, CIBImagesRAW8_0* output, CIBParam* param);
 // Renders every job at full size from the source into the final buffer with a fresh engine
-// object.
+// object. The final buffer holds the body of a 24-bit BMP: rows bottom-up, B,G,R, each padded
+// to a multiple of 4 bytes (its stride); the render writes no padding byte.
 bool execFinal(duma_imageinfo& source, duma_imageinfo& final, CIBParam* param);
 // Gives the handle a fresh private block; whether it exists.
 bool init(CIBParam* param);

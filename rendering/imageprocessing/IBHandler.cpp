@@ -138,6 +138,21 @@ void SetInfo(duma_imageinfo& info, uint32_t width, uint32_t height) {
     info.stride = static_cast<uint64_t>(width) * 3;
 }
 
+// The final image is a BMP body: its rows are padded to 4 bytes.
+void SetBmpInfo(duma_imageinfo& info, uint32_t width, uint32_t height) {
+    SetInfo(info, width, height);
+    info.stride = (info.stride + 3) / 4 * 4;
+}
+
+// The render writes no padding byte; the file has 0xFF there.
+void FillBmpPadding(duma_imageinfo& info) {
+    const uint64_t row = static_cast<uint64_t>(info.width) * 3;
+    if (info.stride == row) return;
+    for (uint64_t y = 0; y < info.height; ++y) {
+        std::memset(info.pixels.data() + y * info.stride + row, 0xFF, info.stride - row);
+    }
+}
+
 }  // namespace
 
 DUMA_DATA_SET::DUMA_DATA_SET() = default;
@@ -193,7 +208,7 @@ bool ibhSetup(const std::string& id, uint32_t width, uint32_t height, const std:
         }
         DUMASetExif(dataSet->cibParam.get(), exif ? *exif : EXIF_FILEINFO{});
         SetInfo(dataSet->source, width, height);
-        SetInfo(dataSet->final, width, height);
+        SetBmpInfo(dataSet->final, width, height);
         uint32_t previewWidth = 0;
         uint32_t previewHeight = 0;
         ibhPreviewSize(width, height, shortSide, previewWidth, previewHeight,
@@ -243,6 +258,7 @@ bool ibhExecFinal(const std::string& id) {
     duma_pixels().swap(dataSet->preview.pixels);
     if (id != state.loadedId && !LoadSource(*dataSet)) return false;
     if (!Allocate(dataSet->final, std::nullopt)) return FailRun(*dataSet, "preExecDst Error ");
+    FillBmpPadding(dataSet->final);
     state.loadedId.clear();
     if (!execFinal(dataSet->source, dataSet->final, dataSet->cibParam.get()))
         return FailRun(*dataSet, "execFinal failed ");
