@@ -1,11 +1,12 @@
 // How the main road's cost grows with the photo: the import (createImage at full size, no pixel
 // budget) and the final render with every job off (imageProcessingExecFinal: raw working file
 // in, full-size BMP out) of the same photo at 6, 12, 24 and 48 megapixels (3:2, made from a
-// test photo). A ratio of the program with itself: for each step, the slowest time per pixel
-// over the fastest across the four sizes (1.000 is perfectly linear growth). After the table it
-// prints each step's peak memory per pixel at each size, measured in a child process beyond
-// the child's own baseline.
+// test photo). A ratio of the program with itself: for each step, the slowest median time per
+// pixel over the fastest across the four sizes (1.000 is perfectly linear growth). After the table
+// it prints each step's peak memory per pixel at each size, measured in a child process beyond the
+// child's own baseline.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -75,17 +76,31 @@ void BM_Final(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_Import)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Final)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Both steps end in an fsync, whose time on a shared disk varies from run to run far more than
+// the work does: each size runs seven times and the median counts.
+BENCHMARK(BM_Import)
+    ->DenseRange(0, 3)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_Final)
+    ->DenseRange(0, 3)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
 
-// Keeps every run's time per iteration by its full name ("BM_Final/2").
+// Keeps the median time of every benchmark by function and size ("BM_Final/2").
 class GrowthReporter : public benchmark::ConsoleReporter {
 public:
     GrowthReporter() : benchmark::ConsoleReporter(OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" &&
+                !run.error_occurred) {
+                times[run.run_name.function_name + "/" + run.run_name.args] =
+                    run.GetAdjustedRealTime();
             }
         }
         benchmark::ConsoleReporter::ReportRuns(runs);
@@ -96,6 +111,10 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Large blocks always mapped anew and unmapped when freed: otherwise the heap's sliding
+    // mapping threshold lets a child reuse heap memory its parent already holds, and the peak
+    // misses it.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
     for (Step& s : Steps()) {
         s.jpeg = bench_photo::MakeJpeg(s.width, s.height);
         s.id = Import(s);
@@ -120,7 +139,7 @@ int main(int argc, char** argv) {
         double lo = 0.0, hi = 0.0;
         bool all = true;
         for (size_t i = 0; i < Steps().size(); ++i) {
-            const auto it = reporter.times.find(name + "/" + std::to_string(i) + "/iterations:3");
+            const auto it = reporter.times.find(name + "/" + std::to_string(i));
             if (it == reporter.times.end()) {
                 all = false;
                 continue;
