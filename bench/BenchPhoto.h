@@ -38,11 +38,13 @@ inline const std::filesystem::path& Base() {
     return base;
 }
 
-// The test photo scaled bilinearly to 6000 x 4000 and written as a baseline JPEG (quality 90,
-// 4:2:0, no colour profile); made once per process.
-inline const std::string& Jpeg() {
-    static const std::string path = [] {
-        const std::string out = (Base() / "photo-6000x4000.jpg").string();
+// The test photo scaled bilinearly to width x height and written as a baseline JPEG
+// (quality 90, 4:2:0, no colour profile) in the base folder; answers its path.
+inline std::string MakeJpeg(int width, int height) {
+    {
+        const std::string out =
+            (Base() / ("photo-" + std::to_string(width) + "x" + std::to_string(height) + ".jpg"))
+                .string();
         jpeg_decompress_struct in{};
         jpeg_error_mgr inError{};
         in.err = jpeg_std_error(&inError);
@@ -69,21 +71,21 @@ inline const std::string& Jpeg() {
         jpeg_create_compress(&jc);
         FILE* target = std::fopen(out.c_str(), "wb");
         jpeg_stdio_dest(&jc, target);
-        jc.image_width = kW;
-        jc.image_height = kH;
+        jc.image_width = width;
+        jc.image_height = height;
         jc.input_components = 3;
         jc.in_color_space = JCS_RGB;
         jpeg_set_defaults(&jc);
         jpeg_set_quality(&jc, 90, TRUE);
         jpeg_start_compress(&jc, TRUE);
-        std::vector<unsigned char> row(static_cast<size_t>(kW) * 3);
-        for (int y = 0; y < kH; ++y) {
-            const double fy = (y + 0.5) * sh / kH - 0.5;
+        std::vector<unsigned char> row(static_cast<size_t>(width) * 3);
+        for (int y = 0; y < height; ++y) {
+            const double fy = (y + 0.5) * sh / height - 0.5;
             const int y0 = fy < 0 ? 0 : static_cast<int>(fy);
             const int y1 = y0 + 1 < sh ? y0 + 1 : sh - 1;
             const double wy = fy < 0 ? 0 : fy - y0;
-            for (int x = 0; x < kW; ++x) {
-                const double fx = (x + 0.5) * sw / kW - 0.5;
+            for (int x = 0; x < width; ++x) {
+                const double fx = (x + 0.5) * sw / width - 0.5;
                 const int x0 = fx < 0 ? 0 : static_cast<int>(fx);
                 const int x1 = x0 + 1 < sw ? x0 + 1 : sw - 1;
                 const double wx = fx < 0 ? 0 : fx - x0;
@@ -104,7 +106,12 @@ inline const std::string& Jpeg() {
         jpeg_destroy_compress(&jc);
         std::fclose(target);
         return out;
-    }();
+    }
+}
+
+// The 6000 x 4000 photo, made once per process.
+inline const std::string& Jpeg() {
+    static const std::string path = MakeJpeg(kW, kH);
     return path;
 }
 

@@ -2,7 +2,8 @@
 // 6000 x 4000 photo, beside the floor it cannot beat: a plain loop that takes the same bytes
 // through the same formats (24-bit R,G,B into 8.8 samples and back), with its 8.8 buffer
 // allocated outside the timing. After the table the program prints the ratio and the render's
-// peak memory beyond the caller's two images, in bytes per pixel.
+// peak memory beyond the caller's two images, in bytes per pixel. The cold case empties the
+// engine's cache of large blocks before every render, as for the first render of a photo.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -15,6 +16,7 @@
 #include "CIB.h"
 #include "CIBParam.h"
 #include "CIBParamPrv.h"
+#include "Image/IBMemory.h"
 
 namespace {
 
@@ -66,6 +68,17 @@ void BM_ExecFinal_PassThrough(benchmark::State& state) {
     }
 }
 
+void BM_ExecFinal_PassThrough_Cold(benchmark::State& state) {
+    Render r;
+    for (auto _ : state) {
+        state.PauseTiming();
+        IBBlockCache::Release();
+        state.ResumeTiming();
+        if (!r.Run()) state.SkipWithError("ExecFinal failed");
+        benchmark::ClobberMemory();
+    }
+}
+
 void BM_PlainCopy_ThroughRAW88(benchmark::State& state) {
     Photo& p = Data();
     const size_t n = p.source.size();
@@ -81,6 +94,7 @@ void BM_PlainCopy_ThroughRAW88(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ExecFinal_PassThrough)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExecFinal_PassThrough_Cold)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainCopy_ThroughRAW88)->Unit(benchmark::kMillisecond);
 
 long MaxRssKb() {
@@ -101,7 +115,9 @@ int main(int argc, char** argv) {
     const long after = MaxRssKb();
     const int rc = RunWithRatios(argc, argv,
                                  {{"execfinal_passthrough_6000x4000", "BM_ExecFinal_PassThrough",
-                                   "BM_PlainCopy_ThroughRAW88"}});
+                                   "BM_PlainCopy_ThroughRAW88"},
+                                  {"execfinal_passthrough_cold_6000x4000",
+                                   "BM_ExecFinal_PassThrough_Cold", "BM_PlainCopy_ThroughRAW88"}});
     if (ok) {
         std::printf("peak memory execfinal_passthrough_6000x4000: %.2f bytes per pixel\n",
                     (after - before) * 1024.0 / (static_cast<double>(kW) * kH));

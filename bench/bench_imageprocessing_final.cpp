@@ -1,7 +1,9 @@
 // The final run of a 6000 x 4000 photo with every job off (imageProcessingExecFinal: raw
 // working file in, full-size BMP out) beside the I/O floor: reading the same raw file and
-// writing a BMP of the same size with plain stdio.
+// writing a BMP of the same size with plain stdio, made durable the same way ours is (written
+// under a temporary name, fsync, rename).
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <mutex>
@@ -50,13 +52,14 @@ void BM_ExecFinal_StdioFloor(benchmark::State& state) {
     const size_t stride = static_cast<size_t>(w) * 3;
     const size_t padded = (stride + 3) / 4 * 4;
     const std::string out = (bench_photo::Base() / "floor.bmp").string();
+    const std::string temporary = out + ".part";
     for (auto _ : state) {
         std::vector<unsigned char> pixels(stride * h);
         FILE* in = std::fopen(RawPath().c_str(), "rb");
         if (!in || std::fread(pixels.data(), 1, pixels.size(), in) != pixels.size())
             state.SkipWithError("read failed");
         if (in) std::fclose(in);
-        FILE* file = std::fopen(out.c_str(), "wb");
+        FILE* file = std::fopen(temporary.c_str(), "wb");
         unsigned char header[54] = {'B', 'M'};
         const uint32_t image = static_cast<uint32_t>(padded * h);
         auto put = [&](int at, uint32_t v, int n) {
@@ -81,7 +84,9 @@ void BM_ExecFinal_StdioFloor(benchmark::State& state) {
             }
             std::fwrite(row.data(), 1, padded, file);
         }
+        if (std::fflush(file) != 0 || fsync(fileno(file)) != 0) state.SkipWithError("fsync failed");
         std::fclose(file);
+        if (std::rename(temporary.c_str(), out.c_str()) != 0) state.SkipWithError("rename failed");
         benchmark::DoNotOptimize(pixels.data());
     }
 }

@@ -218,22 +218,44 @@ bool CIB::RunPreview(CIBParam& param, CIBImageBase& output, bool commit) {
     return true;
 }
 
+namespace {
+
+// The output layouts a final render of the source can write: the source's own; or, from an
+// 8-bit source, another 8-bit layout. The render's last conversion then writes the caller's
+// rows directly (a DIB output is already a bottom-up B,G,R file body), which saves a pass over
+// the image.
+bool FinalFormatsFit(const CIBImageBase& source, const CIBImageBase& output) {
+    const int in = source.GetColorFormat();
+    const int out = output.GetColorFormat();
+    return in == out || (in != CIBImageBase::CF_RAW8_8 && out != CIBImageBase::CF_RAW8_8);
+}
+
+// The output's stride: the source's for the same layout, otherwise the layout's own.
+bool FinalStrideFits(const CIBImageBase& source, const CIBImageBase& output) {
+    if (source.GetColorFormat() == output.GetColorFormat()) {
+        return output.GetStride() == source.GetStride();
+    }
+    return output.GetStride() == OutputStride(output.GetColorFormat(), output.GetWidth());
+}
+
+}  // namespace
+
 bool CIB::ExecFinal(CIBParam& param, CIBImageBase& source, CIBImageBase& output) {
     if (param.result != 0 || !ValidFormatAndSpace(source) || !ValidFormatAndSpace(output) ||
-        source.GetColorSpace() != output.GetColorSpace() ||
-        source.GetColorFormat() != output.GetColorFormat()) {
+        source.GetColorSpace() != output.GetColorSpace() || !FinalFormatsFit(source, output)) {
         return Fail(IBRESULT_INVALID_ARGUMENT);
     }
     const int w = source.GetWidth();
     const int h = source.GetHeight();
     if (w > kMaxSide || h > kMaxSide) return Fail(IBRESULT_IMAGE_TOO_LARGE);
     if (w < kMinSide || h < kMinSide) return Fail(IBRESULT_IMAGE_TOO_SMALL);
-    if (output.GetWidth() != w || output.GetHeight() != h ||
-        output.GetStride() != source.GetStride() || output.GetImagePtr() == nullptr ||
-        output.GetStride() <= 0 || source.GetImagePtr() == nullptr || source.GetStride() <= 0) {
+    if (output.GetWidth() != w || output.GetHeight() != h || !FinalStrideFits(source, output) ||
+        output.GetImagePtr() == nullptr || output.GetStride() <= 0 ||
+        source.GetImagePtr() == nullptr || source.GetStride() <= 0) {
         return Fail(IBRESULT_INVALID_ARGUMENT);
     }
-    if (static_cast<double>(source.GetStride()) * h > kMaxBytes) {
+    if (static_cast<double>(source.GetStride()) * h > kMaxBytes ||
+        static_cast<double>(output.GetStride()) * h > kMaxBytes) {
         return Fail(IBRESULT_IMAGE_TOO_LARGE);
     }
     ClearBuffer();

@@ -49,7 +49,9 @@ public:
     bool Exec(CIBParam& param, CIBImageBase& output);
     // Preview that drops the pending entries.
     bool ExecNoEntry(CIBParam& param, CIBImageBase& output);
-    // Full-size render of every committed and pending job from the source into the output.
+    // Full-size render of every committed and pending job from the source into the output:
+    // the source's layout and stride, or (from an 8-bit source) any other 8-bit layout with
+    // its own stride, so that the caller gets, say, file-ready DIB rows without a further pass.
     bool ExecFinal(CIBParam& param, CIBImageBase& source, CIBImageBase& output);
     void SetProgressFunction(Progress progress, void* context);
 

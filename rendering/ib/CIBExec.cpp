@@ -210,8 +210,6 @@ void CIB_ExecFinal(CIBParam* param, CIBImageBase* source, CIBImageRAW8_8* result
     CIBJobManager& jobs = prv->jobManager;
     try {
         BindColorSpace(prv, source->GetColorSpace());
-        CIB_MakeSencingImage(*source, images, *param);
-        result->CopyFrom(source);
 
         // The render runs every committed and pending correction once over the whole image;
         // its words stay local, so the committed words keep saying what the previews' slots
@@ -220,6 +218,13 @@ void CIB_ExecFinal(CIBParam* param, CIBImageBase* source, CIBImageRAW8_8* result
         bool reuse[3] = {};
         CIBProcessFlag run;
         CIBMakeFlag(*jobs.getNewJobFlg(), *jobs.getJobFlg(), noSlots, run, reuse);
+
+        // Only the sensing and parameter stages read the analysis images; with nothing for
+        // them to do the render skips making them.
+        const bool analysis =
+            run.getFlg(F::JobFlgSensing) != 0 || run.getFlg(F::JobFlgMakeParam) != 0;
+        CIB_MakeSencingImage(*source, images, *param, analysis);
+        result->CopyFrom(source);
 
         CIBImageRAW8_8 scratch;
         CIB_SensingMain(&images, param, run.getFlg(F::JobFlgSensing));

@@ -5,6 +5,7 @@
 #include "CIBParam.h"
 #include "CIBParamPrv.h"
 #include "Image/CIBException.h"
+#include "Image/ResizeNN.h"
 
 namespace {
 
@@ -43,44 +44,68 @@ void CheckSourceSize(const CIBImageBase& source) {
         throw CIBException(CIBException::IBEX_IMAGE_TOO_SMALL);
 }
 
+// The size the face or luminance image gets from the red-eye image for short side n: a box
+// average down to short side n when the red-eye image is larger, otherwise the size that short
+// side n gives the source (nearest neighbour).
+Size FromRedEyeSize(Size redEye, int w, int h, int n) {
+    if (std::min(redEye.width, redEye.height) > n) {
+        Size s{};
+        CIB_ShortFixSize(redEye.width, redEye.height, n, &s.width, &s.height);
+        return s;
+    }
+    return LimitLongSide(ShortSideTarget(w, h, n));
+}
+
 // Reduces the red-eye image to short side n by box average when it is larger than n; otherwise
 // enlarges it by nearest neighbour to the size that short side n gives the source.
-void MakeFromRedEye(CIBImagesRAW8_0& redEye, CIBImagesRAW8_0& dst, int w, int h, int n) {
+void MakeFromRedEye(CIBImagesRAW8_0& redEye, CIBImagesRAW8_0& dst, Size size, int n) {
     if (ShortSide(redEye) > n) {
         redEye.ResizeAveShortFix(&dst, n);
         return;
     }
-    const Size target = LimitLongSide(ShortSideTarget(w, h, n));
-    redEye.ResizeNN(&dst, target.width, target.height);
+    redEye.ResizeNN(&dst, size.width, size.height);
 }
 
 }  // namespace
 
-void CIB_MakeSencingImage(CIBImageBase& source, CIBParamPrvImage& images, CIBParam& param) {
+IBSensingSizes IB_SensingImageSizes(int width, int height) {
+    // The red-eye image is never enlarged.
+    Size redEye{width, height};
+    if (std::min(width, height) > kRedEyeShort) {
+        redEye = ShortSideTarget(width, height, kRedEyeShort);
+    }
+    const Size face = FromRedEyeSize(redEye, width, height, kFaceShort);
+    const Size luminance = FromRedEyeSize(redEye, width, height, kLuminanceShort);
+    return {redEye.width, redEye.height,   face.width,
+            face.height,  luminance.width, luminance.height};
+}
+
+void CIB_MakeSencingImage(CIBImageBase& source, CIBParamPrvImage& images, CIBParam& param,
+                          bool withImages) {
     CIBParamPrv* prv = param.GetHandle();
     CheckSourceSize(source);
     const int w = source.GetWidth();
     const int h = source.GetHeight();
+    const IBSensingSizes sizes = IB_SensingImageSizes(w, h);
 
-    // The red-eye image is never enlarged.
-    Size redEyeSize{w, h};
-    if (std::min(w, h) > kRedEyeShort) redEyeSize = ShortSideTarget(w, h, kRedEyeShort);
-    images.redEyeImage.ResizeNNFrom(&source, redEyeSize.width, redEyeSize.height);
+    if (withImages) {
+        images.redEyeImage.ResizeNNFrom(&source, sizes.redEyeWidth, sizes.redEyeHeight);
+        MakeFromRedEye(images.redEyeImage, images.faceImage, {sizes.faceWidth, sizes.faceHeight},
+                       kFaceShort);
+        images.faceImage.CopyTo(&images.faceImageYCC);
+        CIBImagesRAW8_0 luminance24;
+        MakeFromRedEye(images.redEyeImage, luminance24,
+                       {sizes.luminanceWidth, sizes.luminanceHeight}, kLuminanceShort);
+        luminance24.CopyTo(&images.luminanceImage);
+    }
+    prv->faceDetectWidth = sizes.faceWidth;
+    prv->faceDetectHeight = sizes.faceHeight;
 
-    MakeFromRedEye(images.redEyeImage, images.faceImage, w, h, kFaceShort);
-    images.faceImage.CopyTo(&images.faceImageYCC);
-    prv->faceDetectWidth = images.faceImage.GetWidth();
-    prv->faceDetectHeight = images.faceImage.GetHeight();
-
-    CIBImagesRAW8_0 luminance24;
-    MakeFromRedEye(images.redEyeImage, luminance24, w, h, kLuminanceShort);
-    luminance24.CopyTo(&images.luminanceImage);
-
-    CIBPositionTransducer& sizes = prv->positionTransducer;
-    sizes.setFaceDetSize(images.faceImage.GetWidth(), images.faceImage.GetHeight());
-    sizes.setRedEyeDetSize(images.redEyeImage.GetWidth(), images.redEyeImage.GetHeight());
-    sizes.setSrcImageSize(w, h);
-    sizes.setTempImageSize(w, h);
+    CIBPositionTransducer& transducer = prv->positionTransducer;
+    transducer.setFaceDetSize(sizes.faceWidth, sizes.faceHeight);
+    transducer.setRedEyeDetSize(sizes.redEyeWidth, sizes.redEyeHeight);
+    transducer.setSrcImageSize(w, h);
+    transducer.setTempImageSize(w, h);
 }
 
 void IB_SetImageMain(CIBImageBase& source, CIBImageRAW8_8& work, CIBParamPrvImage& images,

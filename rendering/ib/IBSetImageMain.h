@@ -15,5 +15,16 @@ void IB_SetImageMain(CIBImageBase& source, CIBImageRAW8_8& work, CIBParamPrvImag
                      int shortSize, CIBParam& param);
 
 // Builds the analysis images alone and tells the photo's position transducer the sizes of all
-// images (the working size equal to the source's until a run sets it).
-void CIB_MakeSencingImage(CIBImageBase& source, CIBParamPrvImage& images, CIBParam& param);
+// images (the working size equal to the source's until a run sets it). Without images only the
+// sizes are told: a run whose sensing and parameter stages have nothing to do reads no analysis
+// image.
+void CIB_MakeSencingImage(CIBImageBase& source, CIBParamPrvImage& images, CIBParam& param,
+                          bool withImages = true);
+
+// Sides of the analysis images of a width x height source, as the builder makes them.
+struct IBSensingSizes {
+    int redEyeWidth, redEyeHeight;
+    int faceWidth, faceHeight;
+    int luminanceWidth, luminanceHeight;
+};
+IBSensingSizes IB_SensingImageSizes(int width, int height);

@@ -4,14 +4,30 @@
 
 #include "CIB.h"
 #include "CIBParam.h"
+#include "Image/IBMemory.h"
 #include "imageprocessing/CDUMAEngine.h"
 
 namespace pelor::sdk::rendering::imageprocessing {
 
+template <>
+uint8_t* DUMAPixelAllocator<uint8_t>::allocate(std::size_t n) {
+    try {
+        return static_cast<uint8_t*>(IBAlloc(n));
+    } catch (const CIBException&) {
+        throw std::bad_alloc();
+    }
+}
+
+template <>
+void DUMAPixelAllocator<uint8_t>::deallocate(uint8_t* p, std::size_t) noexcept {
+    IBFree(p);
+}
+
 namespace {
 
 // Wraps caller memory as the engine's image; false when the engine refuses the layout.
-bool Wrap(CIBImagesRAW8_0& image, duma_imageinfo& info) {
+template <class Image>
+bool Wrap(Image& image, duma_imageinfo& info) {
     try {
         image.SetBufferWithoutCopy(info.pixels.data(), static_cast<int>(info.width),
                                    static_cast<int>(info.height), static_cast<int>(info.stride));
@@ -51,7 +67,7 @@ bool execFinal(duma_imageinfo& source, duma_imageinfo& final, CIBParam* param) {
     auto cib = std::make_unique<CIB>();
     if (!cib->Init()) return false;
     CIBImagesRAW8_0 sourceImage;
-    CIBImagesRAW8_0 finalImage;
+    CIBImagesDIB8_0 finalImage;
     if (!Wrap(sourceImage, source) || !Wrap(finalImage, final)) return false;
     return CDUMAEngine::Get().ExecFinal(*cib, *param, sourceImage, finalImage);
 }

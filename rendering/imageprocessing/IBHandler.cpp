@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "CIB.h"
 #include "CIBParam.h"
+#include "Image/IBMemory.h"
 #include "imageprocessing/DUMASetParam.h"
 #include "util/CFilePtr.h"
 #include "util/CFileUtil.h"
@@ -48,7 +50,7 @@ void freeDataSet(DUMA_DATA_SET& dataSet) {
     dataSet.cib.reset();
     dataSet.output.reset();
     for (duma_imageinfo* info : {&dataSet.source, &dataSet.preview, &dataSet.final})
-        std::vector<uint8_t>().swap(info->pixels);
+        duma_pixels().swap(info->pixels);
     if (State().loadedId == dataSet.id) State().loadedId.clear();
 }
 
@@ -62,9 +64,16 @@ bool freeDUMAMem(const std::string& id) {
     return true;
 }
 
-bool Allocate(duma_imageinfo& info, uint8_t fill) {
+// Gives the image its buffer, filled with `fill`, or left unwritten without one (for a buffer
+// that a read or the render fills whole).
+bool Allocate(duma_imageinfo& info, std::optional<uint8_t> fill) {
     try {
-        info.pixels.assign(info.ByteCount(), fill);
+        if (fill) {
+            info.pixels.assign(info.ByteCount(), *fill);
+        } else {
+            duma_pixels().swap(info.pixels);
+            info.pixels.resize(info.ByteCount());
+        }
         return true;
     } catch (const std::bad_alloc&) {
         return false;
@@ -78,7 +87,7 @@ bool Allocate(duma_imageinfo& info, uint8_t fill) {
 bool preExecSrc(DUMA_DATA_SET& dataSet) {
     util::CFilePtr file(util::CFileUtil::FileOpen(dataSet.rawPath, "rb"));
     if (!file) return false;
-    if (!Allocate(dataSet.source, 0)) return false;
+    if (!Allocate(dataSet.source, std::nullopt)) return false;
     const uint64_t bytes = dataSet.source.ByteCount();
     if (std::fread(dataSet.source.pixels.data(), 1, bytes, file.get()) != bytes) return false;
     try {
@@ -127,6 +136,21 @@ void SetInfo(duma_imageinfo& info, uint32_t width, uint32_t height) {
     info.width = width;
     info.height = height;
     info.stride = static_cast<uint64_t>(width) * 3;
+}
+
+// The final image is a BMP body: its rows are padded to 4 bytes.
+void SetBmpInfo(duma_imageinfo& info, uint32_t width, uint32_t height) {
+    SetInfo(info, width, height);
+    info.stride = (info.stride + 3) / 4 * 4;
+}
+
+// The render writes no padding byte; the file has 0xFF there.
+void FillBmpPadding(duma_imageinfo& info) {
+    const uint64_t row = static_cast<uint64_t>(info.width) * 3;
+    if (info.stride == row) return;
+    for (uint64_t y = 0; y < info.height; ++y) {
+        std::memset(info.pixels.data() + y * info.stride + row, 0xFF, info.stride - row);
+    }
 }
 
 }  // namespace
@@ -184,7 +208,7 @@ bool ibhSetup(const std::string& id, uint32_t width, uint32_t height, const std:
         }
         DUMASetExif(dataSet->cibParam.get(), exif ? *exif : EXIF_FILEINFO{});
         SetInfo(dataSet->source, width, height);
-        SetInfo(dataSet->final, width, height);
+        SetBmpInfo(dataSet->final, width, height);
         uint32_t previewWidth = 0;
         uint32_t previewHeight = 0;
         ibhPreviewSize(width, height, shortSide, previewWidth, previewHeight,
@@ -231,9 +255,10 @@ bool ibhExecFinal(const std::string& id) {
         return false;
     }
     HandlerState& state = State();
-    std::vector<uint8_t>().swap(dataSet->preview.pixels);
+    duma_pixels().swap(dataSet->preview.pixels);
     if (id != state.loadedId && !LoadSource(*dataSet)) return false;
-    if (!Allocate(dataSet->final, 0xFF)) return FailRun(*dataSet, "preExecDst Error ");
+    if (!Allocate(dataSet->final, std::nullopt)) return FailRun(*dataSet, "preExecDst Error ");
+    FillBmpPadding(dataSet->final);
     state.loadedId.clear();
     if (!execFinal(dataSet->source, dataSet->final, dataSet->cibParam.get()))
         return FailRun(*dataSet, "execFinal failed ");
@@ -289,6 +314,9 @@ void ibhFreeAllMemory() {
     state.dataSets.clear();
     state.dataSets.shrink_to_fit();
     state.loadedId.clear();
+    // The engine keeps freed full-size blocks for the next render of a photo; with no photo
+    // left there is none.
+    IBBlockCache::Release();
 }
 
 std::vector<std::string> ibhRegisteredIds() {

@@ -28,8 +28,8 @@ struct DUMA_DATA_SET {
     int32_t currentArtFilter = 0;  // the art filter last accepted; 0 = none
     duma_imageinfo source;
     duma_imageinfo preview;
-    duma_imageinfo final;
-    std::unique_ptr<CIB> cib;                 // null while not loaded
+    duma_imageinfo final;      // the BMP body: bottom-up B,G,R rows padded to 4 bytes
+    std::unique_ptr<CIB> cib;  // null while not loaded
     std::unique_ptr<CIBImagesRAW8_0> output;  // wraps the preview buffer; null while not loaded
     std::unique_ptr<CIBParam> cibParam;       // the job history and Exif values
 };
@@ -82,7 +82,8 @@ const DUMA_DATA_SET* ibhFindDataSet(const std::string& id);
 // The id of the photo whose source is in memory; empty when none.
 const std::string& ibhLoadedId();
 
-// The encoders of the preview and the final image, written through a temporary file.
+// The encoders of the preview and the final image, written through a temporary file. The
+// final image is already a BMP body (see execFinal): it is written after its header as it is.
 bool execJpegEnc(const duma_imageinfo& image, const std::string& path, int subSampling,
                  int quality);
 bool execBmpEnc(const duma_imageinfo& image, const std::string& path);

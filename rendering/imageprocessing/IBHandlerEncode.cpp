@@ -61,11 +61,11 @@ bool execJpegEnc(const duma_imageinfo& image, const std::string& path, int subSa
 }
 
 bool execBmpEnc(const duma_imageinfo& image, const std::string& path) {
-    if (image.width == 0 || image.stride == 0) {
+    const uint64_t paddedRow = (static_cast<uint64_t>(image.width) * 3 + 3) / 4 * 4;
+    if (image.width == 0 || image.stride != paddedRow) {
         std::puts("execBmpEnc param Error ");
         return false;
     }
-    const uint64_t paddedRow = (image.stride + 3) / 4 * 4;
     const uint64_t imageSize = paddedRow * image.height;
     // The header holds 32-bit sizes; a larger image would get a corrupt one.
     if (kBmpHeaderSize + imageSize > UINT32_MAX || image.width > INT32_MAX ||
@@ -78,17 +78,7 @@ bool execBmpEnc(const duma_imageinfo& image, const std::string& path) {
     uint8_t header[kBmpHeaderSize];
     setupBmpHeader(header, image.width, image.height, static_cast<uint32_t>(imageSize));
     if (std::fwrite(header, 1, sizeof header, output.File()) != sizeof header) return false;
-    std::vector<uint8_t> row(paddedRow, 0xFF);
-    for (uint64_t y = image.height; y-- > 0;) {
-        const uint8_t* in = image.pixels.data() + image.stride * y;
-        uint8_t* out = row.data();
-        for (uint32_t x = 0; x < image.width; ++x, in += 3, out += 3) {
-            out[0] = in[2];
-            out[1] = in[1];
-            out[2] = in[0];
-        }
-        if (std::fwrite(row.data(), 1, paddedRow, output.File()) != paddedRow) return false;
-    }
+    if (std::fwrite(image.pixels.data(), 1, imageSize, output.File()) != imageSize) return false;
     return output.Commit();
 }
 

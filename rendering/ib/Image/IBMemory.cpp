@@ -1,8 +1,14 @@
 #include "Image/IBMemory.h"
 
+#include <malloc.h>
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <utility>
 
 #include "Image/CIBException.h"
 
@@ -36,7 +42,88 @@ bool HookAllows(uint64_t size) {
     throw CIBException(CIBException::IBEX_INTERNAL_ERROR);
 }
 
+// The kept large blocks, oldest first, with their usable sizes.
+struct BlockCache {
+    std::mutex mutex;
+    std::pair<void*, std::size_t> blocks[IBBlockCache::kMaxBlocks] = {};
+    int count = 0;
+
+    // A kept block for `size` bytes, or null.
+    void* Take(std::size_t size) {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (int i = count; i-- > 0;) {
+            const std::size_t have = blocks[i].second;
+            if (have >= size && have - size <= size / 8) {
+                void* p = blocks[i].first;
+                for (int j = i; j + 1 < count; ++j) blocks[j] = blocks[j + 1];
+                --count;
+                return p;
+            }
+        }
+        return nullptr;
+    }
+
+    // Keeps the block; answers the one it pushed out (to be freed), or null.
+    void* Keep(void* block, std::size_t size) {
+        std::lock_guard<std::mutex> lock(mutex);
+        void* out = nullptr;
+        if (count == IBBlockCache::kMaxBlocks) {
+            out = blocks[0].first;
+            for (int j = 0; j + 1 < count; ++j) blocks[j] = blocks[j + 1];
+            --count;
+        }
+        blocks[count++] = {block, size};
+        return out;
+    }
+};
+
+// Asks for transparent huge pages over the 2 MiB-aligned inside of a new large block: a first
+// touch then faults once per 2 MiB instead of once per 4 KiB, which halves the cost of a
+// full-size render whose image is new. Only advice: without huge pages nothing changes.
+void AskForHugePages(void* block, std::size_t size) {
+    constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+    const auto start = reinterpret_cast<uintptr_t>(block);
+    const uintptr_t begin = (start + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t end = (start + size) & ~(kHuge - 1);
+    if (end > begin) {
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    }
+}
+
+// Never destroyed: engine objects with static lifetime may free their blocks at exit.
+BlockCache& Cache() {
+    static BlockCache* const cache = new BlockCache;
+    return *cache;
+}
+
 }  // namespace
+
+void IBBlockCache::Release() {
+    BlockCache& cache = Cache();
+    std::pair<void*, std::size_t> blocks[kMaxBlocks];
+    int count = 0;
+    {
+        std::lock_guard<std::mutex> lock(cache.mutex);
+        count = cache.count;
+        std::copy(cache.blocks, cache.blocks + count, blocks);
+        cache.count = 0;
+    }
+    for (int i = 0; i < count; ++i) std::free(blocks[i].first);
+}
+
+int IBBlockCache::Count() {
+    BlockCache& cache = Cache();
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    return cache.count;
+}
+
+std::size_t IBBlockCache::Bytes() {
+    BlockCache& cache = Cache();
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    std::size_t bytes = 0;
+    for (int i = 0; i < cache.count; ++i) bytes += cache.blocks[i].second;
+    return bytes;
+}
 
 void* IBAlloc(unsigned long size) {
     if (size == 0) {
@@ -45,9 +132,17 @@ void* IBAlloc(unsigned long size) {
     if (size > kMaxRequest || !HookAllows(size)) {
         ThrowOutOfMemory();
     }
+    if (size >= IBBlockCache::kMinBytes) {
+        if (void* kept = Cache().Take(size)) {
+            return kept;
+        }
+    }
     void* p = std::malloc(size);
     if (p == nullptr) {
         ThrowOutOfMemory();
+    }
+    if (size >= IBBlockCache::kMinBytes) {
+        AskForHugePages(p, size);
     }
     return p;
 }
@@ -74,6 +169,13 @@ void* IBReAlloc(void* block, int size) {
 }
 
 void IBFree(void* block) {
+    if (block == nullptr) {
+        return;
+    }
+    const std::size_t size = malloc_usable_size(block);
+    if (size >= IBBlockCache::kMinBytes) {
+        block = Cache().Keep(block, size);
+    }
     std::free(block);
 }
 

@@ -9,6 +9,25 @@ void* IBAlloc(unsigned long size);
 void* IBReAlloc(void* block, int size);
 void IBFree(void* block);
 
+// Large blocks (full-size images) are not handed back to the system when freed: the cache keeps
+// the last few so that the next render of the same photo takes them again instead of paying for
+// new pages (first-touch faults and the unmapping cost more than the render itself when nothing
+// is corrected). A request takes a kept block whose size is at least the request and at most an
+// eighth larger. The cache is guarded by a mutex of its own.
+struct IBBlockCache {
+    // Smallest block the cache keeps.
+    static constexpr std::size_t kMinBytes = std::size_t{8} << 20;
+    // How many blocks it keeps at most; a further one pushes the oldest out. A final render
+    // frees three large blocks (source, result, the engine's full-size image), and one more
+    // leaves room for a correction's scratch image.
+    static constexpr int kMaxBlocks = 4;
+    // Hands every kept block back to the system.
+    static void Release();
+    // Blocks and bytes kept now.
+    static int Count();
+    static std::size_t Bytes();
+};
+
 // Memory functions that refuse bad arguments with CIBException(11) before touching any byte.
 void* IBmemcpy(void* dst, unsigned long dstSize, const void* src, unsigned long count);
 void* IBmemmove(void* dst, unsigned long dstSize, void* src, unsigned long count);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -156,6 +157,60 @@ TEST(CIB, AFinalRenderLeavesNoWorkingImage) {
     int major = 0, minor = 1, revision = 1;
     photo.cib.GetVersion(major, minor, revision);
     EXPECT_EQ(major * 100 + minor * 10 + revision, 800);
+}
+
+// From an 8-bit source the final render writes any other 8-bit layout directly: a DIB output
+// holds the source's pixels as bottom-up B,G,R rows (checked by hand against the source bytes)
+// and its padding bytes are left as the caller set them.
+TEST(CIB, AFinalRenderWritesAnotherEightBitLayoutDirectly) {
+    const int w = 37;  // 111 bytes a row: one byte of padding in a DIB
+    const int h = 33;
+    CIBImageRAW8_0 source;
+    IBMakeUniqueSource(source, w, h);
+    const int stride = 112;
+    CallerImage out(w, h, CIBImageBase::CF_DIB8_0, stride);
+    std::fill(out.bytes.begin(), out.bytes.end(), 0xAB);
+    Handle handle;
+    CIB cib;
+    cib.Init();
+    ASSERT_TRUE(cib.ExecFinal(handle.param, source, out.image)) << cib.GetErrorCode();
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* in = source.RowPtr(y);
+        const uint8_t* row = out.bytes.data() + static_cast<size_t>(h - 1 - y) * stride;
+        for (int x = 0; x < w; ++x) {
+            ASSERT_EQ(row[3 * x], in[3 * x + 2]) << x << "," << y;
+            ASSERT_EQ(row[3 * x + 1], in[3 * x + 1]) << x << "," << y;
+            ASSERT_EQ(row[3 * x + 2], in[3 * x]) << x << "," << y;
+        }
+        EXPECT_EQ(row[3 * w], 0xAB) << y;
+    }
+
+    struct Row {
+        CIBImageBase::colorFormat_t format;
+        int stride;
+        bool accepted;
+    };
+    const Row rows[] = {
+        {CIBImageBase::CF_DIB8_0, 112, true},  {CIBImageBase::CF_DIB8_0, 111, false},
+        {CIBImageBase::CF_RGBA8_0, 148, true}, {CIBImageBase::CF_RGBA8_0, 150, false},
+        {CIBImageBase::CF_BGR8_0, 111, true},  {CIBImageBase::CF_RAW8_8, 222, false},
+        {CIBImageBase::CF_RAW8_0, 112, false},  // the source's own layout takes its stride
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.format << " stride " << r.stride);
+        CallerImage o(w, h, r.format, r.stride);
+        CIB c;
+        c.Init();
+        EXPECT_EQ(c.ExecFinal(handle.param, source, o.image), r.accepted);
+        EXPECT_EQ(c.GetErrorCode(), r.accepted ? 0 : 3);
+    }
+    // A 16-bit source renders only into its own layout.
+    CallerImage wide(w, h, CIBImageBase::CF_RAW8_8, 6 * w);
+    CallerImage dib(w, h, CIBImageBase::CF_DIB8_0, stride);
+    CIB c;
+    c.Init();
+    EXPECT_FALSE(c.ExecFinal(handle.param, wide.image, dib.image));
+    EXPECT_EQ(c.GetErrorCode(), 3);
 }
 
 TEST(CIB, TheBoundColourSpaceRefusesAnotherOne) {

@@ -73,6 +73,68 @@ struct CopyCase {
     bool ok;
 };
 
+// The large-block cache: a freed full-size block is taken again by the next request of (about)
+// its size, the oldest kept block goes when one more arrives, and Release hands everything back.
+TEST(IBBlockCache, KeepsLargeBlocksForTheNextRequestOfTheirSize) {
+    IBBlockCache::Release();
+    const unsigned long big = 2 * IBBlockCache::kMinBytes;
+    void* a = IBAlloc(big);
+    IBFree(a);
+    EXPECT_EQ(IBBlockCache::Count(), 1);
+    EXPECT_GE(IBBlockCache::Bytes(), big);
+    // Too large (more than an eighth above) and too small (an eighth below) requests pass by.
+    void* larger = IBAlloc(big + big / 4);
+    EXPECT_NE(larger, a);
+    void* smaller = IBAlloc(big - big / 4);
+    EXPECT_NE(smaller, a);
+    EXPECT_EQ(IBBlockCache::Count(), 1);
+    void* again = IBAlloc(big - 64);
+    EXPECT_EQ(again, a);
+    EXPECT_EQ(IBBlockCache::Count(), 0);
+    // A kept block is still a live heap block: it shrinks like any other, and is then small.
+    again = IBReAlloc(again, 64);
+    IBFree(again);
+    EXPECT_EQ(IBBlockCache::Count(), 0);
+
+    // Fill the cache: `larger` first, then blocks of a size of their own.
+    IBFree(larger);
+    IBFree(smaller);
+    std::vector<void*> more;
+    for (int i = 2; i < IBBlockCache::kMaxBlocks; ++i) {
+        more.push_back(IBAlloc(IBBlockCache::kMinBytes + 4096ul * i));
+    }
+    for (void* p : more) IBFree(p);
+    EXPECT_EQ(IBBlockCache::Count(), IBBlockCache::kMaxBlocks);
+    // One more pushes the oldest, `larger`, out: its size is no longer served from the cache.
+    void* last = IBAlloc(5 * IBBlockCache::kMinBytes);
+    std::memset(last, 7, 5 * IBBlockCache::kMinBytes);  // written through, as a render does
+    IBFree(last);
+    EXPECT_EQ(IBBlockCache::Count(), IBBlockCache::kMaxBlocks);
+    void* other = IBAlloc(big + big / 4);
+    EXPECT_EQ(IBBlockCache::Count(), IBBlockCache::kMaxBlocks);
+    IBFree(other);
+    IBBlockCache::Release();
+    EXPECT_EQ(IBBlockCache::Count(), 0);
+    EXPECT_EQ(IBBlockCache::Bytes(), 0u);
+}
+
+TEST(IBBlockCache, SmallBlocksAreNotKept) {
+    IBBlockCache::Release();
+    IBFree(IBAlloc(IBBlockCache::kMinBytes - 1));
+    IBFree(IBAlloc(4096));
+    EXPECT_EQ(IBBlockCache::Count(), 0);
+}
+
+TEST(IBBlockCache, TheTestHookStillFailsRequestsTheCacheCouldServe) {
+    IBBlockCache::Release();
+    IBFree(IBAlloc(IBBlockCache::kMinBytes));
+    IBAllocTestHook::FailAfter(0);
+    ExpectIBThrow([] { IBAlloc(IBBlockCache::kMinBytes); }, 2);
+    IBAllocTestHook::Reset();
+    EXPECT_EQ(IBBlockCache::Count(), 1);
+    IBBlockCache::Release();
+}
+
 TEST(IBmemcpy, RefusesMismatchedSizesWithoutTouchingMemory) {
     const CopyCase cases[] = {{10, 10, true}, {12, 10, false}, {10, 12, false}, {0, 0, true}};
     for (const CopyCase& c : cases) {

@@ -87,6 +87,24 @@ TEST(IBSetImageMain, WorkingAndAnalysisSizes) {
         EXPECT_EQ((Size{t.redEyeDetWidth, t.redEyeDetHeight}), c.redEye);
         EXPECT_EQ((Size{t.srcWidth, t.srcHeight}), c.src);
         EXPECT_EQ((Size{t.tempWidth, t.tempHeight}), c.src);
+
+        // The sizes alone, as the final render tells them when it makes no analysis image.
+        const IBSensingSizes sizes = IB_SensingImageSizes(c.src.w, c.src.h);
+        EXPECT_EQ((Size{sizes.redEyeWidth, sizes.redEyeHeight}), c.redEye);
+        EXPECT_EQ((Size{sizes.faceWidth, sizes.faceHeight}), c.face);
+        EXPECT_EQ((Size{sizes.luminanceWidth, sizes.luminanceHeight}), c.luminance);
+        Photo bare;
+        CIB_MakeSencingImage(src, bare.images, bare.param, false);
+        EXPECT_EQ(bare.images.redEyeImage.GetImagePtr(), nullptr);
+        EXPECT_EQ(bare.images.faceImage.GetImagePtr(), nullptr);
+        EXPECT_EQ(bare.images.luminanceImage.GetImagePtr(), nullptr);
+        const CIBPositionTransducer& b = bare.param.handle->positionTransducer;
+        EXPECT_EQ((Size{b.faceDetWidth, b.faceDetHeight}), c.face);
+        EXPECT_EQ((Size{b.redEyeDetWidth, b.redEyeDetHeight}), c.redEye);
+        EXPECT_EQ((Size{b.srcWidth, b.srcHeight}), c.src);
+        EXPECT_EQ((Size{b.tempWidth, b.tempHeight}), c.src);
+        EXPECT_EQ((Size{bare.param.handle->faceDetectWidth, bare.param.handle->faceDetectHeight}),
+                  c.face);
     }
 }
 

@@ -163,8 +163,10 @@ public:
     }
     bool ExecFinal(CIB&, CIBParam&, CIBImageBase& source, CIBImageBase& output) override {
         calls.push_back("ExecFinal");
-        std::memcpy(output.GetImagePtr(), source.GetImagePtr(),
-                    static_cast<size_t>(source.GetStride()) * source.GetHeight());
+        // A render with nothing to do: the source's pixels in the output's layout.
+        CIBImageRAW8_8 pixels(source.GetColorSpace());
+        pixels.CopyFrom(&source);
+        pixels.CopyTo(&output);
         return true;
     }
 

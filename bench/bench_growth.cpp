@@ -1,0 +1,165 @@
+// How the main road's cost grows with the photo: the import (createImage at full size, no pixel
+// budget) and the final render with every job off (imageProcessingExecFinal: raw working file
+// in, full-size BMP out) of the same photo at 6, 12, 24 and 48 megapixels (3:2, made from a
+// test photo). A ratio of the program with itself: for each step, the slowest median time per
+// pixel over the fastest across the four sizes (1.000 is perfectly linear growth). After the table
+// it prints each step's peak memory per pixel at each size, measured in a child process beyond the
+// child's own baseline.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "BenchPhoto.h"
+#include "Image/IBMemory.h"
+#include "image/CImageManager.h"
+#include "imageprocessing/CIBWrapper.h"
+
+namespace {
+
+namespace ip = pelor::sdk::rendering::imageprocessing;
+
+struct Step {
+    int megapixels;
+    int width;
+    int height;
+    std::string jpeg;
+    std::string id;  // of the photo imported once for the final render
+};
+
+std::vector<Step>& Steps() {
+    static std::vector<Step> steps = {
+        {6, 3000, 2000, {}, {}},
+        {12, 4243, 2828, {}, {}},
+        {24, 6000, 4000, {}, {}},
+        {48, 8485, 5657, {}, {}},
+    };
+    return steps;
+}
+
+double Pixels(const Step& s) {
+    return static_cast<double>(s.width) * s.height;
+}
+
+// Imports the photo at full size; answers its id, empty on failure.
+std::string Import(const Step& s) {
+    const std::string request =
+        nlohmann::json{{"url", s.jpeg}, {"shortSize", 256}, {"imageSizeUpperLimit", 1}}.dump();
+    const auto reply =
+        nlohmann::json::parse(pelor::sdk::rendering::image::CImageManager().CreateImage(request));
+    return reply.value("id", std::string());
+}
+
+bool Final(const Step& s) {
+    return ip::CIBWrapper().execFinalToIB(s.id).find("\"OK\"") != std::string::npos;
+}
+
+void BM_Import(benchmark::State& state) {
+    const Step& s = Steps()[static_cast<size_t>(state.range(0))];
+    Import(s);  // warm: the JPEG in the page cache
+    for (auto _ : state) {
+        if (Import(s).empty()) state.SkipWithError("import failed");
+    }
+}
+
+void BM_Final(benchmark::State& state) {
+    const Step& s = Steps()[static_cast<size_t>(state.range(0))];
+    if (s.id.empty() || !Final(s)) state.SkipWithError("final render failed");
+    for (auto _ : state) {
+        if (!Final(s)) state.SkipWithError("final render failed");
+    }
+}
+
+// Both steps end in an fsync, whose time on a shared disk varies from run to run far more than
+// the work does: each size runs seven times and the median counts.
+BENCHMARK(BM_Import)
+    ->DenseRange(0, 3)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_Final)
+    ->DenseRange(0, 3)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true);
+
+// Keeps the median time of every benchmark by function and size ("BM_Final/2").
+class GrowthReporter : public benchmark::ConsoleReporter {
+public:
+    GrowthReporter() : benchmark::ConsoleReporter(OO_Tabular) {}
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" &&
+                !run.error_occurred) {
+                times[run.run_name.function_name + "/" + run.run_name.args] =
+                    run.GetAdjustedRealTime();
+            }
+        }
+        benchmark::ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Large blocks always mapped anew and unmapped when freed: otherwise the heap's sliding
+    // mapping threshold lets a child reuse heap memory its parent already holds, and the peak
+    // misses it.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    for (Step& s : Steps()) {
+        s.jpeg = bench_photo::MakeJpeg(s.width, s.height);
+        s.id = Import(s);
+    }
+    // Peak memory first, each measurement in a child of its own that starts without the blocks
+    // the imports left in the engine's cache (a child reusing them would not show them).
+    IBBlockCache::Release();
+    const long baseline = bench_photo::ChildPeakKiB([] {});
+    std::vector<long> importPeak, finalPeak;
+    for (const Step& s : Steps()) {
+        importPeak.push_back(bench_photo::ChildPeakKiB([&] { Import(s); }));
+        finalPeak.push_back(bench_photo::ChildPeakKiB([&] { Final(s); }));
+    }
+
+    benchmark::Initialize(&argc, argv);
+    GrowthReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    for (const char* step : {"import", "final"}) {
+        const std::string name = std::string(step) == "import" ? "BM_Import" : "BM_Final";
+        double lo = 0.0, hi = 0.0;
+        bool all = true;
+        for (size_t i = 0; i < Steps().size(); ++i) {
+            const auto it = reporter.times.find(name + "/" + std::to_string(i));
+            if (it == reporter.times.end()) {
+                all = false;
+                continue;
+            }
+            const double nsPerPixel = it->second * 1e6 / Pixels(Steps()[i]);  // time in ms
+            std::printf("ns per pixel %s_%dmp: %.3f\n", step, Steps()[i].megapixels, nsPerPixel);
+            lo = lo == 0.0 ? nsPerPixel : std::min(lo, nsPerPixel);
+            hi = std::max(hi, nsPerPixel);
+        }
+        if (all && lo > 0.0) {
+            std::printf("ratio growth_%s_max_over_min_ns_per_pixel: %.3f\n", step, hi / lo);
+        }
+    }
+    for (size_t i = 0; i < Steps().size(); ++i) {
+        const double pixels = Pixels(Steps()[i]);
+        std::printf("peak memory %dmp: import %.2f, final %.2f bytes per pixel\n",
+                    Steps()[i].megapixels, (importPeak[i] - baseline) * 1024.0 / pixels,
+                    (finalPeak[i] - baseline) * 1024.0 / pixels);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(bench_photo::Base(), ignored);
+    return 0;
+}
