@@ -65,11 +65,12 @@ protected:
         s.Get("/file", [](const httplib::Request&, httplib::Response& r) {
             r.set_content("file body", "application/octet-stream");
         });
-        // Stalls its first three answers past the one-second time-out, then answers.
+        // Stalls its first three answers well past the one-second time-out (a busy machine may
+        // notice the time-out late), then answers.
         s.Get("/flaky", [this](const httplib::Request&, httplib::Response& r) {
             if (++m_FlakyCount <= 3) {
                 std::unique_lock<std::mutex> lock(m_Mutex);
-                m_Cond.wait_for(lock, std::chrono::milliseconds(1800),
+                m_Cond.wait_for(lock, std::chrono::milliseconds(4000),
                                 [this] { return m_Released; });
             }
             r.set_content("flaky body", "application/octet-stream");
