@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <set>
 #include <thread>
 
@@ -122,24 +123,51 @@ json FailureWith(int code, const char* message, const json& extras) {
     return want;
 }
 
+// Whether a demangled name belongs to the correction engine's interface, written from the list
+// of what the engine hands out rather than from the linker script.
+bool IsEngineInterface(const std::string& name) {
+    static const std::regex kEngine(
+        "(vtable for |typeinfo for |typeinfo name for )?"
+        "(CIBImage[A-Za-z0-9_]*(<.*>)?|CIBMatrixY(32|64)|CIBException|CIBExif|CIBParam|CIB|"
+        "CIBCorrectionParam[1-4]00|CIBCorrectionParamProducer[1-4]00)"
+        "(::.*)?|"
+        "CIB_(ParamInit|ParamExit|RemoveAllJob|LockJobList|GetFaceDetectImageSize|"
+        "SetFaceDetectMode|CheckDeviceType|GetDebugObj|GetVersion|TransPosition|"
+        "GetCorrectionParam|SetCorrectionParam|EffectMiniatureGetCorrectWidht|SetObjectMask|"
+        "IsAdobeRGB|SetExif[A-Za-z]+|[A-Za-z]+(On|Off|Status|JobBack|JobBakc|JobForward|PosNum|"
+        "Pos)|GetCurrentTime|strcpy|sprintf|printf)\\(.*|"
+        "CIBPositionTransducer::resizeSrcImageSize\\(.*|"
+        "IB(Alloc|ReAlloc|Free)\\(.*|PDCMemLeakCheck\\(\\)|"
+        "FID_FaceDetectScoreTh|RVV_FaceDetectScoreTh");
+    return std::regex_match(name, kEngine);
+}
+
 TEST(CApi, ExportsExactlyTheInterface) {
-    std::unique_ptr<FILE, int (*)(FILE*)> nm(popen("nm -D --defined-only " PLSDK_RENDERING_SO, "r"),
-                                             pclose);
+    std::unique_ptr<FILE, int (*)(FILE*)> nm(
+        popen("nm -DC --defined-only " PLSDK_RENDERING_SO, "r"), pclose);
     ASSERT_TRUE(nm);
-    std::set<std::string> functions;
+    std::set<std::string> functions, engine;
     int data = 0, other = 0;
-    char line[4096];
+    char line[8192];
     while (std::fgets(line, sizeof line, nm.get())) {
         char type = 0;
-        char name[4000] = {};
-        if (std::sscanf(line, "%*s %c %3999s", &type, name) != 2) continue;
-        const std::string symbol = name;
-        if (type == 'T' && symbol.find("_Z") != 0)
-            functions.insert(symbol);
-        else if (symbol.find("CJsonKeyConstants") != std::string::npos)
+        int used = 0;
+        if (std::sscanf(line, "%*s %c %n", &type, &used) != 1 || used == 0) continue;
+        std::string symbol = line + used;
+        while (!symbol.empty() && (symbol.back() == '\n' || symbol.back() == ' '))
+            symbol.pop_back();
+        if (type == 'A') continue;
+        if (symbol.find("CJsonKeyConstants") != std::string::npos)
             ++data;
-        else if (symbol.find("getRetrun") == std::string::npos && type != 'A')
-            ++other;
+        else if (symbol.find("getRetrun") == 0)
+            continue;
+        else if (IsEngineInterface(symbol))
+            engine.insert(symbol);
+        else if (type == 'T' && symbol.find('(') == std::string::npos &&
+                 symbol.find(':') == std::string::npos)
+            functions.insert(symbol);
+        else
+            ADD_FAILURE() << "leaves the library: " << symbol, ++other;
     }
     EXPECT_EQ(functions.size(), 52u);
     for (const char* fn : {"initSdk", "termSDK", "freeReturnValue", "startDiscovery",
@@ -147,6 +175,39 @@ TEST(CApi, ExportsExactlyTheInterface) {
         EXPECT_TRUE(functions.count(fn)) << fn;
     EXPECT_EQ(data, 185);  // the key constants and the capability key list
     EXPECT_EQ(other, 0) << "nothing else leaves the library";
+
+    // One of each kind of the engine's interface; its own routines stay inside.
+    for (const char* name : {"CIB_ParamInit(CIBParam*)",
+                             "CIB_ParamExit(void*)",
+                             "CIB::Exec(CIBParam&, CIBImageBase&)",
+                             "CIB_GetVersion(int&, int&, int&)",
+                             "CIB_SepiaTransJobBakc(CIBParam*)",
+                             "CIB_AutoImageFixOn(CIBParam*, bool, bool, bool, int)",
+                             "CIB_AdjustImageCMYDJobForward(CIBParam*)",
+                             "CIB_EffectPinholeOff(CIBParam*)",
+                             "CIB_FaceDetectStatus(CIBParam*)",
+                             "CIB_GetFacePos(CIBParam*, CIBFacePosition*, int)",
+                             "CIB_TransPosition(CIBParam*, CIBTransInfo&)",
+                             "CIBPositionTransducer::resizeSrcImageSize(CIBParamPrv*, int, int)",
+                             "CIB_SetExifGamma(CIBParam*, stCibRational)",
+                             "CIB_IsAdobeRGB(CIBParam*)",
+                             "CIB_GetCorrectionParam(CIBParam*, CIBCorrectionParam400*, bool)",
+                             "CIBCorrectionParamProducer400::getCorrectionParam(CIBParamPrv*, "
+                             "CIBCorrectionParam400*, bool)",
+                             "CIB_EffectMiniatureGetCorrectWidht(CIBParam*, int)",
+                             "CIB_GetCurrentTime()",
+                             "PDCMemLeakCheck()",
+                             "FID_FaceDetectScoreTh",
+                             "RVV_FaceDetectScoreTh",
+                             "CIBImageRAW8_8::CopyTo(CIBImageBGR8_0*)",
+                             "CIBImageY8::MakeIntegralImage(CIBMatrixY32*)",
+                             "vtable for CIBImageRAW8_8",
+                             "typeinfo for CIBCorrectionParam400"})
+        EXPECT_TRUE(engine.count(name)) << name;
+    for (const std::string& name : engine) {
+        EXPECT_EQ(name.find("CIB_CopyTo"), std::string::npos) << name;
+        EXPECT_EQ(name.find("CIB_ConvertColorSpace"), std::string::npos) << name;
+    }
 }
 
 TEST(CApi, GuardedCallsBeforeInitAnswerInitError) {
