@@ -207,9 +207,11 @@ void PLImage::CoverSize(uint64_t w, uint64_t h, uint64_t width, uint64_t height,
         newWidth = H * r;
         newHeight = H;
     }
-    // Whole pixels that still cover the request; the tolerance keeps 400.0000001 at 400.
-    outWidth = std::max<uint64_t>(1, static_cast<uint64_t>(std::ceil(newWidth - 1e-6)));
-    outHeight = std::max<uint64_t>(1, static_cast<uint64_t>(std::ceil(newHeight - 1e-6)));
+    // The exact size to the nearest pixel, never below the request. Rounding up instead would
+    // grow a copy of a copy by a pixel at each step (a 741 x 500 photo through a 370 x 250 copy
+    // came back 741 x 502).
+    outWidth = std::max<uint64_t>({1, width, static_cast<uint64_t>(std::llround(newWidth))});
+    outHeight = std::max<uint64_t>({1, height, static_cast<uint64_t>(std::llround(newHeight))});
 }
 
 bool PLImage::writeToPNG(const std::string& source, const std::string& target) {

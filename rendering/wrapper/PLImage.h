@@ -37,7 +37,9 @@ public:
     bool resizeToPNG(const std::string& source, const std::string& target, uint64_t width,
                      uint64_t height);
 
-    // The size resizeToPNG makes from an image of w x h for a request of width x height.
+    // The size resizeToPNG makes from an image of w x h for a request of width x height: the
+    // scaled size that covers the request, each side rounded to the nearest pixel but never
+    // below the request.
     static void CoverSize(uint64_t w, uint64_t h, uint64_t width, uint64_t height,
                           uint64_t& outWidth, uint64_t& outHeight);
 
