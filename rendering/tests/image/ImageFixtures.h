@@ -171,6 +171,26 @@ inline JpegInfo ReadJpegInfo(const std::string& path) {
     return out;
 }
 
+// The 64 values of quantisation table `slot` (0: luminance) as the file stores them, in
+// zig-zag order; empty when the file has no such table.
+inline std::vector<int> ReadQuantTable(const std::string& path, int slot = 0) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) throw std::runtime_error("cannot read " + path);
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr error{};
+    info.err = jpeg_std_error(&error);
+    jpeg_create_decompress(&info);
+    jpeg_stdio_src(&info, file);
+    jpeg_read_header(&info, TRUE);
+    std::vector<int> values;
+    if (const JQUANT_TBL* table = info.quant_tbl_ptrs[slot]) {
+        for (int i = 0; i < DCTSIZE2; ++i) values.push_back(table->quantval[i]);
+    }
+    jpeg_destroy_decompress(&info);
+    std::fclose(file);
+    return values;
+}
+
 struct PngOptions {
     PngOptions(int depth = 8, bool interlace = false, std::vector<uint8_t> profile = {})
         : bitDepth(depth), interlaced(interlace), icc(std::move(profile)) {}
