@@ -341,6 +341,20 @@ TEST(CApi, InitSdkLaysOutTheBaseFolder) {
     EXPECT_EQ(json::parse(lib.Call0("getVersion"))["result"], "true");
 }
 
+TEST(CApi, InitSdkWithoutABaseFolderIsRefused) {
+    TempBase base;
+    CApiLibrary lib;
+    for (const char* config : {"{}", "{\"basePath\":\"\"}", "{\"Version\":3}", "nope",
+                               "{\"basePath\":\"/proc/no/such/place\"}"}) {
+        EXPECT_EQ(lib.Get<plsdk_test::IntFn1>("initSdk")(config), 0) << config;
+        EXPECT_EQ(json::parse(lib.Call0("getVersion"))["code"], 2001) << config;
+    }
+    // Nothing was laid out in the working folder.
+    for (const char* sub : {"image", "svgs", "settings", "log"})
+        EXPECT_FALSE(std::filesystem::exists(base.Path(sub))) << sub;
+    ASSERT_EQ(lib.Get<plsdk_test::IntFn1>("initSdk")(base.Config().c_str()), 1);
+}
+
 TEST(CApi, TermSdkFirstMakesTheLibraryCountAsInitialised) {
     TempBase base;
     CApiLibrary lib;
