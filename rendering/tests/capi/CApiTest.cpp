@@ -296,6 +296,24 @@ TEST(CApi, ResultBlocksHoldTheTextAndItsNul) {
     }
 }
 
+// A job naming a printer that was never found or added is refused, with an empty job id,
+// however good the rest of the request is.
+TEST(CApi, AJobForAnUnknownPrinterAnswersArgumentError) {
+    TempBase base;
+    CApiLibrary lib;
+    ASSERT_EQ(lib.Get<plsdk_test::IntFn1>("initSdk")(base.Config().c_str()), 1);
+    const std::string page = base.Path("page1.jpg");
+    std::ofstream(page) << "x";
+    const json want = {
+        {"result", "false"}, {"jobId", ""}, {"code", 2002}, {"message", "Argument error"}};
+    for (const char* call : {"createImgJob", "createDocJob"}) {
+        for (const json& pages : {json(page), json::array({page, page})}) {
+            const json request = {{"printerId", "no-such-printer"}, {"printImage", pages}};
+            EXPECT_EQ(json::parse(lib.Call1(call, request.dump().c_str())), want) << call;
+        }
+    }
+}
+
 TEST(CApi, RequestsThatAreNotJsonAnswerArgumentError) {
     TempBase base;
     CApiLibrary lib;
