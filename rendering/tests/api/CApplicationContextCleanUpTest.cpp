@@ -134,6 +134,23 @@ TEST_F(CleanUpTest, RegisteredPhotosKeepTheirFiles) {
     EXPECT_FALSE(Has("svgs/" + id + ".jpg"));
 }
 
+// An import writes its files before its photo is registered (the working file) and after (the
+// thumbnail): while it is under way, a pass spares them too.
+TEST_F(CleanUpTest, AnImportUnderWayKeepsItsFiles) {
+    const std::string id = "7c9e6679-7425-40de-944b-e07fc1f90ae7";
+    const std::string files[] = {"image/" + id + "_orig.tmp", "image/" + id + "_orig.tmp.part1",
+                                 "svgs/" + id + ".jpg", "image/asis_" + id + ".png"};
+    auto& context = CApplicationContext::GetInstance();
+    {
+        const ip::CIBWrapper::ImportInProgress importing(id);
+        for (const std::string& f : files) Touch(f);
+        context.cleanDirectories(CApplicationContext::CLEANUP_ALL);
+        for (const std::string& f : files) EXPECT_TRUE(Has(f)) << f;
+    }
+    context.cleanDirectories(CApplicationContext::CLEANUP_ALL);
+    for (const std::string& f : files) EXPECT_FALSE(Has(f)) << f;
+}
+
 // Requests during a pass wait for it, and only the latest of them runs afterwards: with the
 // engine lock held the first pass (keeping working files) cannot finish; a request to clean
 // everything and then one to keep working files arrive meanwhile.
