@@ -144,6 +144,7 @@ struct JpegInfo {
     bool progressive = false;
     bool arithmetic = false;
     int colorSpace = 0;
+    std::vector<int> quant[2];  // luminance and chrominance quantisers, natural order
 };
 
 inline JpegInfo ReadJpegInfo(const std::string& path) {
@@ -166,29 +167,13 @@ inline JpegInfo ReadJpegInfo(const std::string& path) {
     out.progressive = info.progressive_mode;
     out.arithmetic = info.arith_code;
     out.colorSpace = info.jpeg_color_space;
-    jpeg_destroy_decompress(&info);
-    std::fclose(file);
-    return out;
-}
-
-// The 64 values of quantisation table `slot` (0: luminance) as the file stores them, in
-// zig-zag order; empty when the file has no such table.
-inline std::vector<int> ReadQuantTable(const std::string& path, int slot = 0) {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) throw std::runtime_error("cannot read " + path);
-    jpeg_decompress_struct info{};
-    jpeg_error_mgr error{};
-    info.err = jpeg_std_error(&error);
-    jpeg_create_decompress(&info);
-    jpeg_stdio_src(&info, file);
-    jpeg_read_header(&info, TRUE);
-    std::vector<int> values;
-    if (const JQUANT_TBL* table = info.quant_tbl_ptrs[slot]) {
-        for (int i = 0; i < DCTSIZE2; ++i) values.push_back(table->quantval[i]);
+    for (int slot = 0; slot < 2; ++slot) {
+        if (const JQUANT_TBL* table = info.quant_tbl_ptrs[slot])
+            out.quant[slot].assign(table->quantval, table->quantval + DCTSIZE2);
     }
     jpeg_destroy_decompress(&info);
     std::fclose(file);
-    return values;
+    return out;
 }
 
 struct PngOptions {

@@ -43,8 +43,8 @@ int MaxDifference(const fx::Pixels& a, const fx::Pixels& b) {
 
 // The platform's compression factor 1.0: every quantiser 1, no chroma subsampling.
 void ExpectHighestQuality(const std::string& path) {
-    EXPECT_EQ(fx::ReadQuantTable(path, 0), std::vector<int>(64, 1));
     const fx::JpegInfo info = fx::ReadJpegInfo(path);
+    EXPECT_EQ(info.quant[0], std::vector<int>(64, 1));
     ASSERT_EQ(info.components, 3);
     for (int c = 0; c < 3; ++c) {
         EXPECT_EQ(info.h[c], 1);

@@ -35,6 +35,12 @@ Decoded DecodeJpeg(const std::string& bytes) {
         info.out_color_space = JCS_RGB;
         out.lumaH = info.comp_info[0].h_samp_factor;
         out.lumaV = info.comp_info[0].v_samp_factor;
+        for (int i = 0; i < 8; ++i) {
+            if (info.quant_tbl_ptrs[0])
+                out.lumaQuant.push_back(info.quant_tbl_ptrs[0]->quantval[i]);
+            if (info.quant_tbl_ptrs[1])
+                out.chromaQuant.push_back(info.quant_tbl_ptrs[1]->quantval[i]);
+        }
         jpeg_start_decompress(&info);
         out.width = info.output_width;
         out.height = info.output_height;
@@ -65,28 +71,6 @@ std::string FromBase64(const std::string& text) {
         }
     }
     return bytes;
-}
-
-// The first row of the luminance and of the chrominance quantisation table (natural order).
-struct QuantRows {
-    std::vector<int> luma, chroma;
-};
-
-QuantRows ReadQuantRows(const std::string& bytes) {
-    QuantRows out;
-    jpeg_decompress_struct info{};
-    jpeg_error_mgr error{};
-    info.err = jpeg_std_error(&error);
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-    if (jpeg_read_header(&info, TRUE) == JPEG_HEADER_OK) {
-        for (int i = 0; i < 8; ++i) {
-            if (info.quant_tbl_ptrs[0]) out.luma.push_back(info.quant_tbl_ptrs[0]->quantval[i]);
-            if (info.quant_tbl_ptrs[1]) out.chroma.push_back(info.quant_tbl_ptrs[1]->quantval[i]);
-        }
-    }
-    jpeg_destroy_decompress(&info);
-    return out;
 }
 
 // Writes R,G,B rows as a baseline JPEG with plain libjpeg and no colour profile (so sRGB).
@@ -204,17 +188,17 @@ TEST_F(PipelineEndToEnd, JpegQualityIsNinetyWhenTheConfigurationGivesNone) {
     const json created = Import("rocket.jpg");
     ASSERT_TRUE(created.contains("id")) << created.dump();
     const std::string thumbnail = created["imageData"];
-    const QuantRows thumb = ReadQuantRows(FromBase64(thumbnail.substr(23)));
-    EXPECT_EQ(thumb.luma, luma);
-    EXPECT_EQ(thumb.chroma, chroma);
+    const Decoded thumb = DecodeJpeg(FromBase64(thumbnail.substr(23)));
+    EXPECT_EQ(thumb.lumaQuant, luma);
+    EXPECT_EQ(thumb.chromaQuant, chroma);
 
     const json reply =
         Call("imageProcessingExecNormal", json{{"print-image-id", created["id"]}}.dump());
     const std::string url = reply.value("path", "");
     ASSERT_GT(url.size(), 23u) << reply.dump();
-    const QuantRows preview = ReadQuantRows(FromBase64(url.substr(23)));
-    EXPECT_EQ(preview.luma, luma);
-    EXPECT_EQ(preview.chroma, chroma);
+    const Decoded preview = DecodeJpeg(FromBase64(url.substr(23)));
+    EXPECT_EQ(preview.lumaQuant, luma);
+    EXPECT_EQ(preview.chromaQuant, chroma);
 }
 
 TEST_F(PipelineEndToEnd, JobsPreviewsUndoRedoAndTheFinalImage) {
