@@ -90,10 +90,10 @@ void CIBWrapper::freeIBAllMemory() {
 
 namespace {
 
-// Under g_imgProcessMutex.
+// Under g_imgProcessMutex. Never destroyed, as a detached clean-up pass may read it at exit.
 std::multiset<std::string>& ImportsInProgress() {
-    static std::multiset<std::string> ids;
-    return ids;
+    static auto* const ids = new std::multiset<std::string>;
+    return *ids;
 }
 
 }  // namespace

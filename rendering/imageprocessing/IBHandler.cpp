@@ -25,9 +25,11 @@ struct HandlerState {
     int32_t jpegSubSampling = 0;
 };
 
+// Never destroyed: a detached folder clean-up pass may still read the registered ids while the
+// process exits.
 HandlerState& State() {
-    static HandlerState state;
-    return state;
+    static HandlerState* const state = new HandlerState;
+    return *state;
 }
 
 DUMA_DATA_SET* searchDataSetDUMA(const std::string& id) {
