@@ -1,6 +1,7 @@
 // A small host of the rendering library: loads the shared library with dlopen, as the desktop
 // application does, imports one photo, switches on the automatic photo fix and a sepia toning,
-// writes the preview and the full-size image and prints where they are.
+// writes the preview and the full-size image and prints where they are. A PNG photo, which the
+// library imports without correction, gets its working PNG and thumbnail printed instead.
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -128,6 +129,17 @@ int main(int argc, char** argv) {
     const std::string id = created["id"];
     std::printf("imported %s: %s x %s\n", id.c_str(), created["width"].dump().c_str(),
                 created["height"].dump().c_str());
+
+    // A PNG photo is imported as it is: its working copy and thumbnail are PNG files under
+    // an "asis_" id, and the correction calls do not take it.
+    if (id.rfind("asis_", 0) == 0) {
+        std::printf("PNG photos are imported without correction\n");
+        std::printf("working image: %s\n", (base / "image" / (id + ".png")).c_str());
+        std::printf("thumbnail: %s\n", (base / "svgs" / (id + ".png")).c_str());
+        return Check("cleanUpGarbage", Parse(lib.Call("cleanUpGarbage", R"({"cleanUpMode":1})")))
+                   ? 0
+                   : 1;
+    }
 
     const nlohmann::json autoFix = {{"print-image-id", id},   {"processType", 1001},
                                     {"autoRedEyeFlag", true}, {"expWBFlag", true},

@@ -125,8 +125,9 @@ bool CTavoController::InitSdk(const std::string& configText) {
     try {
         config.SetConfig(configText);
         config.GetValue("basePath", basePath);
-        if (!basePath.empty() && !CFileUtil::Exists(basePath) &&
-            CFileUtil::CreateDirectory(basePath) == -1) {
+        // Without a base folder every file would land in the working folder of the host.
+        if (basePath.empty() ||
+            (!CFileUtil::Exists(basePath) && CFileUtil::CreateDirectory(basePath) == -1)) {
             std::printf("!! basePath(%s) Create error !! \n", basePath.c_str());
             return false;
         }
@@ -139,6 +140,9 @@ bool CTavoController::InitSdk(const std::string& configText) {
         config.GetTavoLoggerValue("logFileName", logFileName);
     } catch (const CTavoException&) {
         std::printf("!! in_config error !! \n");
+    }
+    if (basePath.empty()) {
+        return false;  // a configuration that could not be read names no base folder either
     }
 
     CApplicationContext::GetInstance().Initialize(basePath, settingsVersion);

@@ -65,6 +65,8 @@ int CPrintImage::CreateImage(const std::string& photoPath, const std::string& im
         return CTavoErrorMessage::TAVOSDK_DISK_FULL_ERROR;
     }
     m_Id = Util::CreateUUID();
+    // The files written from here on belong to this import until it answers.
+    const imageprocessing::CIBWrapper::ImportInProgress inProgress(m_Id);
     for (const std::string* folder : {&imageFolder, &thumbnailFolder}) {
         const std::string path = Url::GetDirectory(*folder);
         if (CFileUtil::CreateDirectory(path) == -1) {

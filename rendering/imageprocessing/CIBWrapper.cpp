@@ -1,6 +1,7 @@
 #include "imageprocessing/CIBWrapper.h"
 
 #include <limits>
+#include <set>
 
 #include "CReply.h"
 #include "imageprocessing/IBHandler.h"
@@ -87,8 +88,33 @@ void CIBWrapper::freeIBAllMemory() {
     ibhFreeAllMemory();
 }
 
+namespace {
+
+// Under g_imgProcessMutex. Never destroyed, as a detached clean-up pass may read it at exit.
+std::multiset<std::string>& ImportsInProgress() {
+    static auto* const ids = new std::multiset<std::string>;
+    return *ids;
+}
+
+}  // namespace
+
 std::vector<std::string> CIBWrapper::RegisteredImageIds() {
-    return ibhRegisteredIds();
+    std::vector<std::string> ids = ibhRegisteredIds();
+    for (const std::string& id : ImportsInProgress()) {
+        ids.push_back(id);
+        ids.push_back("asis_" + id);
+    }
+    return ids;
+}
+
+CIBWrapper::ImportInProgress::ImportInProgress(std::string id) : m_Id(std::move(id)) {
+    std::lock_guard<std::mutex> lock(g_imgProcessMutex);
+    ImportsInProgress().insert(m_Id);
+}
+
+CIBWrapper::ImportInProgress::~ImportInProgress() {
+    std::lock_guard<std::mutex> lock(g_imgProcessMutex);
+    ImportsInProgress().erase(ImportsInProgress().find(m_Id));
 }
 
 int CIBWrapper::setImageToIB(const std::string& id, uint64_t width, uint64_t height,

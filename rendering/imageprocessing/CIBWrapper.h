@@ -46,8 +46,23 @@ public:
 
     // Releases every photo's correction data; the caller holds g_imgProcessMutex.
     static void freeIBAllMemory();
-    // The ids of the photos registered with the engine; the caller holds g_imgProcessMutex.
+    // The ids of the photos registered with the engine and of the imports under way (their
+    // as-is form too), whose files a folder clean-up spares; the caller holds g_imgProcessMutex.
     static std::vector<std::string> RegisteredImageIds();
+
+    // Marks an import under way for its lifetime. The import writes the photo's working file
+    // before the photo is registered and its thumbnail after, so a clean-up pass in between
+    // must spare them as it spares a registered photo's.
+    class ImportInProgress {
+    public:
+        explicit ImportInProgress(std::string id);
+        ~ImportInProgress();
+        ImportInProgress(const ImportInProgress&) = delete;
+        ImportInProgress& operator=(const ImportInProgress&) = delete;
+
+    private:
+        std::string m_Id;
+    };
 
     // The Exif tags of an import's "exifData" object.
     static void setupExifDataStruct(json::CJsonObject& exif, EXIF_FILEINFO& info);

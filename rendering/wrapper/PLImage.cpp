@@ -2,14 +2,22 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <new>
 
+#include "util/CBase64.h"
+#include "util/CFilePtr.h"
+#include "util/CFileUtil.h"
 #include "wrapper/PLColorConverter.h"
 #include "wrapper/PLImageDecoder.h"
+#include "wrapper/PLJpegEncoder.h"
 #include "wrapper/PLPngWriter.h"
 
 namespace pelor::sdk::rendering::OCWrapper {
 namespace {
+
+// The platform's compression factor 1.0.
+constexpr int kHighestJpegQuality = 100;
 
 void Premultiply(uint8_t* rgba, uint64_t width) {
     for (uint64_t x = 0; x < width; ++x, rgba += 4) {
@@ -207,9 +215,11 @@ void PLImage::CoverSize(uint64_t w, uint64_t h, uint64_t width, uint64_t height,
         newWidth = H * r;
         newHeight = H;
     }
-    // Whole pixels that still cover the request; the tolerance keeps 400.0000001 at 400.
-    outWidth = std::max<uint64_t>(1, static_cast<uint64_t>(std::ceil(newWidth - 1e-6)));
-    outHeight = std::max<uint64_t>(1, static_cast<uint64_t>(std::ceil(newHeight - 1e-6)));
+    // The exact size to the nearest pixel, never below the request. Rounding up instead would
+    // grow a copy of a copy by a pixel at each step (a 741 x 500 photo through a 370 x 250 copy
+    // came back 741 x 502).
+    outWidth = std::max<uint64_t>({1, width, static_cast<uint64_t>(std::llround(newWidth))});
+    outHeight = std::max<uint64_t>({1, height, static_cast<uint64_t>(std::llround(newHeight))});
 }
 
 bool PLImage::writeToPNG(const std::string& source, const std::string& target) {
@@ -221,6 +231,48 @@ bool PLImage::writeToPNG(const std::string& source, const std::string& target) {
 
 bool PLImage::resizeToPNG(const std::string& source, const std::string& target, uint64_t width,
                           uint64_t height) {
+    return ResizeTo(source, target, width, height, true, PLWritePng);
+}
+
+bool PLImage::ResizeJPEGFile(const std::string& source, const std::string& target, double width,
+                             double height) {
+    // Whole pixels of at least one; NaN and sides beyond any image are refused.
+    if (!(width >= 0.5 && height >= 0.5 && width <= kPLMaxImageSide && height <= kPLMaxImageSide))
+        return false;
+    const auto w = static_cast<uint64_t>(std::llround(width));
+    const auto h = static_cast<uint64_t>(std::llround(height));
+    return ResizeTo(source, target, w, h, false,
+                    [](const std::string& path, uint64_t outWidth, uint64_t outHeight, bool,
+                       const std::function<bool(uint64_t, uint8_t*)>& fill) {
+                        return PLWriteJpeg(path, outWidth, outHeight, kHighestJpegQuality, fill);
+                    });
+}
+
+bool PLImage::ToJPEGFile(const std::string& rawPath, const std::string& target, uint64_t width,
+                         uint64_t height) {
+    if (width == 0 || height == 0 || width > kPLMaxImageSide || height > kPLMaxImageSide) {
+        return false;
+    }
+    util::CFilePtr raw(util::CFileUtil::FileOpen(rawPath, "rb"));
+    if (!raw) {
+        return false;
+    }
+    const size_t rowBytes = width * 3;
+    return PLWriteJpeg(target, width, height, kHighestJpegQuality, [&](uint64_t, uint8_t* row) {
+        return std::fread(row, 1, rowBytes, raw.get()) == rowBytes;
+    });
+}
+
+std::string PLImage::ToBase64String(const std::string& path) {
+    std::string text;
+    if (!util::CBase64::EncodeFile(path, text)) {
+        return {};
+    }
+    return text;
+}
+
+bool PLImage::ResizeTo(const std::string& source, const std::string& target, uint64_t width,
+                       uint64_t height, bool writerTakesAlpha, RowWriter writer) {
     if (width == 0 || height == 0 || !setOriginalImageRef(source)) {
         return false;
     }
@@ -241,7 +293,7 @@ bool PLImage::resizeToPNG(const std::string& source, const std::string& target, 
         }
         const AxisTable columns(w, outWidth);
         const AxisTable rows(h, outHeight);
-        const bool alpha = PLPixelLayoutHasAlpha(impl.header.layout);
+        const bool alpha = writerTakesAlpha && PLPixelLayoutHasAlpha(impl.header.layout);
         std::vector<uint8_t> native(w * PLPixelLayoutChannels(impl.header.layout));
         std::vector<uint8_t> rgba(w * 4);
         std::vector<float> premultiplied(w * 4);
@@ -321,7 +373,7 @@ bool PLImage::resizeToPNG(const std::string& source, const std::string& target, 
             }
             return true;
         };
-        return PLWritePng(target, outWidth, outHeight, alpha, fill);
+        return writer(target, outWidth, outHeight, alpha, fill);
     } catch (const std::bad_alloc&) {
         return false;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,11 +38,31 @@ public:
     bool resizeToPNG(const std::string& source, const std::string& target, uint64_t width,
                      uint64_t height);
 
-    // The size resizeToPNG makes from an image of w x h for a request of width x height.
+    // The same scaling as resizeToPNG, written as a JPEG of the highest quality (transparent
+    // parts drawn over black); the sides are rounded to whole pixels first.
+    bool ResizeJPEGFile(const std::string& source, const std::string& target, double width,
+                        double height);
+    // Encodes a raw file of R,G,B rows (width x 3 bytes each, top row first) as a JPEG of the
+    // highest quality; false when the raw file holds fewer bytes or the target is not written.
+    static bool ToJPEGFile(const std::string& rawPath, const std::string& target, uint64_t width,
+                           uint64_t height);
+    // The file's bytes as Base64 text without line breaks; "" when it cannot be read.
+    static std::string ToBase64String(const std::string& path);
+
+    // The size resizeToPNG makes from an image of w x h for a request of width x height: the
+    // scaled size that covers the request, each side rounded to the nearest pixel but never
+    // below the request.
     static void CoverSize(uint64_t w, uint64_t h, uint64_t width, uint64_t height,
                           uint64_t& outWidth, uint64_t& outHeight);
 
 private:
+    // Scales the kept image to cover width x height and hands the rows to the writer; alpha is
+    // kept only when the writer takes it.
+    using RowWriter = bool (*)(const std::string& target, uint64_t width, uint64_t height,
+                               bool alpha, const std::function<bool(uint64_t, uint8_t*)>& fill);
+    bool ResizeTo(const std::string& source, const std::string& target, uint64_t width,
+                  uint64_t height, bool writerTakesAlpha, RowWriter writer);
+
     struct Impl;
     std::unique_ptr<Impl> m_Impl;
 };

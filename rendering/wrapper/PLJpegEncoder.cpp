@@ -1,7 +1,10 @@
 #include "wrapper/PLJpegEncoder.h"
 
+#include <new>
 #include <string>
+#include <vector>
 
+#include "util/CAtomicFile.h"
 #include "util/CTavoException.h"
 
 namespace pelor::sdk::rendering::OCWrapper {
@@ -97,6 +100,35 @@ void PLJpegEncoder::WriteRows(uint8_t* const* rows, uint32_t count) {
 
 void PLJpegEncoder::Finish() {
     jpeg_finish_compress(&m_Info);
+}
+
+bool PLWriteJpeg(const std::string& path, uint64_t width, uint64_t height, int quality,
+                 const std::function<bool(uint64_t row, uint8_t* bytes)>& fillRow) {
+    if (width == 0 || height == 0) {
+        return false;
+    }
+    try {
+        util::CAtomicFile file(path);
+        if (!file.Open()) {
+            return false;
+        }
+        std::vector<uint8_t> row(width * 3);
+        PLJpegEncoder jpeg;
+        jpeg.Start(file.File(), width, height, 1, quality);
+        for (uint64_t y = 0; y < height; ++y) {
+            if (!fillRow(y, row.data())) {
+                return false;
+            }
+            uint8_t* rows[1] = {row.data()};
+            jpeg.WriteRows(rows, 1);
+        }
+        jpeg.Finish();
+        return file.Commit();
+    } catch (const CTavoException&) {
+        return false;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 }  // namespace pelor::sdk::rendering::OCWrapper

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "wrapper/PLJpegErrorManager.h"
 
@@ -30,5 +32,11 @@ private:
     jpeg_compress_struct m_Info{};
     CJpegErrorManager m_Error{};
 };
+
+// Writes a JPEG of R,G,B rows that the callback fills, top row first, at the quality given and
+// without chroma subsampling. The file is written under a temporary name in the target's folder
+// and renamed into place; false, with nothing left behind, when any step fails.
+bool PLWriteJpeg(const std::string& path, uint64_t width, uint64_t height, int quality,
+                 const std::function<bool(uint64_t row, uint8_t* bytes)>& fillRow);
 
 }  // namespace pelor::sdk::rendering::OCWrapper

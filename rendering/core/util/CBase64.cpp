@@ -38,7 +38,7 @@ void CBase64::Encode(std::string_view bytes, std::string& out) {
     }
 }
 
-bool CBase64::FileToDataUrl(const std::string& path, std::string_view prefix, std::string& out) {
+bool CBase64::EncodeFile(const std::string& path, std::string& out) {
     std::ifstream stream;
     CFileUtil::StreamOpen(stream, path, std::ios::in | std::ios::binary);
     if (!stream.is_open()) {
@@ -47,9 +47,16 @@ bool CBase64::FileToDataUrl(const std::string& path, std::string_view prefix, st
     }
     const std::string bytes((std::istreambuf_iterator<char>(stream)),
                             std::istreambuf_iterator<char>());
+    if (stream.bad()) {
+        return false;
+    }
+    Encode(bytes, out);
+    return true;
+}
+
+bool CBase64::FileToDataUrl(const std::string& path, std::string_view prefix, std::string& out) {
     std::string encoded;
-    Encode(bytes, encoded);
-    if (encoded.empty()) {
+    if (!EncodeFile(path, encoded) || encoded.empty()) {
         return false;
     }
     out = std::string(prefix) + encoded;

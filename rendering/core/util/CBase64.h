@@ -12,6 +12,8 @@ public:
 
     // Standard base64 with "=" padding.
     static void Encode(std::string_view bytes, std::string& out);
+    // The whole file as base64; false, out unchanged, for a file that cannot be read.
+    static bool EncodeFile(const std::string& path, std::string& out);
     // The whole file as prefix + base64; false, out unchanged, for a file that cannot be read
     // or is empty.
     static bool FileToDataUrl(const std::string& path, std::string_view prefix, std::string& out);

@@ -1,6 +1,5 @@
 #include "util/CLogger.h"
 
-#include <spdlog/details/registry.h>
 #include <spdlog/sinks/daily_file_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
 
@@ -62,11 +61,7 @@ CLogger& CLogger::GetInstance() {
     return instance;
 }
 
-CLogger::CLogger() {
-    // Makes the logging library's registry outlive this object, whose destructor drops its
-    // loggers at process exit.
-    (void)spdlog::details::registry::instance();
-}
+CLogger::CLogger() = default;
 
 CLogger::~CLogger() {
     if (m_Channels.load() != 0) {
@@ -243,8 +238,9 @@ bool CLogger::Log(const char* file, int line, LOG_LEVEL level, const CTavoExcept
     return OutputLog(file, line, level, buffer);
 }
 
+// The library's logger is never registered with spdlog, and spdlog's registry is left alone:
+// the host and the other library of the process may keep their own loggers there.
 void CLogger::DestroyImpl() {
-    spdlog::drop_all();
     m_Logger.store(nullptr);
 }
 

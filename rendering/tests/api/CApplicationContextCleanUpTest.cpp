@@ -8,6 +8,7 @@
 #include "CApplicationContext.h"
 #include "CTavoController.h"
 #include "imageprocessing/CIBWrapper.h"
+#include "imageprocessing/IBHandler.h"
 #include "json/CJsonObject.h"
 #include "support/TempFolder.h"
 
@@ -15,6 +16,7 @@ using pelor::sdk::rendering::CApplicationContext;
 using pelor::sdk::rendering::CTavoController;
 using pelor::sdk::rendering::json::CJsonObject;
 namespace fs = std::filesystem;
+namespace ip = pelor::sdk::rendering::imageprocessing;
 
 namespace {
 
@@ -109,6 +111,71 @@ TEST_F(CleanUpTest, FoldersAsIsPhotosAndNewFiles) {
     EXPECT_TRUE(Has("image/fresh.jpg"));
 }
 
+// A photo registered with the engine keeps its files until it is released.
+TEST_F(CleanUpTest, RegisteredPhotosKeepTheirFiles) {
+    const std::string id = "0f8fad5b-d9cb-469f-a165-70867728950e";
+    const std::string raw = base / ("image/" + id + "_orig.tmp");
+    WriteBytes(raw, std::string(64 * 48 * 3, '\x40'));
+    ASSERT_TRUE(ip::ibhSetup(id, 64, 48, raw, base / ("image/" + id + ".bmp"),
+                             base / ("image/" + id + ".jpg"), 0, nullptr, 3, 90));
+    for (const std::string& f : {"image/" + id + "_orig.tmp", "image/" + id + ".bmp",
+                                 "svgs/" + id + ".jpg", std::string("image/other.jpg")})
+        Touch(f);
+    auto& context = CApplicationContext::GetInstance();
+    context.cleanDirectories(CApplicationContext::CLEANUP_ALL);
+    EXPECT_TRUE(Has("image/" + id + "_orig.tmp"));
+    EXPECT_TRUE(Has("image/" + id + ".bmp"));
+    EXPECT_TRUE(Has("svgs/" + id + ".jpg"));
+    EXPECT_FALSE(Has("image/other.jpg"));
+
+    ip::ibhFreeAllMemory();
+    context.cleanDirectories(CApplicationContext::CLEANUP_ALL);
+    EXPECT_FALSE(Has("image/" + id + "_orig.tmp"));
+    EXPECT_FALSE(Has("svgs/" + id + ".jpg"));
+}
+
+// An import writes its files before its photo is registered (the working file) and after (the
+// thumbnail): while it is under way, a pass spares them too.
+TEST_F(CleanUpTest, AnImportUnderWayKeepsItsFiles) {
+    const std::string id = "7c9e6679-7425-40de-944b-e07fc1f90ae7";
+    const std::string files[] = {"image/" + id + "_orig.tmp", "image/" + id + "_orig.tmp.part1",
+                                 "svgs/" + id + ".jpg", "image/asis_" + id + ".png"};
+    auto& context = CApplicationContext::GetInstance();
+    {
+        const ip::CIBWrapper::ImportInProgress importing(id);
+        for (const std::string& f : files) Touch(f);
+        context.cleanDirectories(CApplicationContext::CLEANUP_ALL);
+        for (const std::string& f : files) EXPECT_TRUE(Has(f)) << f;
+    }
+    context.cleanDirectories(CApplicationContext::CLEANUP_ALL);
+    for (const std::string& f : files) EXPECT_FALSE(Has(f)) << f;
+}
+
+// Requests during a pass wait for it, and only the latest of them runs afterwards: with the
+// engine lock held the first pass (keeping working files) cannot finish; a request to clean
+// everything and then one to keep working files arrive meanwhile.
+TEST_F(CleanUpTest, PassesNeverOverlapAndTheLatestRequestRunsNext) {
+    auto& context = CApplicationContext::GetInstance();
+    Touch("image/b_orig.tmp");
+    {
+        std::unique_lock<std::mutex> engine(ip::g_imgProcessMutex);
+        context.CleanUp(CApplicationContext::CLEANUP_KEEP_WORKING_FILES);
+        // Lets the pass list the folders and reach the lock (were it later, it would delete
+        // the file below itself, and the test could only pass wrongly, never fail wrongly).
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        context.CleanUp(static_cast<CApplicationContext::CLEANUP_MODE>(2));
+        context.CleanUp(CApplicationContext::CLEANUP_KEEP_WORKING_FILES);
+        // Newer than the first pass, so only a later pass deletes it.
+        WriteBytes(base / "image/late.jpg", "x");
+    }
+    for (int i = 0; i < 1000 && Has("image/late.jpg"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(Has("image/late.jpg")) << "no pass ran after the first";
+    // A pass of the clean-everything request, run alongside or after, would delete this.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(Has("image/b_orig.tmp"));
+}
+
 TEST(KeepList, Parsing) {
     using V = std::vector<std::string>;
     EXPECT_EQ(CApplicationContext::ParseKeepList("a,b"), (V{"a", "b"}));
@@ -145,29 +212,6 @@ TEST(Settings, VersionRule) {
         EXPECT_EQ(fs::exists(base / "settings/printer"), !c.printerRemoved) << c.configured;
         EXPECT_EQ(ReadBytes(base / "settings/settings.json"), c.after) << c.configured;
     }
-}
-
-// The first pass holds the ready gate shut: image calls are refused until it ends, while
-// getShrinkImages is carried out.
-TEST(ReadyGate, ImageCallsWaitForTheFirstPass) {
-    TempFolder base;
-    CTavoController& controller = CTavoController::GetInstance();
-    std::unique_lock<std::mutex> engine(pelor::sdk::rendering::imageprocessing::g_imgProcessMutex);
-    ASSERT_TRUE(controller.InitSdk("{\"basePath\":\"" + base.Path() +
-                                   "\",\"tavoLogger\":{\"logChannels\":0}}"));
-    EXPECT_FALSE(CApplicationContext::GetInstance().IsReady());
-    const std::string request = "{\"url\":\"/x.jpg\",\"shortSize\":100,\"print-image-id\":\"a\"}";
-    for (const std::string& reply :
-         {controller.CreateImage(request), controller.ImageProcessingExecNormal(request),
-          controller.SetSepiaTransParam(request), controller.ImageProcessingExecFinal("a")}) {
-        EXPECT_EQ(CJsonObject(reply).GetJson()["code"], 2001) << reply;
-    }
-    EXPECT_NE(CJsonObject(controller.GetShrinkImages("{}")).GetJson()["code"], 2001);
-    engine.unlock();
-    for (int i = 0; i < 500 && !CApplicationContext::GetInstance().IsReady(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(CApplicationContext::GetInstance().IsReady());
-    EXPECT_NE(CJsonObject(controller.CreateImage(request)).GetJson()["code"], 2001);
 }
 
 }  // namespace

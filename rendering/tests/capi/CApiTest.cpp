@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <set>
 #include <thread>
 
@@ -122,24 +123,51 @@ json FailureWith(int code, const char* message, const json& extras) {
     return want;
 }
 
+// Whether a demangled name belongs to the correction engine's interface, written from the list
+// of what the engine hands out rather than from the linker script.
+bool IsEngineInterface(const std::string& name) {
+    static const std::regex kEngine(
+        "(vtable for |typeinfo for |typeinfo name for )?"
+        "(CIBImage[A-Za-z0-9_]*(<.*>)?|CIBMatrixY(32|64)|CIBException|CIBExif|CIBParam|CIB|"
+        "CIBCorrectionParam[1-4]00|CIBCorrectionParamProducer[1-4]00)"
+        "(::.*)?|"
+        "CIB_(ParamInit|ParamExit|RemoveAllJob|LockJobList|GetFaceDetectImageSize|"
+        "SetFaceDetectMode|CheckDeviceType|GetDebugObj|GetVersion|TransPosition|"
+        "GetCorrectionParam|SetCorrectionParam|EffectMiniatureGetCorrectWidht|SetObjectMask|"
+        "IsAdobeRGB|SetExif[A-Za-z]+|[A-Za-z]+(On|Off|Status|JobBack|JobBakc|JobForward|PosNum|"
+        "Pos)|GetCurrentTime|strcpy|sprintf|printf)\\(.*|"
+        "CIBPositionTransducer::resizeSrcImageSize\\(.*|"
+        "IB(Alloc|ReAlloc|Free)\\(.*|PDCMemLeakCheck\\(\\)|"
+        "FID_FaceDetectScoreTh|RVV_FaceDetectScoreTh");
+    return std::regex_match(name, kEngine);
+}
+
 TEST(CApi, ExportsExactlyTheInterface) {
-    std::unique_ptr<FILE, int (*)(FILE*)> nm(popen("nm -D --defined-only " PLSDK_RENDERING_SO, "r"),
-                                             pclose);
+    std::unique_ptr<FILE, int (*)(FILE*)> nm(
+        popen("nm -DC --defined-only " PLSDK_RENDERING_SO, "r"), pclose);
     ASSERT_TRUE(nm);
-    std::set<std::string> functions;
+    std::set<std::string> functions, engine;
     int data = 0, other = 0;
-    char line[4096];
+    char line[8192];
     while (std::fgets(line, sizeof line, nm.get())) {
         char type = 0;
-        char name[4000] = {};
-        if (std::sscanf(line, "%*s %c %3999s", &type, name) != 2) continue;
-        const std::string symbol = name;
-        if (type == 'T' && symbol.find("_Z") != 0)
-            functions.insert(symbol);
-        else if (symbol.find("CJsonKeyConstants") != std::string::npos)
+        int used = 0;
+        if (std::sscanf(line, "%*s %c %n", &type, &used) != 1 || used == 0) continue;
+        std::string symbol = line + used;
+        while (!symbol.empty() && (symbol.back() == '\n' || symbol.back() == ' '))
+            symbol.pop_back();
+        if (type == 'A') continue;
+        if (symbol.find("CJsonKeyConstants") != std::string::npos)
             ++data;
-        else if (symbol.find("getRetrun") == std::string::npos && type != 'A')
-            ++other;
+        else if (symbol.find("getRetrun") == 0)
+            continue;
+        else if (IsEngineInterface(symbol))
+            engine.insert(symbol);
+        else if (type == 'T' && symbol.find('(') == std::string::npos &&
+                 symbol.find(':') == std::string::npos)
+            functions.insert(symbol);
+        else
+            ADD_FAILURE() << "leaves the library: " << symbol, ++other;
     }
     EXPECT_EQ(functions.size(), 58u);
     for (const char* fn :
@@ -149,6 +177,39 @@ TEST(CApi, ExportsExactlyTheInterface) {
         EXPECT_TRUE(functions.count(fn)) << fn;
     EXPECT_EQ(data, 185);  // the key constants and the capability key list
     EXPECT_EQ(other, 0) << "nothing else leaves the library";
+
+    // One of each kind of the engine's interface; its own routines stay inside.
+    for (const char* name : {"CIB_ParamInit(CIBParam*)",
+                             "CIB_ParamExit(void*)",
+                             "CIB::Exec(CIBParam&, CIBImageBase&)",
+                             "CIB_GetVersion(int&, int&, int&)",
+                             "CIB_SepiaTransJobBakc(CIBParam*)",
+                             "CIB_AutoImageFixOn(CIBParam*, bool, bool, bool, int)",
+                             "CIB_AdjustImageCMYDJobForward(CIBParam*)",
+                             "CIB_EffectPinholeOff(CIBParam*)",
+                             "CIB_FaceDetectStatus(CIBParam*)",
+                             "CIB_GetFacePos(CIBParam*, CIBFacePosition*, int)",
+                             "CIB_TransPosition(CIBParam*, CIBTransInfo&)",
+                             "CIBPositionTransducer::resizeSrcImageSize(CIBParamPrv*, int, int)",
+                             "CIB_SetExifGamma(CIBParam*, stCibRational)",
+                             "CIB_IsAdobeRGB(CIBParam*)",
+                             "CIB_GetCorrectionParam(CIBParam*, CIBCorrectionParam400*, bool)",
+                             "CIBCorrectionParamProducer400::getCorrectionParam(CIBParamPrv*, "
+                             "CIBCorrectionParam400*, bool)",
+                             "CIB_EffectMiniatureGetCorrectWidht(CIBParam*, int)",
+                             "CIB_GetCurrentTime()",
+                             "PDCMemLeakCheck()",
+                             "FID_FaceDetectScoreTh",
+                             "RVV_FaceDetectScoreTh",
+                             "CIBImageRAW8_8::CopyTo(CIBImageBGR8_0*)",
+                             "CIBImageY8::MakeIntegralImage(CIBMatrixY32*)",
+                             "vtable for CIBImageRAW8_8",
+                             "typeinfo for CIBCorrectionParam400"})
+        EXPECT_TRUE(engine.count(name)) << name;
+    for (const std::string& name : engine) {
+        EXPECT_EQ(name.find("CIB_CopyTo"), std::string::npos) << name;
+        EXPECT_EQ(name.find("CIB_ConvertColorSpace"), std::string::npos) << name;
+    }
 }
 
 TEST(CApi, GuardedCallsBeforeInitAnswerInitError) {
@@ -237,6 +298,24 @@ TEST(CApi, ResultBlocksHoldTheTextAndItsNul) {
     }
 }
 
+// A job naming a printer that was never found or added is refused, with an empty job id,
+// however good the rest of the request is.
+TEST(CApi, AJobForAnUnknownPrinterAnswersArgumentError) {
+    TempBase base;
+    CApiLibrary lib;
+    ASSERT_EQ(lib.Get<plsdk_test::IntFn1>("initSdk")(base.Config().c_str()), 1);
+    const std::string page = base.Path("page1.jpg");
+    std::ofstream(page) << "x";
+    const json want = {
+        {"result", "false"}, {"jobId", ""}, {"code", 2002}, {"message", "Argument error"}};
+    for (const char* call : {"createImgJob", "createDocJob"}) {
+        for (const json& pages : {json(page), json::array({page, page})}) {
+            const json request = {{"printerId", "no-such-printer"}, {"printImage", pages}};
+            EXPECT_EQ(json::parse(lib.Call1(call, request.dump().c_str())), want) << call;
+        }
+    }
+}
+
 TEST(CApi, RequestsThatAreNotJsonAnswerArgumentError) {
     TempBase base;
     CApiLibrary lib;
@@ -280,6 +359,20 @@ TEST(CApi, InitSdkLaysOutTheBaseFolder) {
     // A second start-up with a base folder that cannot be made fails but stays initialised.
     EXPECT_EQ(lib.Get<plsdk_test::IntFn1>("initSdk")("{\"basePath\":\"/proc/no/such/place\"}"), 0);
     EXPECT_EQ(json::parse(lib.Call0("getVersion"))["result"], "true");
+}
+
+TEST(CApi, InitSdkWithoutABaseFolderIsRefused) {
+    TempBase base;
+    CApiLibrary lib;
+    for (const char* config : {"{}", "{\"basePath\":\"\"}", "{\"Version\":3}", "nope",
+                               "{\"basePath\":\"/proc/no/such/place\"}"}) {
+        EXPECT_EQ(lib.Get<plsdk_test::IntFn1>("initSdk")(config), 0) << config;
+        EXPECT_EQ(json::parse(lib.Call0("getVersion"))["code"], 2001) << config;
+    }
+    // Nothing was laid out in the working folder.
+    for (const char* sub : {"image", "svgs", "settings", "log"})
+        EXPECT_FALSE(std::filesystem::exists(base.Path(sub))) << sub;
+    ASSERT_EQ(lib.Get<plsdk_test::IntFn1>("initSdk")(base.Config().c_str()), 1);
 }
 
 TEST(CApi, TermSdkFirstMakesTheLibraryCountAsInitialised) {

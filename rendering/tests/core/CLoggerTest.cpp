@@ -1,13 +1,17 @@
 // The logger is a process-wide singleton; every test runs in a process of its own under ctest,
 // so each one starts with a logger that was never created.
 #include <gtest/gtest.h>
+#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/spdlog.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -357,6 +361,35 @@ TEST_F(LoggerTest, DestroyImplReleasesTheLogger) {
     ASSERT_TRUE(Create(CLogger::LOG_LEVEL_TRACE, 2));
     Logger().DestroyImpl();
     EXPECT_FALSE(Logger().Log("f.cpp", 1, CLogger::LOG_LEVEL_ERROR, "x"));
+}
+
+// A host that uses spdlog itself keeps its default logger and a logger registered under the
+// library's own logger name while the library's logger is created, replaced and shut down.
+TEST_F(LoggerTest, TheHostsSpdlogLoggersKeepWriting) {
+    auto hostText = std::make_shared<std::ostringstream>();
+    auto hostSink = std::make_shared<spdlog::sinks::ostream_sink_mt>(*hostText);
+    auto previousDefault = spdlog::default_logger();
+    spdlog::set_default_logger(std::make_shared<spdlog::logger>("host", hostSink));
+    auto registered = std::make_shared<spdlog::logger>("Logger", hostSink);
+    spdlog::register_logger(registered);
+
+    ASSERT_TRUE(Create(CLogger::LOG_LEVEL_TRACE, 2));
+    ASSERT_TRUE(Create(CLogger::LOG_LEVEL_TRACE, 1));
+    EXPECT_TRUE(Logger().Log("f.cpp", 1, CLogger::LOG_LEVEL_ERROR, "library"));
+    Logger().DestroyImpl();
+
+    ASSERT_TRUE(spdlog::default_logger());
+    spdlog::default_logger()->error("default");
+    ASSERT_EQ(spdlog::get("Logger"), registered);
+    spdlog::get("Logger")->error("registered");
+    hostSink->flush();
+    const std::string text = hostText->str();
+    EXPECT_NE(text.find("default"), std::string::npos) << text;
+    EXPECT_NE(text.find("registered"), std::string::npos) << text;
+    EXPECT_EQ(text.find("library"), std::string::npos) << text;
+
+    spdlog::drop("Logger");
+    spdlog::set_default_logger(previousDefault);
 }
 
 TEST(ConvertSpdLogLevel, MapsOneToFiveAndSwitchesEverythingElseOff) {

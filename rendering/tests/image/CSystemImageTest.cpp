@@ -203,6 +203,25 @@ TEST(CSystemImage, AbsurdHeadersAreRefusedBeforeAnyPixel) {
     }
 }
 
+TEST(CSystemImage, CoverSizeRoundsToTheNearestPixelButCoversTheRequest) {
+    struct Case {
+        uint64_t w, h, width, height, expectedW, expectedH;
+    } cases[] = {
+        {4000, 3000, 300, 300, 400, 300},                                    // exact
+        {4000, 3000, 400, 100, 400, 300}, {4000, 3000, 100, 400, 533, 400},  // 533.33
+        {3000, 4000, 400, 100, 400, 533}, {300, 200, 100, 100, 150, 100},
+        {741, 500, 370, 249, 370, 250},  // 249.66
+        {370, 250, 741, 500, 741, 501},  // 500.68: the copy of a copy stays within a pixel
+        {741, 500, 741, 500, 741, 500},   {1000, 999, 1, 1, 1, 1},  // 1.001 rounds to the request
+    };
+    for (const Case& c : cases) {
+        uint64_t w = 0, h = 0;
+        PLImage::CoverSize(c.w, c.h, c.width, c.height, w, h);
+        EXPECT_EQ(w, c.expectedW) << c.w << "x" << c.h << " to " << c.width << "x" << c.height;
+        EXPECT_EQ(h, c.expectedH) << c.w << "x" << c.h << " to " << c.width << "x" << c.height;
+    }
+}
+
 TEST(CSystemImage, ResizeToPngCoversTheRequest) {
     TempFolder folder;
     fx::WritePng(folder / "photo.png", fx::Pattern(400, 300));
@@ -212,7 +231,7 @@ TEST(CSystemImage, ResizeToPngCoversTheRequest) {
         uint64_t w, h, expectedW, expectedH;
     } cases[] = {
         {"photo.png", 30, 30, 40, 30},     {"photo.png", 40, 10, 40, 30},
-        {"photo.png", 10, 40, 54, 40},  // 53.33 wide, drawn on whole pixels
+        {"photo.png", 10, 40, 53, 40},  // 53.33 wide, drawn on whole pixels
         {"photo.png", 800, 600, 800, 600}, {"alpha.png", 20, 15, 20, 15},
     };
     for (const Case& c : cases) {

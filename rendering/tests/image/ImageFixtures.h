@@ -144,6 +144,7 @@ struct JpegInfo {
     bool progressive = false;
     bool arithmetic = false;
     int colorSpace = 0;
+    std::vector<int> quant[2];  // luminance and chrominance quantisers, natural order
 };
 
 inline JpegInfo ReadJpegInfo(const std::string& path) {
@@ -166,6 +167,10 @@ inline JpegInfo ReadJpegInfo(const std::string& path) {
     out.progressive = info.progressive_mode;
     out.arithmetic = info.arith_code;
     out.colorSpace = info.jpeg_color_space;
+    for (int slot = 0; slot < 2; ++slot) {
+        if (const JQUANT_TBL* table = info.quant_tbl_ptrs[slot])
+            out.quant[slot].assign(table->quantval, table->quantval + DCTSIZE2);
+    }
     jpeg_destroy_decompress(&info);
     std::fclose(file);
     return out;

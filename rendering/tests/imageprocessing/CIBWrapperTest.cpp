@@ -2,7 +2,11 @@
 // Exif tags an import hands to the engine, against a recording engine.
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <nlohmann/json.hpp>
+#include <vector>
 
 #include "RecordingEngine.h"
 #include "imageprocessing/CIBWrapper.h"
@@ -159,6 +163,45 @@ TEST_F(CIBWrapperTest, UnknownIdsAnswerTheirCallsErrorAndReachNoFile) {
     EXPECT_TRUE(ip::CIBWrapper::IsImageIdForm(id));
     EXPECT_TRUE(ip::CIBWrapper::IsImageIdForm("asis_" + id));
     EXPECT_FALSE(ip::CIBWrapper::IsImageIdForm("00000000-0000-4000-8000-00000000000A"));
+}
+
+// Photos registered under ids that are not of the id form (as no import makes them): every
+// correction call refuses them with its unknown-id error before any engine call or file.
+TEST_F(CIBWrapperTest, IdsNotOfTheIdFormReachNoPhotoEvenWhenRegistered) {
+    std::filesystem::create_directories(Path(TestId(3)));
+    const std::string lower = "0f8fad5b-d9cb-469f-a165-70867728950e";
+    std::string upper = lower;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    ASSERT_TRUE(ip::CIBWrapper::IsImageIdForm(lower));
+    const std::string traversal = TestId(3) + "/../x";
+    Register(traversal, 64, 48);
+    Register(upper, 64, 48);
+    engine.Take();
+    auto listing = [&] {
+        std::vector<std::string> files;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(Path("")))
+            files.push_back(entry.path().string() + " " +
+                            std::to_string(entry.is_regular_file() ? entry.file_size() : 0));
+        std::sort(files.begin(), files.end());
+        return files;
+    };
+    const auto before = listing();
+    for (const std::string& other : {traversal, upper}) {
+        const json data = {{"print-image-id", other}, {"processType", 1001}, {"data", 1}};
+        const json autoFix = {{"print-image-id", other}, {"processType", 1001},
+                              {"autoRedEyeFlag", true},  {"expWBFlag", true},
+                              {"crFlag", true},          {"sceneManualSetting", -1}};
+        EXPECT_EQ(Reply(wrapper.setAutoImageFixParam(autoFix.dump())), Failure(2002)) << other;
+        EXPECT_EQ(Reply(wrapper.setAutoRedeyeRemovalParam(data.dump())), Failure(2002)) << other;
+        EXPECT_EQ(Reply(wrapper.setSepiaTransParam(data.dump())), Failure(2002)) << other;
+        EXPECT_EQ(Reply(wrapper.setArtFilterParam(data.dump())), Failure(2002)) << other;
+        EXPECT_EQ(Reply(wrapper.execNormalToIB(json{{"print-image-id", other}}.dump())),
+                  Failure(2012))
+            << other;
+        EXPECT_EQ(Reply(wrapper.execFinalToIB(other)), Failure(2021)) << other;
+    }
+    EXPECT_THAT(engine.Take(), IsEmpty());
+    EXPECT_EQ(listing(), before);
 }
 
 TEST_F(CIBWrapperTest, PreviewAndFinalReplies) {

@@ -1,8 +1,11 @@
 // The import's reading of the request, its two roads and what it registers with the correction
 // front, against a recording engine.
 #include <gmock/gmock.h>
+#include <png.h>
 
+#include <filesystem>
 #include <nlohmann/json.hpp>
+#include <vector>
 
 #include "RecordingEngine.h"
 #include "image/CImageManager.h"
@@ -68,6 +71,42 @@ TEST_F(CImageManagerTest, TheExtensionChoosesTheRoad) {
     ASSERT_TRUE(raw.contains("id")) << raw.dump();
     EXPECT_TRUE(ip::CIBWrapper::IsImageIdForm(raw["id"]));
     EXPECT_TRUE(ip::ibhFindDataSet(raw["id"]));
+}
+
+// A 741 x 500 PNG under small pixel budgets: the thumbnail is made from the shrunk working
+// copy, and its file must have the size the reply gives (one pixel of rounding at most).
+TEST_F(CImageManagerTest, ThePngThumbnailFileHasTheSizeOfTheReply) {
+    const std::string photo = Path("wide.png");
+    {
+        std::vector<uint8_t> rgb(741u * 500u * 3u);
+        for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<uint8_t>(i * 13 / 7);
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        image.width = 741;
+        image.height = 500;
+        image.format = PNG_FORMAT_RGB;
+        ASSERT_TRUE(png_image_write_to_file(&image, photo.c_str(), 0, rgb.data(), 0, nullptr));
+    }
+    for (int budget : {92500, 60000, 45000, 30000, 20000, 12000}) {
+        const json reply =
+            Import({{"url", photo}, {"shortSize", 0}, {"imageSizeUpperLimit", budget}});
+        ASSERT_TRUE(reply.contains("id")) << reply.dump();
+        const std::string id = reply["id"];
+        std::string thumbnail;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(TestBase()))
+            if (entry.path().filename() == id + ".png" &&
+                entry.path().parent_path().filename() == "svgs")
+                thumbnail = entry.path();
+        ASSERT_FALSE(thumbnail.empty()) << id;
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        ASSERT_TRUE(png_image_begin_read_from_file(&image, thumbnail.c_str()));
+        png_image_free(&image);
+        EXPECT_EQ(reply["width"], 741) << budget;
+        EXPECT_EQ(reply["height"], 500) << budget;
+        EXPECT_NEAR(static_cast<int>(image.width), 741, 1) << budget;
+        EXPECT_NEAR(static_cast<int>(image.height), 500, 1) << budget;
+    }
 }
 
 TEST_F(CImageManagerTest, AFullDiskIsRefusedBeforeAnyFile) {

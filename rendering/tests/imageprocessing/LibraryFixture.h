@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "capi/CApiLibrary.h"
 
@@ -23,6 +24,8 @@ struct Decoded {
     std::string rgb;
     int lumaH = 0;  // luminance sampling factors
     int lumaV = 0;
+    // The first row of the luminance and of the chrominance quantisation table.
+    std::vector<int> lumaQuant, chromaQuant;
 };
 
 inline std::string ReadFile(const std::string& path) {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <thread>
+#include <vector>
 
 #include "LibraryFixture.h"
 #include "capi/CApiLibrary.h"
@@ -34,6 +35,12 @@ Decoded DecodeJpeg(const std::string& bytes) {
         info.out_color_space = JCS_RGB;
         out.lumaH = info.comp_info[0].h_samp_factor;
         out.lumaV = info.comp_info[0].v_samp_factor;
+        for (int i = 0; i < 8; ++i) {
+            if (info.quant_tbl_ptrs[0])
+                out.lumaQuant.push_back(info.quant_tbl_ptrs[0]->quantval[i]);
+            if (info.quant_tbl_ptrs[1])
+                out.chromaQuant.push_back(info.quant_tbl_ptrs[1]->quantval[i]);
+        }
         jpeg_start_decompress(&info);
         out.width = info.output_width;
         out.height = info.output_height;
@@ -64,6 +71,33 @@ std::string FromBase64(const std::string& text) {
         }
     }
     return bytes;
+}
+
+// Writes R,G,B rows as a baseline JPEG with plain libjpeg and no colour profile (so sRGB).
+void WriteSrgbJpeg(const std::string& path, uint32_t width, uint32_t height,
+                   const std::string& rgb) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    jpeg_compress_struct info{};
+    jpeg_error_mgr error{};
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, file);
+    info.image_width = width;
+    info.image_height = height;
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 92, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < height) {
+        JSAMPROW row = reinterpret_cast<JSAMPROW>(const_cast<char*>(rgb.data())) +
+                       static_cast<size_t>(info.next_scanline) * width * 3;
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::fclose(file);
 }
 
 class PipelineEndToEnd : public LibraryFixture {
@@ -123,6 +157,48 @@ TEST_F(PipelineEndToEnd, WithEveryJobOffTheFinalImageIsTheDecodedPhoto) {
     // is converted to sRGB; the final image is that decode byte for byte.
     EXPECT_TRUE(final.rgb == ReadFile(ImagePath(id + "_orig.tmp")));
     EXPECT_FALSE(final.rgb == photo.rgb);
+}
+
+// An sRGB JPEG needs no colour conversion: with every job off the final image is what plain
+// libjpeg decodes from the file, last row and column included.
+TEST_F(PipelineEndToEnd, WithEveryJobOffTheFinalImageOfAnSrgbJpegIsItsPlainDecode) {
+    constexpr uint32_t kW = 301, kH = 203;
+    std::string rgb(static_cast<size_t>(kW) * kH * 3, '\0');
+    for (size_t i = 0; i < rgb.size(); ++i)
+        rgb[i] = static_cast<char>((i % (kW * 3)) * 5 / 7 + (i / (kW * 3)) * 3);
+    const std::string photo = base.Path("srgb.jpg");
+    WriteSrgbJpeg(photo, kW, kH, rgb);
+    const json created = Call("createImage", json{{"url", photo}, {"shortSize", 100}}.dump());
+    ASSERT_TRUE(created.contains("id")) << created.dump();
+    const std::string id = created["id"];
+    ASSERT_EQ(Call("imageProcessingExecFinal", id), ok);
+    const Decoded final = ReadBmp(ReadFile(ImagePath(id + ".bmp")));
+    const Decoded plain = DecodeJpeg(ReadFile(photo));
+    ASSERT_EQ(final.width, kW);
+    ASSERT_EQ(final.height, kH);
+    EXPECT_TRUE(final.rgb == plain.rgb);
+}
+
+// Without "jpegQuality" in the configuration the thumbnail and the preview are encoded at
+// quality 90: libjpeg's standard tables scaled to 20 % ((v x 20 + 50) / 100), first rows
+// 16 11 10 16 24 40 51 61 and 17 18 24 47 99 99 99 99 worked by hand.
+TEST_F(PipelineEndToEnd, JpegQualityIsNinetyWhenTheConfigurationGivesNone) {
+    const std::vector<int> luma = {3, 2, 2, 3, 5, 8, 10, 12};
+    const std::vector<int> chroma = {3, 4, 5, 9, 20, 20, 20, 20};
+    const json created = Import("rocket.jpg");
+    ASSERT_TRUE(created.contains("id")) << created.dump();
+    const std::string thumbnail = created["imageData"];
+    const Decoded thumb = DecodeJpeg(FromBase64(thumbnail.substr(23)));
+    EXPECT_EQ(thumb.lumaQuant, luma);
+    EXPECT_EQ(thumb.chromaQuant, chroma);
+
+    const json reply =
+        Call("imageProcessingExecNormal", json{{"print-image-id", created["id"]}}.dump());
+    const std::string url = reply.value("path", "");
+    ASSERT_GT(url.size(), 23u) << reply.dump();
+    const Decoded preview = DecodeJpeg(FromBase64(url.substr(23)));
+    EXPECT_EQ(preview.lumaQuant, luma);
+    EXPECT_EQ(preview.chromaQuant, chroma);
 }
 
 TEST_F(PipelineEndToEnd, JobsPreviewsUndoRedoAndTheFinalImage) {
