@@ -22,6 +22,7 @@
 #include "Function/AutoRevivo/CIB_AutoRevivo_Correction.h"
 #include "Function/AutoRevivo/CIB_RVVMakeParam.h"
 #include "Function/AutoRevivo/IICC_ATC.h"
+#include "IBAutoFixScene.h"
 #include "IBTestPhoto.h"
 
 namespace {
@@ -29,32 +30,9 @@ namespace {
 constexpr int kW = 6000;
 constexpr int kH = 4000;
 
-// An analysis the parameter making corrects with both tables: levels 40..200, a face at 30.
+// An analysis the parameter making corrects with both tables: a portrait with a face at 30.
 void Analysis(CIBParamPrv& prv) {
-    std::memset(&prv.analysisInfo, 0, sizeof(prv.analysisInfo));
-    std::memset(&prv.outputInfo, 0, sizeof(prv.outputInfo));
-    prv.boundColorSpace = 0;
-    prv.lutA.SetColorSpace(0);
-    prv.lutB.SetColorSpace(0);
-    prv.outputInfo.valid = 1;
-    prv.outputInfo.sceneId = 1;
-    prv.sceneId = 1;
-    prv.outputInfo.faceCount = 1;
-    _ANALYSIS_INFO& an = prv.analysisInfo;
-    an.whole.channel[_ANALYSIS_BLOCK::kY].max = 200;
-    an.whole.channel[_ANALYSIS_BLOCK::kY].min = 40;
-    an.whole.darkLevel = 40;
-    for (auto& row : an.part) {
-        for (auto& p : row) p.brightLevel = 200;
-    }
-    for (int i = 40; i <= 200; ++i) an.level[i].count = 100;
-    an.faceCount = 1;
-    an.faceSize = 20;
-    an.face[0].yMean = 30;
-    an.face[0].cbMean = -10;
-    an.face[0].crMean = 15;
-    prv.colorTemperature = 10000;
-    prv.lseReliability = 100;
+    IBAutoFixAnalysis(prv, 1, 30);
     prv.drcWeight = 100;
 }
 

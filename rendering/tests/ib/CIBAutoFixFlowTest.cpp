@@ -10,6 +10,7 @@
 #include "Function/AutoRevivo/CIB_RVVMakeParam.h"
 #include "Function/AutoRevivo/IICC_ATC.h"
 #include "Function/Sensing/IBSensingMain.h"
+#include "IBAutoFixScene.h"
 #include "IBHandleFixture.h"
 #include "IBTestUtil.h"
 
@@ -123,42 +124,6 @@ TEST(CIBAutoFixDrcCurve, InterpolationStopsBeforeTheEnd) {
 
 // ---- flow ----
 
-// A photo analysis that the flow can use: whole-image levels 40..200, portrait parts with
-// their bright levels at 200, one face of the given luminance (none when 0).
-void Analysis(CIBParamPrv& prv, int scene, int faceY) {
-    std::memset(&prv.analysisInfo, 0, sizeof(prv.analysisInfo));
-    std::memset(&prv.outputInfo, 0, sizeof(prv.outputInfo));
-    prv.boundColorSpace = 0;
-    prv.lutA.SetColorSpace(0);
-    prv.lutB.SetColorSpace(0);
-    prv.outputInfo.valid = 1;
-    prv.outputInfo.sceneId = scene;
-    prv.sceneId = scene;
-    prv.outputInfo.representativeY = 120;
-    _ANALYSIS_INFO& an = prv.analysisInfo;
-    an.whole.channel[_ANALYSIS_BLOCK::kY].max = 200;
-    an.whole.channel[_ANALYSIS_BLOCK::kY].min = 40;
-    an.whole.darkLevel = 40;
-    for (auto& row : an.part) {
-        for (auto& p : row) p.brightLevel = 200;
-    }
-    for (int i = 40; i <= 200; ++i) an.level[i].count = 100;
-    if (faceY > 0) {
-        an.faceCount = 1;
-        an.faceSize = 20;
-        an.face[0].yMean = faceY;
-        an.face[0].cbMean = -10;
-        an.face[0].crMean = 15;
-        prv.outputInfo.faceCount = 1;
-    }
-    prv.colorTemperature = 10000;
-    prv.exifExposureMode = 0;
-    prv.exifWhiteBalance = 0;
-    prv.exifFlashFired = 0;
-    prv.exifExposureTime = 0;
-    prv.lseReliability = 100;
-}
-
 bool Straight(const CIB3DRGB& lut) {
     CIB3DRGB s;
     s.SetStraightTable();
@@ -174,7 +139,7 @@ bool SameNodes(const CIB3DRGB& a, const CIB3DRGB& b) {
 TEST(CIBAutoFixFlow, SceneTenMakesTheIdentity) {
     IBTestHandle h;
     CIBParamPrv& prv = *h.prv();
-    Analysis(prv, 10, 0);
+    IBAutoFixAnalysis(prv, 10, 0);
     prv.drcWeight = 40;
     prv.lutB.SetStraightTable();
     prv.lutB.GetTable()[0] = 123;
@@ -194,7 +159,7 @@ TEST(CIBAutoFixFlow, ExifSwitches) {
     for (const Case& c : cases) {
         IBTestHandle h;
         CIBParamPrv& prv = *h.prv();
-        Analysis(prv, 0, 0);
+        IBAutoFixAnalysis(prv, 0, 0);
         prv.exifExposureMode = c.exposure;
         prv.exifWhiteBalance = c.whiteBalance;
         IB_SensingMain_MakeParamWith(&prv, IICC_ATCLibraryTables());
@@ -206,16 +171,6 @@ TEST(CIBAutoFixFlow, ExifSwitches) {
         EXPECT_TRUE(prv.lutA.IsFilled());
         EXPECT_FALSE(Straight(prv.lutA));
     }
-}
-
-IICC_ATCTableSet SetOf(const unsigned char* t) {
-    IICC_ATCTableSet s{};
-    for (auto& v : s.table) {
-        for (auto& f : v) {
-            for (auto& p : f) p = t;
-        }
-    }
-    return s;
 }
 
 TEST(CIBAutoFixFlow, ToneCurveFailureKeepsTheFlowGoing) {
@@ -234,10 +189,10 @@ TEST(CIBAutoFixFlow, ToneCurveFailureKeepsTheFlowGoing) {
     IBTestHandle h1, h2;
     CIBParamPrv& a = *h1.prv();
     CIBParamPrv& b = *h2.prv();
-    Analysis(a, 3, 0);
-    Analysis(b, 3, 0);
-    IB_SensingMain_MakeParamWith(&a, SetOf(identity.data()));
-    IB_SensingMain_MakeParamWith(&b, SetOf(broken.data()));
+    IBAutoFixAnalysis(a, 3, 0);
+    IBAutoFixAnalysis(b, 3, 0);
+    IB_SensingMain_MakeParamWith(&a, IBAtcSetOf(identity.data()));
+    IB_SensingMain_MakeParamWith(&b, IBAtcSetOf(broken.data()));
     EXPECT_TRUE(a.lutA.IsFilled());
     EXPECT_FALSE(Straight(a.lutA));
     EXPECT_TRUE(SameNodes(a.lutA, b.lutA));
@@ -248,7 +203,7 @@ TEST(CIBAutoFixFlow, FailureElsewhereLeavesTheIdentity) {
         SCOPED_TRACE(what);
         IBTestHandle h;
         CIBParamPrv& prv = *h.prv();
-        Analysis(prv, 3, 0);
+        IBAutoFixAnalysis(prv, 3, 0);
         if (what == 0) {
             prv.outputInfo.valid = 0;
         } else {  // levels that cross
@@ -273,7 +228,7 @@ TEST(CIBAutoFixFlow, DynamicRangeDecision) {
         SCOPED_TRACE(c.faceY);
         IBTestHandle h;
         CIBParamPrv& prv = *h.prv();
-        Analysis(prv, 1, c.faceY);
+        IBAutoFixAnalysis(prv, 1, c.faceY);
         prv.drcWeight = 100;
         IB_SensingMain_MakeParamWith(&prv, IICC_ATCLibraryTables());
         EXPECT_EQ(prv.drcWeight != 0, c.drc);

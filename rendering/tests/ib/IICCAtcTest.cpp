@@ -9,6 +9,7 @@
 #include "Function/AutoRevivo/CIB_RVVMakeParam.h"
 #include "Function/AutoRevivo/IICC_ATC.h"
 #include "Function/AutoRevivo/IICC_ATCTables.h"
+#include "IBAutoFixScene.h"
 #include "IBHandleFixture.h"
 #include "IBTestUtil.h"
 
@@ -256,16 +257,6 @@ void AtcBlock(CIBParamPrv& prv, tagRVVPRVINFO& info) {
     info.whiteOut = 255;
 }
 
-IICC_ATCTableSet SetOf(const unsigned char* t) {
-    IICC_ATCTableSet s{};
-    for (auto& v : s.table) {
-        for (auto& f : v) {
-            for (auto& p : f) p = t;
-        }
-    }
-    return s;
-}
-
 TEST(IICCAtc, ClippedEndsGiveTheIdentity) {
     IBTestHandle h;
     CIBParamPrv& prv = *h.prv();
@@ -273,11 +264,11 @@ TEST(IICCAtc, ClippedEndsGiveTheIdentity) {
     AtcBlock(prv, *info);
     // the stretch 30..210 clips 30 + 45 ends
     const auto stretch = Table({{255, {{255, 110, {{255, 3, StretchPoly()}}}}}});
-    MakeATC(&prv, info.get(), SetOf(stretch.data()));
+    MakeATC(&prv, info.get(), IBAtcSetOf(stretch.data()));
     for (int i = 0; i < 256; ++i) ASSERT_EQ(info->atcCurve[i], i * 256) << i;
     // a gamma curve clips two and is kept
     const auto gamma = Table({{255, {{255, 110, {{255, 1, {}}}}}}});
-    MakeATC(&prv, info.get(), SetOf(gamma.data()));
+    MakeATC(&prv, info.get(), IBAtcSetOf(gamma.data()));
     EXPECT_NEAR(info->atcCurve[64], GammaAt(110, 64), 8);
     EXPECT_EQ(info->atcCurve[255], 65280);
 }
