@@ -391,4 +391,25 @@ TEST(IICCAtc, PowerTable) {
     EXPECT_DOUBLE_EQ(usIICC_Power_Table[255], std::pow(255.0, 0.01));
 }
 
+TEST(IICCAtc, PeakCutOfTheBrightestLevels) {
+    for (bool manyDark : {true, false}) {
+        SCOPED_TRACE(manyDark);
+        IICC_ATC atc{};
+        unsigned hist[256] = {};
+        for (int i = 230; i < 256; ++i) hist[i] = 10;
+        hist[250] = 100;  // a peak 10 times the mean of the 19 smallest
+        if (manyDark) hist[100] = 10000;
+        IICC_Peak_Cut(&atc, hist);
+        // the 7 largest make 160 of 10360 pixels (cut) or of 360 (more than 29.99 %: kept)
+        EXPECT_EQ(hist[250], manyDark ? 10u : 100u);
+        EXPECT_EQ(hist[240], 10u);
+    }
+    IICC_ATC atc{};
+    unsigned empty[256] = {};
+    ExpectIBThrow([&] { IICC_Peak_Cut(&atc, empty); }, 16);
+    atc.histogram[7][0] = 42;
+    IICC_Set_Histogram(&atc, empty);
+    EXPECT_EQ(empty[7], 42u);
+}
+
 }  // namespace
