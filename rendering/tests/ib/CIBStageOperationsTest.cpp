@@ -89,8 +89,12 @@ TEST(CIBStageOperations, ArgumentChecksAndPassThrough) {
              op.dustEraser(&p.src, &p.dst, &c);
          },
          3},
-        {"automatic fix without its tables",
-         [&](Pair& p) { op.autoRevivoCorrection(&p.src, &p.dst, &prv); }, 0},
+        {"automatic fix with a straight table leaves the picture",
+         [&](Pair& p) {
+             prv.lutA.SetStraightTable();
+             op.autoRevivoCorrection(&p.src, &p.dst, &prv);
+         },
+         0},
         {"face sharpness without a usable mask",
          [&](Pair& p) {
              UsmTable t{};

@@ -342,3 +342,61 @@ inline double MeanSaturation(const CIBImageRAW8_8& image) {
 }
 
 }  // namespace ib_photo_check
+
+namespace ib_photo_check {
+
+// The path of artifacts/<area>/<name>-<stage>.jpg under the build folder; the folder is made
+// on the way.
+inline std::string AreaArtifactPath(const std::string& area, const std::string& name,
+                                    const std::string& stage) {
+    const std::filesystem::path dir = std::filesystem::path(PLSDK_TEST_ARTIFACTS) / area;
+    std::filesystem::create_directories(dir);
+    return (dir / (name + "-" + stage + ".jpg")).string();
+}
+
+// Loads tests/data/photos/<name> into an 8-bit R,G,B image; false when unreadable.
+inline bool Load8(const std::string& name, CIBImageRAW8_0& image) {
+    IBTestPhoto photo;
+    if (!photo.Load(name)) {
+        return false;
+    }
+    image.Create(photo.width, photo.height);
+    for (int y = 0; y < photo.height; ++y) {
+        uint8_t* row = image.RowPtr(y);
+        const uint8_t* in = photo.rgb.data() + static_cast<size_t>(y) * photo.width * 3;
+        for (int i = 0; i < photo.width * 3; ++i) row[i] = in[i];
+    }
+    return true;
+}
+
+// Mean BT.601 luma (0..255) and mean chroma sqrt(Cb^2 + Cr^2) of the pixels of an 8-bit
+// R,G,B image that `keep(x, y)` selects (all when it is empty).
+struct PixelSet {
+    double luma = 0.0;
+    double chroma = 0.0;
+    long count = 0;
+};
+template <class Img, class Keep>
+PixelSet MeasureSet(const Img& img, Keep&& keep) {
+    PixelSet s;
+    for (int y = 0; y < img.GetHeight(); ++y) {
+        for (int x = 0; x < img.GetWidth(); ++x) {
+            if (!keep(x, y)) continue;
+            int rgb[3];
+            Rgb8(img, x, y, rgb);
+            const double l = 0.299 * rgb[0] + 0.587 * rgb[1] + 0.114 * rgb[2];
+            const double cb = -0.168736 * rgb[0] - 0.331264 * rgb[1] + 0.5 * rgb[2];
+            const double cr = 0.5 * rgb[0] - 0.418688 * rgb[1] - 0.081312 * rgb[2];
+            s.luma += l;
+            s.chroma += std::sqrt(cb * cb + cr * cr);
+            ++s.count;
+        }
+    }
+    if (s.count > 0) {
+        s.luma /= s.count;
+        s.chroma /= s.count;
+    }
+    return s;
+}
+
+}  // namespace ib_photo_check
