@@ -41,38 +41,6 @@ const double* Kernel(int radius) {
     }
 }
 
-// The bokeh discs of the highlights, painted into the blurred working image.
-void PaintDiscs(Raw& work, Raw& half, const CIBBackgroundBlur::Points& points, Y8& mask,
-                int level) {
-    const int radius = 2 * level, rows = 4 * level + 1;
-    std::vector<int> halfWidth(rows);
-    CIBBackgroundBlur::DiscHalfWidths(level, halfWidth.data());
-    const int w = work.GetWidth(), h = work.GetHeight();
-    const int mw = mask.GetWidth(), mh = mask.GetHeight();
-    for (int n = 0; n < points.GetCount(); ++n) {
-        const CIBPoint* point = points.GetAt(n);
-        if (point == nullptr) continue;
-        const uint16_t* colour = half.RowPtr(point->y) + kCh * point->x;
-        const int bright = Sum(colour);
-        const int cx = 2 * point->x, cy = 2 * point->y;
-        for (int y = std::max(cy - radius, 0); y <= std::min(cy + radius, h - 1); ++y) {
-            const int s = halfWidth[y - cy + radius];
-            const uint8_t* m = mask.RowPtr(static_cast<int>(static_cast<int64_t>(y) * mh / h));
-            uint16_t* row = work.RowPtr(y);
-            for (int x = std::max(cx - s, 0); x <= std::min(cx + s, w - 1); ++x) {
-                if (m[static_cast<int64_t>(x) * mw / w] != 0) continue;
-                uint16_t* p = row + kCh * x;
-                if (Sum(p) > bright) continue;
-                const int dx = x - cx, dy = y - cy;
-                const double weight = CIBBackgroundBlur::DiscWeight(dx * dx + dy * dy, radius);
-                for (int c = 0; c < kCh; ++c) {
-                    p[c] = IB_Sample88(p[c] * (1.0 - weight) + colour[c] * weight);
-                }
-            }
-        }
-    }
-}
-
 // 255 under the object, 0 elsewhere, softened at a shorter side of 480 and brought back to the
 // mask's size.
 void SoftMask(Y8& mask, Y8& soft, CIBBackgroundBlur& effect) {
@@ -168,6 +136,37 @@ double CIBBackgroundBlur::DiscWeight(int d2, int radius) {
     return 0.1 * (0.5 + 0.5 * d2 / (static_cast<double>(radius) * radius));
 }
 
+void CIBBackgroundBlur::PaintBokeh(CIBImageRAW8_8& work, CIBImageRAW8_8& half, const Points& points,
+                                   CIBImageY8& mask, int level) {
+    const int radius = 2 * level, rows = 4 * level + 1;
+    std::vector<int> halfWidth(rows);
+    DiscHalfWidths(level, halfWidth.data());
+    const int w = work.GetWidth(), h = work.GetHeight();
+    const int mw = mask.GetWidth(), mh = mask.GetHeight();
+    for (int n = 0; n < points.GetCount(); ++n) {
+        const CIBPoint* point = points.GetAt(n);
+        if (point == nullptr) continue;
+        const uint16_t* colour = half.RowPtr(point->y) + kCh * point->x;
+        const int bright = Sum(colour);
+        const int cx = 2 * point->x, cy = 2 * point->y;
+        for (int y = std::max(cy - radius, 0); y <= std::min(cy + radius, h - 1); ++y) {
+            const int s = halfWidth[y - cy + radius];
+            const uint8_t* m = mask.RowPtr(static_cast<int>(static_cast<int64_t>(y) * mh / h));
+            uint16_t* row = work.RowPtr(y);
+            for (int x = std::max(cx - s, 0); x <= std::min(cx + s, w - 1); ++x) {
+                if (m[static_cast<int64_t>(x) * mw / w] != 0) continue;
+                uint16_t* p = row + kCh * x;
+                if (Sum(p) > bright) continue;
+                const int dx = x - cx, dy = y - cy;
+                const double weight = DiscWeight(dx * dx + dy * dy, radius);
+                for (int c = 0; c < kCh; ++c) {
+                    p[c] = IB_Sample88(p[c] * (1.0 - weight) + colour[c] * weight);
+                }
+            }
+        }
+    }
+}
+
 void CIBBackgroundBlur::backgroundBlur(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, int level,
                                        CIBImageY8& mask) {
     IB_RequireImages(src, dst);
@@ -201,7 +200,7 @@ void CIBBackgroundBlur::backgroundBlur(CIBImageRAW8_8* src, CIBImageRAW8_8* dst,
             tool.ExpandShrinkBlur(*dst, bw, bh, small);
             Points points;
             hightLightSensing(half, points, mask);
-            PaintDiscs(*dst, half, points, mask, level);
+            PaintBokeh(*dst, half, points, mask, level);
         }
         while (2 * dst->GetWidth() <= w && 2 * dst->GetHeight() <= h) {
             tool.LinearResizeDouble(*dst);

@@ -44,6 +44,11 @@ public:
     static void SoftMaskSize(int width, int height, int& outWidth, int& outHeight);
     // The size the working image shrinks to before its masked blur at a level.
     static void BlurSize(int workWidth, int workHeight, int level, int& outWidth, int& outHeight);
+    // Paints a disc of the colour of each highlight of the half image, in order, centred on
+    // twice its position in the blurred working image, over the background pixels not brighter
+    // than the highlight (the mask mapped from the working size).
+    static void PaintBokeh(CIBImageRAW8_8& work, CIBImageRAW8_8& half, const Points& points,
+                           CIBImageY8& mask, int level);
     // The half-widths of the 4 level + 1 rows of the bokeh disc of a level (radius 2 level).
     static void DiscHalfWidths(int level, int* halfWidths);
     // The weight of the highlight's colour at distance squared d2 from the disc's centre.
