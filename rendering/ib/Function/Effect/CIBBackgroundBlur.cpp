@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "Function/Effect/CIBEffectTool.h"
@@ -54,9 +55,10 @@ void SoftMask(Y8& mask, Y8& soft, CIBBackgroundBlur& effect) {
     int sw = 0, sh = 0;
     CIBBackgroundBlur::SoftMaskSize(mw, mh, sw, sh);
     CIBEffectTool tool;
-    tool.ResizeFast(soft, sw, sh);
-    effect.GaussianFiller(soft, 1);
-    tool.ResizeFast(soft, mw, mh);
+    Y8 small;
+    tool.ResizeFast(soft, small, sw, sh);
+    effect.GaussianFiller(small, 1);
+    tool.ResizeFast(small, soft, mw, mh);
 }
 
 // dst = dst x (1 - a) + src x a with a = soft mask / 255 at each pixel's mask position.
@@ -72,6 +74,11 @@ void Composite(Raw& src, Raw& dst, Y8& soft) {
         for (int x = 0; x < w; ++x) {
             const int v = m[column[x]];
             if (v == 0) continue;
+            if (v == 255) {
+                // a = 1 exactly: the sharp sample itself.
+                for (int c = kCh * x; c < kCh * x + kCh; ++c) out[c] = sharp[c];
+                continue;
+            }
             const double a = v * 0.00392156862745098;
             for (int c = kCh * x; c < kCh * x + kCh; ++c) {
                 out[c] = static_cast<uint16_t>(out[c] * (1.0 - a) + sharp[c] * a);
@@ -189,23 +196,33 @@ void CIBBackgroundBlur::backgroundBlur(CIBImageRAW8_8* src, CIBImageRAW8_8* dst,
         if (dst->GetColorSpace() == CIBImageBase::CS_UNSET) {
             dst->SetColorSpace(sharp->GetColorSpace());
         }
-        tool.ResizeFast(*sharp, *dst, ww, wh);
+        // The working images are the effect's own; dst is written once, at the end, and keeps
+        // a buffer it already has at the photo's size.
+        Raw first(sharp->GetColorSpace()), second(sharp->GetColorSpace());
+        Raw* work = &first;
+        Raw* spare = &second;
+        tool.ResizeFast(*sharp, *work, ww, wh);
         {
             Y8 small;
             tool.ResizeFast(mask, small, ww, wh);
             Raw half;
-            tool.LinearResize(*dst, half, ww / 2, wh / 2);
+            tool.LinearResize(*work, half, ww / 2, wh / 2);
             int bw = 0, bh = 0;
             BlurSize(ww, wh, level, bw, bh);
-            tool.ExpandShrinkBlur(*dst, bw, bh, small);
+            tool.ExpandShrinkBlur(*work, *spare, bw, bh, small);
+            std::swap(work, spare);
             Points points;
             hightLightSensing(half, points, mask);
-            PaintBokeh(*dst, half, points, mask, level);
+            PaintBokeh(*work, half, points, mask, level);
         }
-        while (2 * dst->GetWidth() <= w && 2 * dst->GetHeight() <= h) {
-            tool.LinearResizeDouble(*dst);
+        while (2 * work->GetWidth() <= w && 2 * work->GetHeight() <= h) {
+            spare->Delete();
+            tool.LinearResizeDouble(*work, *spare);
+            std::swap(work, spare);
         }
-        tool.ResizeFast(*dst, w, h);
+        spare->Delete();
+        tool.ResizeFast(*work, *dst, w, h);
+        work->Delete();
         Y8 soft;
         SoftMask(mask, soft, *this);
         Composite(*sharp, *dst, soft);
