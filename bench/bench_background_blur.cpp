@@ -1,53 +1,25 @@
 // The masked resize and the background blur on a 6000 x 4000 8.8 image made from a test photo
 // with an elliptical object mask, one thread, each beside OpenCV doing the plain form of the
 // same work on CV_16UC3 buffers.
-#include <png.h>
-
 #include <cstdint>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 #include <vector>
 
+#include "BenchPhoto88.h"
 #include "BenchRatio.h"
 #include "Function/Effect/CIBBackgroundBlur.h"
 #include "Function/Effect/CIBEffectTool.h"
 
 namespace {
 
-constexpr int kW = 6000;
-constexpr int kH = 4000;
+using bench_photo88::kH;
+using bench_photo88::kW;
+using bench_photo88::MatOf;
+using bench_photo88::Photo;
+using bench_photo88::Target;
 constexpr int kWorkW = 1440;
 constexpr int kWorkH = 960;
-
-cv::Mat MatOf(CIBImageRAW8_8& image) {
-    return cv::Mat(image.GetHeight(), image.GetWidth(), CV_16UC3, image.GetImagePtr(),
-                   image.GetStride());
-}
-
-// The photo as 8.8 samples, enlarged bilinearly to 6000 x 4000; made once.
-CIBImageRAW8_8& Photo() {
-    static CIBImageRAW8_8* image = [] {
-        cv::setNumThreads(1);
-        png_image png{};
-        png.version = PNG_IMAGE_VERSION;
-        std::vector<uint8_t> rgb;
-        if (png_image_begin_read_from_file(&png, PLSDK_TEST_PHOTO_PNG)) {
-            png.format = PNG_FORMAT_RGB;
-            rgb.resize(PNG_IMAGE_SIZE(png));
-            png_image_finish_read(&png, nullptr, rgb.data(), 0, nullptr);
-        }
-        cv::Mat small(static_cast<int>(png.height), static_cast<int>(png.width), CV_8UC3,
-                      rgb.data());
-        cv::Mat wide;
-        small.convertTo(wide, CV_16UC3, 256.0);
-        auto* out = new CIBImageRAW8_8(CIBImageBase::CS_SRGB);
-        out->Create(kW, kH);
-        cv::Mat target = MatOf(*out);
-        cv::resize(wide, target, target.size(), 0, 0, cv::INTER_LINEAR);
-        return out;
-    }();
-    return *image;
-}
 
 // An ellipse filling the middle of the image: 255 inside, 0 outside.
 CIBImageY8& Mask() {
@@ -65,14 +37,6 @@ CIBImageY8& Mask() {
     }();
     return *mask;
 }
-
-struct Target {
-    explicit Target(int w = kW, int h = kH) : image(CIBImageBase::CS_SRGB) {
-        image.Create(w, h);
-        MatOf(image).setTo(cv::Scalar::all(1000));
-    }
-    CIBImageRAW8_8 image;
-};
 
 void BM_MaskedResize_Ours(benchmark::State& s) {
     Target dst(kWorkW, kWorkH);

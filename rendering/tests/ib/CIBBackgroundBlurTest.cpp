@@ -9,6 +9,7 @@
 #include "CIBJobCalls.h"
 #include "Function/Effect/CIBBackgroundBlur.h"
 #include "Function/Effect/CIBEffectTool.h"
+#include "IBMaskTestUtil.h"
 #include "IBPipelineTestUtil.h"
 #include "IBTestPixels.h"
 #include "Image/CIBException.h"
@@ -19,32 +20,12 @@ namespace {
 
 using Raw = CIBImageRAW8_8;
 using Points = CIBBackgroundBlur::Points;
+using ib_mask_test::Samples;
+using ib_mask_test::Uniform;
 
+// Channels below 60000, so that no three sum to a highlight.
 void Pattern(Raw& image, int w, int h) {
-    image.SetColorSpace(CIBImageBase::CS_SRGB);
-    image.Create(w, h);
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            const int v = (x * 7919 + y * 104729 + x * y * 31) % 60000;
-            SetPixel(image, x, y, {v, (v * 3 + 1000) % 60000, (v * 11 + 7) % 60000});
-        }
-    }
-}
-
-void Uniform(CIBImageY8& mask, int w, int h, int value) {
-    mask.Create(w, h);
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) mask.RowPtr(y)[x] = static_cast<uint8_t>(value);
-    }
-}
-
-std::vector<int> Samples(const Raw& image) {
-    std::vector<int> out;
-    for (int y = 0; y < image.GetHeight(); ++y) {
-        const uint16_t* row = image.RowPtr(y);
-        out.insert(out.end(), row, row + 3 * image.GetWidth());
-    }
-    return out;
+    ib_mask_test::Pattern(image, w, h, 60000);
 }
 
 int CodeOf(const std::function<void()>& call) {
@@ -215,6 +196,11 @@ TEST(CIBBackgroundBlur, HighlightRule) {
     Uniform(mask, 2, 2, 0);
     Points points;
     EXPECT_EQ(CodeOf([&] { CIBBackgroundBlur().hightLightSensing(empty, points, mask); }), 16);
+    // A mask without pixels has nothing to map onto.
+    Raw image;
+    image.Create(4, 4);
+    CIBImageY8 none;
+    EXPECT_EQ(CodeOf([&] { CIBBackgroundBlur().hightLightSensing(image, points, none); }), 3);
 }
 
 TEST(CIBBackgroundBlur, RefusesLevelsOutsideOneToTenAndAMissingMask) {

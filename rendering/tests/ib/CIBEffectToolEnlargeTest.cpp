@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Function/Effect/CIBEffectTool.h"
+#include "IBMaskTestUtil.h"
 #include "IBTestPixels.h"
 
 // Enlargements into a separate destination make the rows along x as the rows down need them;
@@ -12,16 +13,7 @@
 namespace {
 
 using Raw = CIBImageRAW8_8;
-
-template <class Image>
-std::vector<int> Samples(const Image& image) {
-    std::vector<int> out;
-    for (int y = 0; y < image.GetHeight(); ++y) {
-        const auto* row = image.RowPtr(y);
-        out.insert(out.end(), row, row + Image::kChannels * image.GetWidth());
-    }
-    return out;
-}
+using ib_mask_test::Samples;
 
 TEST(CIBEffectToolEnlarge, SeparateDestinationsMatchTheOneImageForms) {
     CIBEffectTool tool;

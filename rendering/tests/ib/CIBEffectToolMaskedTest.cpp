@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Function/Effect/CIBEffectTool.h"
+#include "IBMaskTestUtil.h"
 #include "IBTestPixels.h"
 #include "IBTestUtil.h"
 #include "Image/CIBException.h"
@@ -15,17 +16,9 @@
 namespace {
 
 using Raw = CIBImageRAW8_8;
-
-// Pixel (x, y) holds a pattern that changes at every pixel, limited to 8.8.
-void Pattern(Raw& image, int w, int h) {
-    image.Create(w, h);
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            const int v = (x * 7919 + y * 104729 + x * y * 31) % 65281;
-            SetPixel(image, x, y, {v, (v * 3 + 1000) % 65281, (v * 11 + 7) % 65281});
-        }
-    }
-}
+using ib_mask_test::Pattern;
+using ib_mask_test::Samples;
+using ib_mask_test::Uniform;
 
 // A w x 1 image whose first channel holds the values and the others zero.
 void Line(Raw& image, const std::vector<int>& values, bool vertical = false) {
@@ -41,19 +34,6 @@ void MaskOf(CIBImageY8& mask, int w, int h, const std::vector<int>& values) {
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) mask.RowPtr(y)[x] = static_cast<uint8_t>(values[y * w + x]);
     }
-}
-
-void Uniform(CIBImageY8& mask, int w, int h, int value) {
-    MaskOf(mask, w, h, std::vector<int>(static_cast<size_t>(w) * h, value));
-}
-
-std::vector<int> Samples(const Raw& image) {
-    std::vector<int> out;
-    for (int y = 0; y < image.GetHeight(); ++y) {
-        const uint16_t* row = image.RowPtr(y);
-        out.insert(out.end(), row, row + 3 * image.GetWidth());
-    }
-    return out;
 }
 
 std::vector<int> Reds(const Raw& image) {

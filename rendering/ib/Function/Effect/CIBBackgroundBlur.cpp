@@ -145,6 +145,9 @@ double CIBBackgroundBlur::DiscWeight(int d2, int radius) {
 
 void CIBBackgroundBlur::PaintBokeh(CIBImageRAW8_8& work, CIBImageRAW8_8& half, const Points& points,
                                    CIBImageY8& mask, int level) {
+    if (!HasPixels(mask) || level < 1) {
+        throw CIBException(CIBException::IBEX_INVALID_ARGUMENT);
+    }
     const int radius = 2 * level, rows = 4 * level + 1;
     std::vector<int> halfWidth(rows);
     DiscHalfWidths(level, halfWidth.data());
@@ -152,7 +155,10 @@ void CIBBackgroundBlur::PaintBokeh(CIBImageRAW8_8& work, CIBImageRAW8_8& half, c
     const int mw = mask.GetWidth(), mh = mask.GetHeight();
     for (int n = 0; n < points.GetCount(); ++n) {
         const CIBPoint* point = points.GetAt(n);
-        if (point == nullptr) continue;
+        if (point == nullptr || point->x < 0 || point->y < 0 || point->x >= half.GetWidth() ||
+            point->y >= half.GetHeight()) {
+            continue;
+        }
         const uint16_t* colour = half.RowPtr(point->y) + kCh * point->x;
         const int bright = Sum(colour);
         const int cx = 2 * point->x, cy = 2 * point->y;
@@ -233,6 +239,9 @@ void CIBBackgroundBlur::hightLightSensing(CIBImageRAW8_8& image, Points& points,
     const int w = image.GetWidth(), h = image.GetHeight();
     if (w == 0 || h == 0) {
         throw CIBException(CIBException::IBEX_NOT_COMPUTABLE);
+    }
+    if (!HasPixels(mask)) {
+        throw CIBException(CIBException::IBEX_INVALID_ARGUMENT);
     }
     const int mw = mask.GetWidth(), mh = mask.GetHeight();
     const double rowStep = static_cast<double>(mh) / h;

@@ -17,6 +17,7 @@ constexpr int kCh = Raw::kChannels;
 using ib_effect::AreaTable;
 using ib_effect::Ensure;
 using ib_effect::Limit;
+using ib_effect::LinearTable;
 using ib_effect::Negligible;
 using ib_effect::RequirePixels;
 using ib_effect::RequireSize;
@@ -130,23 +131,6 @@ int Substitute(const uint8_t* masks, const double* weights, int n) {
     if (!anyObject) return -2;
     return best;
 }
-
-// The masked linear table: like the plain one, but a same-size pass interpolates too.
-struct MaskedLinearTable {
-    std::vector<int> c;
-    std::vector<double> f;
-    std::vector<char> single;
-
-    MaskedLinearTable(int s, int d) : c(d), f(d), single(d) {
-        const double step = static_cast<double>(s) / d;
-        for (int i = 0; i < d; ++i) {
-            const double x = step * i - 0.5;
-            c[i] = static_cast<int>(x);
-            f[i] = x - c[i];
-            single[i] = Negligible(f[i]) || c[i] + 1 >= s;
-        }
-    }
-};
 
 }  // namespace
 
@@ -343,7 +327,7 @@ void CIBEffectTool::ResizeLinearHorizon(CIBImageRAW8_8& src, CIBImageRAW8_8& dst
                                         CIBImageY8& mask) {
     RequireMask(mask);
     const int s = src.GetWidth(), d = dst.GetWidth(), h = src.GetHeight();
-    const MaskedLinearTable t(s, d);
+    const LinearTable t(s, d);
     const std::vector<int> xmap = SourceMap(s, mask.GetWidth());
     const std::vector<int> ymap = SourceMap(h, mask.GetHeight());
     for (int y = 0; y < h; ++y) {
@@ -353,7 +337,7 @@ void CIBEffectTool::ResizeLinearHorizon(CIBImageRAW8_8& src, CIBImageRAW8_8& dst
         for (int i = 0; i < d; ++i) {
             const int c = t.c[i];
             const uint16_t* p = in + kCh * c;
-            bool single = t.single[i] != 0;
+            bool single = t.copy[i] != 0;
             if (!single) {
                 const bool objectHere = m[xmap[c]] != 0, objectNext = m[xmap[c + 1]] != 0;
                 if (!objectHere && objectNext) {
@@ -380,14 +364,14 @@ void CIBEffectTool::ResizeLinearVertical(CIBImageRAW8_8& src, CIBImageRAW8_8& ds
                                          CIBImageY8& mask) {
     RequireMask(mask);
     const int s = src.GetHeight(), d = dst.GetHeight(), w = src.GetWidth();
-    const MaskedLinearTable t(s, d);
+    const LinearTable t(s, d);
     const std::vector<int> xmap = SourceMap(w, mask.GetWidth());
     const std::vector<int> ymap = SourceMap(s, mask.GetHeight());
     for (int i = 0; i < d; ++i) {
         const int c = t.c[i];
         const uint16_t* a = src.RowPtr(c);
         uint16_t* out = dst.RowPtr(i);
-        if (t.single[i]) {
+        if (t.copy[i]) {
             std::copy(a, a + static_cast<size_t>(w) * kCh, out);
             continue;
         }
