@@ -66,6 +66,13 @@ TEST(CIBStageOperations, ArgumentChecksAndPassThrough) {
              op.backgroundBlur(&p.src, &p.dst, 3, mask);
          },
          3},
+        {"background blur level 11",
+         [&](Pair& p) {
+             CIBImageY8 mask;
+             mask.Create(4, 3);
+             op.backgroundBlur(&p.src, &p.dst, 11, mask);
+         },
+         3},
         {"red-eye correction of 5001 rectangles",
          [&](Pair& p) {
              op.redEyeAutoCorrect(&p.src, &p.dst, &prv.redEyeRects, 5001, &prv.redEyeParam, 2);

@@ -12,8 +12,9 @@
 #include "Image/CIBImageClasses.h"
 
 // libjpeg needs size_t and FILE declared first.
-#include <cstdio>
 #include <jpeglib.h>
+
+#include <cstdio>
 
 // Checks of the corrections on real photos: a test photo loaded into the engine's 8.8 working
 // layout, before/after JPEGs written for a person to look at, and measures of an 8.8 image or of
@@ -339,6 +340,20 @@ inline double MeanSaturation(const CIBImageRAW8_8& image) {
         }
     }
     return sum / (static_cast<double>(image.GetWidth()) * image.GetHeight());
+}
+
+// Mean of one channel (0 R, 1 G, 2 B) over the set, in 8-bit units; 0 for an empty set.
+inline double ChannelMeanOf(const CIBImageRAW8_8& img, const PixelSet& in, int channel) {
+    double sum = 0;
+    int n = 0;
+    for (int y = 0; y < img.GetHeight(); ++y) {
+        for (int x = 0; x < img.GetWidth(); ++x) {
+            if (!in(x, y)) continue;
+            sum += img.RowPtr(y)[3 * x + channel] / 256.0;
+            ++n;
+        }
+    }
+    return n == 0 ? 0 : sum / n;
 }
 
 }  // namespace ib_photo_check

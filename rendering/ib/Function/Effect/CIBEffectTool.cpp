@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Function/Effect/IBEffectRows.h"
+#include "Function/Effect/IBEffectTables.h"
 #include "Image/CIBException.h"
 
 namespace {
@@ -14,86 +15,17 @@ namespace {
 using Raw = CIBImageRAW8_8;
 constexpr int kCh = Raw::kChannels;
 
+using ib_effect::AreaTable;
+using ib_effect::Ensure;
+using ib_effect::Limit;
+using ib_effect::LinearTable;
+using ib_effect::Negligible;
+using ib_effect::RequirePixels;
+using ib_effect::RequireSize;
+using ib_effect::Wrap;
+
 bool HasKernel(int radius) {
     return radius >= 1 && radius <= 3;
-}
-
-bool Negligible(double v) {
-    return std::fabs(v) < 1e-5;
-}
-
-uint16_t Limit(int v, int high) {
-    return static_cast<uint16_t>(v < 0 ? 0 : (v > high ? high : v));
-}
-
-// Area-average table for S source positions into D < S: destination i takes `first` with
-// weight `wFirst` (0: left out), the positions first + 1 .. last - 1 with weight `whole`, and
-// `last` with `wLast` (0: left out).
-struct AreaTable {
-    std::vector<int> first, last;
-    std::vector<double> wFirst, wLast;
-    double whole = 0;
-
-    AreaTable(int s, int d) : first(d), last(d), wFirst(d), wLast(d) {
-        const double step = static_cast<double>(s) / d;
-        whole = static_cast<double>(d) / s;
-        std::vector<int> p(d + 1);
-        std::vector<double> f(d + 1);
-        for (int i = 0; i <= d; ++i) {
-            const double e = step * i;
-            p[i] = static_cast<int>(e);
-            f[i] = e - p[i];
-        }
-        for (int i = 0; i < d; ++i) {
-            first[i] = p[i];
-            last[i] = p[i + 1];
-            wFirst[i] = Negligible(1.0 - f[i]) ? 0.0 : (1.0 - f[i]) * whole;
-            wLast[i] = (p[i + 1] < s && !Negligible(f[i + 1])) ? f[i + 1] * whole : 0.0;
-        }
-    }
-};
-
-// Linear table for S source positions into D: destination i is source `c` alone when `copy`,
-// else c + trunc((s[c + 1] - s[c]) x f).
-struct LinearTable {
-    std::vector<int> c;
-    std::vector<double> f;
-    std::vector<char> copy;
-
-    LinearTable(int s, int d) : c(d), f(d), copy(d) {
-        const double step = static_cast<double>(s) / d;
-        for (int i = 0; i < d; ++i) {
-            const double x = step * i - 0.5;
-            c[i] = static_cast<int>(x);
-            f[i] = x - c[i];
-            copy[i] = Negligible(f[i]) || c[i] + 1 >= s;
-        }
-    }
-};
-
-// A target below 1 x 1 has no pixels to divide the source among.
-void RequireSize(int width, int height) {
-    if (width < 1 || height < 1) {
-        throw CIBException(CIBException::IBEX_NOT_COMPUTABLE);
-    }
-}
-
-// Gives the image a buffer of width x height pixels. One it already has at that size is kept:
-// every pixel is written anyway, and a fresh buffer costs its first touch of every page.
-template <class Image>
-void Ensure(Image& image, int width, int height) {
-    if (image.GetImagePtr() == nullptr || image.GetWidth() != width ||
-        image.GetHeight() != height) {
-        image.Create(width, height);
-    }
-}
-
-// A source without pixels has nothing to sample.
-template <class Image>
-void RequirePixels(Image& src) {
-    if (src.GetImagePtr() == nullptr || src.GetWidth() < 1 || src.GetHeight() < 1) {
-        throw CIBException(CIBException::IBEX_INVALID_ARGUMENT);
-    }
 }
 
 template <class Image>
@@ -105,31 +37,85 @@ void CopyRows(Image& src, Image& dst) {
     }
 }
 
+// One row of the linear pass along x: d outputs from the row `in` by the table.
+template <class Sample, int ch>
+void LinearRow(const Sample* in, Sample* out, const LinearTable& t, int d, int high) {
+    for (int i = 0; i < d; ++i) {
+        const Sample* p = in + ch * t.c[i];
+        if (t.copy[i]) {
+            for (int k = 0; k < ch; ++k) out[ch * i + k] = p[k];
+            continue;
+        }
+        const double f = t.f[i];
+        for (int k = 0; k < ch; ++k) {
+            const int a = p[k];
+            out[ch * i + k] = Limit(a + static_cast<int>((p[ch + k] - a) * f), high);
+        }
+    }
+}
+
 // Linear pass along x for any layout; `high` is the largest sample.
 template <class Image>
 void LinearHorizon(Image& src, Image& dst, int high) {
     const int s = src.GetWidth(), d = dst.GetWidth(), h = src.GetHeight();
-    constexpr int ch = Image::kChannels;
     if (s == d) {
         CopyRows(src, dst);
         return;
     }
     const LinearTable t(s, d);
     for (int y = 0; y < h; ++y) {
-        const auto* in = src.RowPtr(y);
-        auto* out = dst.RowPtr(y);
-        for (int i = 0; i < d; ++i) {
-            const auto* p = in + ch * t.c[i];
-            if (t.copy[i]) {
-                for (int k = 0; k < ch; ++k) out[ch * i + k] = p[k];
-                continue;
-            }
-            const double f = t.f[i];
-            for (int k = 0; k < ch; ++k) {
-                const int a = p[k];
-                out[ch * i + k] = Limit(a + static_cast<int>((p[ch + k] - a) * f), high);
-            }
+        LinearRow<typename Image::sample_type, Image::kChannels>(src.RowPtr(y), dst.RowPtr(y), t, d,
+                                                                 high);
+    }
+}
+
+// out = a + trunc((b - a) x f) per sample, limited to 0 .. high.
+template <class Sample>
+void LerpRows(const Sample* a, const Sample* b, Sample* out, int64_t n, double f, int high) {
+    if constexpr (std::is_same_v<Sample, uint16_t>) {
+        (void)high;
+        IB_LerpRow(a, b, out, n, f);
+    } else {
+        for (int64_t k = 0; k < n; ++k) {
+            out[k] = Limit(a[k] + static_cast<int>((b[k] - a[k]) * f), high);
         }
+    }
+}
+
+// The two-pass resize when both passes interpolate and dst is apart from src: the rows of the
+// pass along x are made as the pass down needs them, two at a time, instead of into a whole
+// intermediate image. The samples are those of the two passes one after the other.
+template <class Image>
+void StreamLinear(Image& src, Image& dst, int width, int height, int high) {
+    using Sample = typename Image::sample_type;
+    constexpr int ch = Image::kChannels;
+    const int sw = src.GetWidth(), sh = src.GetHeight();
+    const int64_t n = static_cast<int64_t>(width) * ch;
+    const LinearTable across(sw, width), down(sh, height);
+    Ensure(dst, width, height);
+    std::vector<Sample> rows[2] = {std::vector<Sample>(n), std::vector<Sample>(n)};
+    int made[2] = {-1, -1};
+    const auto row = [&](int y) -> const Sample* {
+        const int slot = y & 1;
+        if (made[slot] != y) {
+            if (sw == width) {
+                std::copy(src.RowPtr(y), src.RowPtr(y) + n, rows[slot].data());
+            } else {
+                LinearRow<Sample, ch>(src.RowPtr(y), rows[slot].data(), across, width, high);
+            }
+            made[slot] = y;
+        }
+        return rows[slot].data();
+    };
+    for (int i = 0; i < height; ++i) {
+        const int c = down.c[i];
+        Sample* out = dst.RowPtr(i);
+        const Sample* a = row(c);
+        if (down.copy[i]) {
+            std::copy(a, a + n, out);
+            continue;
+        }
+        LerpRows(a, row(c + 1), out, n, down.f[i], high);
     }
 }
 
@@ -149,15 +135,7 @@ void LinearVertical(Image& src, Image& dst, int high) {
             std::copy(a, a + n, out);
             continue;
         }
-        const auto* b = src.RowPtr(t.c[i] + 1);
-        const double f = t.f[i];
-        if constexpr (std::is_same_v<Image, Raw>) {
-            IB_LerpRow(a, b, out, n, f);
-        } else {
-            for (int64_t k = 0; k < n; ++k) {
-                out[k] = Limit(a[k] + static_cast<int>((b[k] - a[k]) * f), high);
-            }
-        }
+        LerpRows(a, src.RowPtr(t.c[i] + 1), out, n, t.f[i], high);
     }
 }
 
@@ -255,6 +233,11 @@ template <class Image, class Tool>
 void TwoPass(Tool& tool, Image& src, Image& dst, int width, int height) {
     RequireSize(width, height);
     RequirePixels(src);
+    if (width >= src.GetWidth() && height > src.GetHeight() &&
+        src.GetImagePtr() != dst.GetImagePtr()) {
+        StreamLinear(src, dst, width, height, std::is_same_v<Image, Raw> ? 65280 : 255);
+        return;
+    }
     Image mid;
     mid.Create(width, src.GetHeight());
     if (width < src.GetWidth()) {
@@ -269,15 +252,6 @@ void TwoPass(Tool& tool, Image& src, Image& dst, int width, int height) {
     } else {
         tool.ResizeLinearVertical(mid, dst);
     }
-}
-
-// A second object over the image's own pixels, so that a two-image form can read them while
-// it re-creates the image.
-template <class Image>
-void Wrap(Image& image, Image& view) {
-    view.SetBufferWithoutCopy(image.GetImagePtr(), image.GetWidth(), image.GetHeight(),
-                              image.GetStride());
-    view.SetColorSpace(image.GetColorSpace());
 }
 
 // The vertical binomial pass into `out`, from a ring of the input rows that the outputs still
@@ -498,30 +472,41 @@ void CIBEffectTool::LinearResize(CIBImageRAW8_8& image, int width, int height) {
 
 void CIBEffectTool::LinearResizeDouble(CIBImageRAW8_8& src, CIBImageRAW8_8& dst) {
     RequirePixels(src);
-    const int w = src.GetWidth(), h = src.GetHeight();
-    CIBImageRAW8_8 mid;
-    mid.Create(2 * w, h);
-    for (int y = 0; y < h; ++y) {
-        const uint16_t* in = src.RowPtr(y);
-        uint16_t* out = mid.RowPtr(y);
-        for (int j = 0; j < 2 * w; ++j) {
-            const uint16_t* p = in + kCh * (j / 2);
-            const bool copy = j % 2 == 0 || j / 2 + 1 >= w;
-            for (int c = 0; c < kCh; ++c) {
-                out[kCh * j + c] = copy ? p[c] : static_cast<uint16_t>((p[c] + p[kCh + c]) >> 1);
-            }
-        }
+    if (src.GetImagePtr() == dst.GetImagePtr()) {
+        LinearResizeDouble(dst);
+        return;
     }
-    Ensure(dst, 2 * w, 2 * h);
+    const int w = src.GetWidth(), h = src.GetHeight();
     const int64_t n = static_cast<int64_t>(2 * w) * kCh;
+    // The doubled rows along x are made as the rows down need them, two at a time.
+    std::vector<uint16_t> rows[2] = {std::vector<uint16_t>(n), std::vector<uint16_t>(n)};
+    int made[2] = {-1, -1};
+    const auto row = [&](int y) -> const uint16_t* {
+        const int slot = y & 1;
+        if (made[slot] != y) {
+            const uint16_t* in = src.RowPtr(y);
+            uint16_t* out = rows[slot].data();
+            for (int j = 0; j < 2 * w; ++j) {
+                const uint16_t* p = in + kCh * (j / 2);
+                const bool copy = j % 2 == 0 || j / 2 + 1 >= w;
+                for (int c = 0; c < kCh; ++c) {
+                    out[kCh * j + c] =
+                        copy ? p[c] : static_cast<uint16_t>((p[c] + p[kCh + c]) >> 1);
+                }
+            }
+            made[slot] = y;
+        }
+        return rows[slot].data();
+    };
+    Ensure(dst, 2 * w, 2 * h);
     for (int i = 0; i < 2 * h; ++i) {
-        const uint16_t* a = mid.RowPtr(i / 2);
+        const uint16_t* a = row(i / 2);
         uint16_t* out = dst.RowPtr(i);
         if (i % 2 == 0 || i / 2 + 1 >= h) {
             std::copy(a, a + n, out);
             continue;
         }
-        const uint16_t* b = mid.RowPtr(i / 2 + 1);
+        const uint16_t* b = row(i / 2 + 1);
         for (int64_t k = 0; k < n; ++k) out[k] = static_cast<uint16_t>((a[k] + b[k]) >> 1);
     }
 }

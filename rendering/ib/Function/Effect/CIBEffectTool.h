@@ -59,6 +59,45 @@ public:
     void LinearResizeDouble(CIBImageRAW8_8& src, CIBImageRAW8_8& dst);
     void LinearResizeDouble(CIBImageRAW8_8& image);
 
+    // The masked forms below work under an 8-bit object mask of any size (0 background, any
+    // other value object), mapped onto each image by scaling: background pixels take no colour
+    // from object pixels. The one-image forms read the image through a view of its own pixels,
+    // except ExpandShrinkBlur, which copies it first.
+
+    // dst = copy of src, then the masked 3-tap pass across and the one down. A pixel whose mask
+    // cell holds background gives the weight of each neighbour whose cell holds object to
+    // itself.
+    void GaussianFiller3x3(CIBImageRAW8_8& src, CIBImageRAW8_8& dst, CIBImageY8& mask);
+    void GaussianFiller3x3(CIBImageRAW8_8& image, CIBImageY8& mask);
+    void GaussianFillerHorizon3x3(CIBImageRAW8_8& image, CIBImageY8& mask);
+    void GaussianFillerVertical3x3(CIBImageRAW8_8& image, CIBImageY8& mask);
+
+    // The two-pass resize with the masked passes: an area output that mixes background and
+    // object contributors gives the object ones the colour of the heaviest background one; a
+    // linear output between background and object takes the neighbour on the background side.
+    void ResizeFast(CIBImageRAW8_8& src, CIBImageRAW8_8& dst, int width, int height,
+                    CIBImageY8& mask);
+    void ResizeFast(CIBImageRAW8_8& image, int width, int height, CIBImageY8& mask);
+    void ResizeAveHorizon(CIBImageRAW8_8& src, CIBImageRAW8_8& dst, CIBImageY8& mask);
+    void ResizeAveVertical(CIBImageRAW8_8& src, CIBImageRAW8_8& dst, CIBImageY8& mask);
+    // The same-size masked linear pass still interpolates at half a pixel.
+    void ResizeLinearHorizon(CIBImageRAW8_8& src, CIBImageRAW8_8& dst, CIBImageY8& mask);
+    void ResizeLinearVertical(CIBImageRAW8_8& src, CIBImageRAW8_8& dst, CIBImageY8& mask);
+
+    // Nearest neighbour to width x height; a background destination pixel whose nearest source
+    // pixel is object steps one pixel right (or down) where that pixel exists.
+    void ResizeNN(CIBImageRAW8_8& src, CIBImageRAW8_8& dst, int width, int height,
+                  CIBImageY8& mask);
+    void ResizeNN(CIBImageRAW8_8& image, int width, int height, CIBImageY8& mask);
+
+    // A strong masked blur: shrink to width x height, one masked 3-tap blur there under the
+    // mask shrunk alike, then 2x steps of nearest neighbour and 3-tap blur back and a final
+    // resize to the source size. A target of the source size is one masked 3-tap blur; one of
+    // zero size or larger than the source on either axis is code 16.
+    void ExpandShrinkBlur(CIBImageRAW8_8& src, CIBImageRAW8_8& dst, int width, int height,
+                          CIBImageY8& mask);
+    void ExpandShrinkBlur(CIBImageRAW8_8& image, int width, int height, CIBImageY8& mask);
+
     // True when the magnitude is below 1e-5.
     static bool isZero(double value);
 };

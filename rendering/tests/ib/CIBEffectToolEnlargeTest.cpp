@@ -1,0 +1,47 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "Function/Effect/CIBEffectTool.h"
+#include "IBMaskTestUtil.h"
+#include "IBTestPixels.h"
+
+// Enlargements into a separate destination make the rows along x as the rows down need them;
+// their samples must be those of the one-image forms, which pass through a whole intermediate.
+namespace {
+
+using Raw = CIBImageRAW8_8;
+using ib_mask_test::Samples;
+
+TEST(CIBEffectToolEnlarge, SeparateDestinationsMatchTheOneImageForms) {
+    CIBEffectTool tool;
+    Raw src;
+    src.Create(13, 9);
+    CIBImageY8 mask;
+    mask.Create(13, 9);
+    for (int y = 0; y < 9; ++y) {
+        for (int x = 0; x < 13; ++x) {
+            const int v = (x * 7919 + y * 104729 + x * y * 31) % 65281;
+            SetPixel(src, x, y, {v, 65280 - v, (v * 7) % 65281});
+            mask.RowPtr(y)[x] = static_cast<uint8_t>(v % 256);
+        }
+    }
+    const std::vector<std::pair<int, int>> sizes = {{40, 31}, {13, 20}, {14, 10}, {100, 77}};
+    for (const auto& [w, h] : sizes) {
+        Raw apart, inPlace;
+        tool.ResizeFast(src, apart, w, h);
+        src.CopyTo(&inPlace);
+        tool.ResizeFast(inPlace, w, h);
+        EXPECT_EQ(Samples(apart), Samples(inPlace)) << w << "x" << h;
+
+        CIBImageY8 maskApart, maskInPlace;
+        tool.ResizeFast(mask, maskApart, w, h);
+        mask.CopyTo(&maskInPlace);
+        tool.ResizeFast(maskInPlace, w, h);
+        EXPECT_EQ(Samples(maskApart), Samples(maskInPlace)) << w << "x" << h;
+    }
+}
+
+}  // namespace
