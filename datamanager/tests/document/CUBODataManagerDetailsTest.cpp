@@ -1,11 +1,10 @@
-#include <cairo.h>
 #include <gtest/gtest.h>
-#include <librsvg/rsvg.h>
 
 #include <string>
 #include <vector>
 
 #include "document/DocumentTestSupport.h"
+#include "support/RsvgRender.h"
 #include "support/XPathRead.h"
 
 // fontconfig, under librsvg, keeps its font cache until the process ends.
@@ -205,29 +204,6 @@ TEST_F(DetailsTest, DiscWorkWithoutDetailSettings) {
               "0.000000");
 }
 
-std::string Render(const std::string& svg) {
-    GError* error = nullptr;
-    RsvgHandle* handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg.data()),
-                                                   static_cast<gsize>(svg.size()), &error);
-    if (handle == nullptr) {
-        std::string message = error != nullptr ? error->message : "no handle";
-        g_clear_error(&error);
-        return message;
-    }
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 140, 100);
-    cairo_t* cr = cairo_create(surface);
-    const RsvgRectangle viewport = {0, 0, 140, 100};
-    std::string message;
-    if (!rsvg_handle_render_document(handle, cr, &viewport, &error)) {
-        message = error != nullptr ? error->message : "render failed";
-        g_clear_error(&error);
-    }
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
-    g_object_unref(handle);
-    return message;
-}
-
 TEST_F(DetailsTest, CalendarWorksRenderPageByPage) {
     dm().setLocale("ja_JP");
     dm().setClock([] { return LocalTime(2031, 7, 1); });
@@ -241,7 +217,7 @@ TEST_F(DetailsTest, CalendarWorksRenderPageByPage) {
                                         p.svg, p.templateJson, skeleton.dump()));
         ASSERT_EQ(work["pages"].size(), 12u) << package->folder;
         for (const Json& page : work["pages"]) {
-            EXPECT_EQ(Render(page["pageData"]), "") << package->folder;
+            EXPECT_EQ(ubo_test::RenderSvg(page["pageData"]), "") << package->folder;
         }
     }
 }
