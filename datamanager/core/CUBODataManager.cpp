@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <stdexcept>
 
 #include "core/DocumentJson.h"
@@ -43,6 +44,21 @@ std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
+}
+
+// A print setting as a 32-bit integer; 0 for a number outside that range, which the document
+// class reads as its nearest bound.
+int PrintSetting(Xml::CXml& xml, const std::string& settings, const char* attribute) {
+    const int value = xml.GetPrintSettings(settings, attribute);
+    if (value != INT_MAX && value != INT_MIN) {
+        return value;
+    }
+    int exact = 0;
+    return ReadLeadingInt(
+               xml.GetString(settings, std::string(kSettingsPage) + "/PrintSettings", attribute),
+               exact)
+               ? exact
+               : 0;
 }
 
 std::string NameLanguage(const std::string& language) {
@@ -280,13 +296,13 @@ void CUBODataManager::prepareTemplate(const std::string& category, const std::st
     Objectify(pages.front());
     CJsonObject& page = pages.front();
 
-    const int width = xml.GetPrintSettings(settingsXml, "width");
-    const int height = xml.GetPrintSettings(settingsXml, "height");
+    const int width = PrintSetting(xml, settingsXml, "width");
+    const int height = PrintSetting(xml, settingsXml, "height");
     CJsonObject pageInfo = ObjectAt(page, "pageInfo");
     pageInfo.SetIntValue("width", width);
     pageInfo.SetIntValue("height", height);
-    pageInfo.SetIntValue("paperwidth", xml.GetPrintSettings(settingsXml, "paperwidth"));
-    pageInfo.SetIntValue("paperheight", xml.GetPrintSettings(settingsXml, "paperheight"));
+    pageInfo.SetIntValue("paperwidth", PrintSetting(xml, settingsXml, "paperwidth"));
+    pageInfo.SetIntValue("paperheight", PrintSetting(xml, settingsXml, "paperheight"));
     page.SetObjectValue("pageInfo", pageInfo);
 
     const std::string slotLists = std::string(kPageSettings) + "/DefaultSlotData/";

@@ -23,45 +23,6 @@ constexpr int kDefaultFontSize = 32;
 
 }  // namespace
 
-namespace document {
-
-CalendarItemsList CalendarGroupsOf(CJsonObject& calendarSettings) {
-    CalendarItemsList groups;
-    for (CJsonObject& groupObject : ArrayAt(calendarSettings, "calendaritemslist")) {
-        Objectify(groupObject);
-        auto group = CalendarItems::createInstance();
-        group->basismonth = TextAt(groupObject, "basismonth");
-        for (CJsonObject& itemObject : ArrayAt(groupObject, "calendaritemslist")) {
-            Objectify(itemObject);
-            auto item = CalendarItem::createInstance();
-            item->objectid = TextAt(itemObject, "objectid");
-            item->itemtype = TextAt(itemObject, "itemtype");
-            group->items.push_back(item);
-        }
-        groups.push_back(group);
-    }
-    return groups;
-}
-
-int LayoutMonthsOf(CJsonObject& calendarSettings) {
-    int months = 0;
-    if (!ReadLeadingInt(TextAt(calendarSettings, "layoutmonths"), months)) {
-        months = 0;
-    }
-    return months;
-}
-
-std::string CalendarPage(CalendarPageCreator& creator, const std::string& source, int index) {
-    if (source.empty()) {
-        return source;
-    }
-    std::string page;
-    creator.createPage(page, source, index);
-    return page.empty() ? source : page;
-}
-
-}  // namespace document
-
 int getCalandarPageCount(int layoutMonths, std::shared_ptr<CalendarSettings> settings) {
     if (layoutMonths < 1) {
         return 1;

@@ -1,5 +1,7 @@
 #include "core/DocumentJson.h"
 
+#include "core/calendar/CalendarPageCreator.h"
+
 namespace pelor::ubodatamanager::document {
 
 void Objectify(CJsonObject& object) {
@@ -84,6 +86,41 @@ std::string ToText(const CJsonObject& object) {
     std::string text;
     object.ToJsonString(text);
     return text;
+}
+
+CalendarItemsList CalendarGroupsOf(CJsonObject& calendarSettings) {
+    CalendarItemsList groups;
+    for (CJsonObject& groupObject : ArrayAt(calendarSettings, "calendaritemslist")) {
+        Objectify(groupObject);
+        auto group = CalendarItems::createInstance();
+        group->basismonth = TextAt(groupObject, "basismonth");
+        for (CJsonObject& itemObject : ArrayAt(groupObject, "calendaritemslist")) {
+            Objectify(itemObject);
+            auto item = CalendarItem::createInstance();
+            item->objectid = TextAt(itemObject, "objectid");
+            item->itemtype = TextAt(itemObject, "itemtype");
+            group->items.push_back(item);
+        }
+        groups.push_back(group);
+    }
+    return groups;
+}
+
+int LayoutMonthsOf(CJsonObject& calendarSettings) {
+    int months = 0;
+    if (!ReadLeadingInt(TextAt(calendarSettings, "layoutmonths"), months)) {
+        months = 0;
+    }
+    return months;
+}
+
+std::string CalendarPage(CalendarPageCreator& creator, const std::string& source, int index) {
+    if (source.empty()) {
+        return source;
+    }
+    std::string page;
+    creator.createPage(page, source, index);
+    return page.empty() ? source : page;
 }
 
 }  // namespace pelor::ubodatamanager::document

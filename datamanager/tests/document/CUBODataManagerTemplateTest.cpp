@@ -165,6 +165,17 @@ TEST_F(TemplateTest, CardCountReadings) {
     }
 }
 
+TEST_F(TemplateTest, PrintSettingsOutside32BitsReadAsZero) {
+    const std::string settings =
+        Replace(Replace(kCard.settings(), "width=\"1000\"", "width=\"99999999999\""),
+                "paperwidth=\"1050\"", "paperwidth=\"-2147483648\"");
+    dm().prepareTemplate("Card", "S", "T", kCard.theme(), settings, kCard.defaults(), kCard.svg(),
+                         "{}", TemplateFile("work_info_skeleton.json"));
+    EXPECT_EQ(Json::parse(dm().getWorkSkelton())["pages"][0]["pageInfo"],
+              Json::parse(R"({"width":0,"height":700,"paperwidth":-2147483648,"paperheight":0})"));
+    EXPECT_EQ(Json::parse(dm().getTemplateSkelton())["templateInfo"]["width"], 0);
+}
+
 TEST_F(TemplateTest, CalendarSettingsFromTheDefaults) {
     dm().setDefaultFont("Font X");
     const Json standard = Json::parse(Prepare(kStandard, "Calendar").workSkeleton);
