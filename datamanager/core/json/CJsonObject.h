@@ -38,6 +38,7 @@ public:
 
     bool Exists(const std::string& key) const;
     bool IsNull() const;
+    bool IsObject() const { return m_Value.is_object(); }
     bool IsBoolValue(const std::string& key);
     bool IsNumberValue(const std::string& key);
     bool IsStringValue(const std::string& key);

@@ -1,6 +1,4 @@
-#include <cairo.h>
 #include <gtest/gtest.h>
-#include <librsvg/rsvg.h>
 
 #include <string>
 #include <vector>
@@ -8,6 +6,7 @@
 #include "calendar/CalendarPageTestSupport.h"
 #include "core/calendar/CalendarPageCreator.h"
 #include "core/calendar/CalendarTexts.h"
+#include "support/RsvgRender.h"
 
 // fontconfig, under librsvg, keeps its font cache until the process ends.
 extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
@@ -18,30 +17,6 @@ namespace {
 
 using namespace pelor::ubodatamanager;
 using namespace calendar_test;
-
-// Renders the SVG with librsvg onto a small surface; the error text, empty when it rendered.
-std::string Render(const std::string& svg) {
-    GError* error = nullptr;
-    RsvgHandle* handle = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg.data()),
-                                                   static_cast<gsize>(svg.size()), &error);
-    if (handle == nullptr) {
-        std::string message = error != nullptr ? error->message : "no handle";
-        g_clear_error(&error);
-        return message;
-    }
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 140, 100);
-    cairo_t* cr = cairo_create(surface);
-    const RsvgRectangle viewport = {0, 0, 140, 100};
-    std::string message;
-    if (!rsvg_handle_render_document(handle, cr, &viewport, &error)) {
-        message = error != nullptr ? error->message : "render failed";
-        g_clear_error(&error);
-    }
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
-    g_object_unref(handle);
-    return message;
-}
 
 TEST(CalendarRender, EveryPageOfTwoYearsInEveryLocaleRenders) {
     const std::string templates[2] = {Fixture("standard.svg"), Fixture("matrix.svg")};
@@ -66,7 +41,7 @@ TEST(CalendarRender, EveryPageOfTwoYearsInEveryLocaleRenders) {
                 std::string svg;
                 creator.createPage(svg, templates[layout], page);
                 ASSERT_FALSE(svg.empty()) << locale << " " << layout << " " << page;
-                EXPECT_EQ(Render(svg), "") << locale << " " << layout << " " << page;
+                EXPECT_EQ(ubo_test::RenderSvg(svg), "") << locale << " " << layout << " " << page;
                 ++pages;
             }
         }
