@@ -1,51 +1,16 @@
 // Tone jobs through the built library on a real photo: sepia, and the art filters that tone,
 // grey or brighten it, measured on the final BMP against the library's own decode.
 
-#include <chrono>
 #include <cmath>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "capi/CApiLibrary.h"
+#include "capi/ImportedPhotoTest.h"
 
 using nlohmann::json;
 
 namespace {
-
-const std::string kPhotos = std::string(PLSDK_TEST_DATA) + "/photos/";
-
-std::vector<uint8_t> Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-// Top-down R, G, B triples of a 24-bit bottom-up BMP (empty when it is not one).
-std::vector<uint8_t> BmpPixels(const std::vector<uint8_t>& file, int& width, int& height) {
-    auto u32 = [&](size_t at) {
-        return static_cast<uint32_t>(file[at]) | file[at + 1] << 8 | file[at + 2] << 16 |
-               static_cast<uint32_t>(file[at + 3]) << 24;
-    };
-    if (file.size() < 54 || file[0] != 'B' || file[1] != 'M') return {};
-    width = static_cast<int>(u32(18));
-    height = static_cast<int>(u32(22));
-    const size_t stride = (static_cast<size_t>(width) * 3 + 3) & ~size_t{3};
-    const size_t offset = u32(10);
-    if (file.size() < offset + stride * height) return {};
-    std::vector<uint8_t> rgb;
-    rgb.reserve(static_cast<size_t>(width) * height * 3);
-    for (int y = height - 1; y >= 0; --y) {
-        const uint8_t* row = file.data() + offset + stride * y;
-        for (int x = 0; x < width; ++x) {
-            rgb.push_back(row[3 * x + 2]);
-            rgb.push_back(row[3 * x + 1]);
-            rgb.push_back(row[3 * x]);
-        }
-    }
-    return rgb;
-}
 
 double MeanLuma(const std::vector<uint8_t>& rgb) {
     double sum = 0;
@@ -55,26 +20,8 @@ double MeanLuma(const std::vector<uint8_t>& rgb) {
     return sum / (rgb.size() / 3);
 }
 
-class ToneJobs : public ::testing::Test {
+class ToneJobs : public plsdk_test::ImportedPhotoTest {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(lib.Get<plsdk_test::IntFn1>("initSdk")(base.Config().c_str()), 1);
-        // The library finishes its initialisation in the background (code 2001 until then).
-        const std::string request =
-            json{{"url", kPhotos + "rocket.jpg"}, {"shortSize", 256}}.dump();
-        json created = Call("createImage", request);
-        for (int i = 0; i < 500 && created.value("code", 0) == 2001; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            created = Call("createImage", request);
-        }
-        ASSERT_TRUE(created.contains("id")) << created.dump();
-        id = created["id"];
-    }
-    void TearDown() override { Call("cleanUpGarbage", R"({"cleanUpMode":0})"); }
-
-    json Call(const char* name, const std::string& argument) {
-        return json::parse(lib.Call1(name, argument.c_str()));
-    }
     void On(const char* call, int data) {
         const json reply =
             Call(call, json{{"print-image-id", id}, {"processType", 1001}, {"data", data}}.dump());
@@ -82,20 +29,15 @@ protected:
     }
     // The final image and the library's decode of the photo, as R, G, B triples.
     void Final(std::vector<uint8_t>& final, std::vector<uint8_t>& decode) {
-        ASSERT_EQ(Call("imageProcessingExecFinal", id), json({{"ret", "OK"}}));
         int w = 0, h = 0;
-        final = BmpPixels(Slurp((base.Path("base/image") / (id + ".bmp")).string()), w, h);
+        final = FinalPixels(w, h);
         ASSERT_EQ(w, 640);
         ASSERT_EQ(h, 427);
         const std::vector<uint8_t> raw =
-            Slurp((base.Path("base/image") / (id + "_orig.tmp")).string());
+            plsdk_test::ReadWholeFile((base.Path("base/image") / (id + "_orig.tmp")).string());
         decode.assign(raw.begin(), raw.end());
         ASSERT_EQ(decode.size(), final.size());
     }
-
-    plsdk_test::TempBase base;
-    plsdk_test::CApiLibrary lib;
-    std::string id;
 };
 
 TEST_F(ToneJobs, SepiaTonesTheFinalImage) {
