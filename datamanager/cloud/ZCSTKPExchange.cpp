@@ -137,7 +137,7 @@ void ZCSTKPSSLClientCert::OnComplete(Pass& pass, const platform::HttpResult& res
             if (challenge && m_HashAlgorithm == -1)
                 outcome =
                     AnswerDigestChallenge(*challenge, m_DigestName, m_DigestKey, m_Request.method,
-                                          UriOf(result.response->url), NewCNonce());
+                                          UriOf(m_Request.url), NewCNonce());
             else if (challenge)
                 outcome.stale = ChallengeIsStale(*challenge);
             if (outcome.authorization) {
