@@ -14,10 +14,10 @@ exec dbus-run-session -- sh -c '
     if [ "$mode" = unlocked ]; then
         # A test password that guards nothing: the keyring lives in the private home only.
         printf %s "ubo-test-keyring" |
-            gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null &
+            gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>&1 &
         keyring_pid=$!
     else
-        gnome-keyring-daemon --foreground --components=secrets >/dev/null </dev/null &
+        gnome-keyring-daemon --foreground --components=secrets >/dev/null 2>&1 </dev/null &
         keyring_pid=$!
     fi
     # Wait (bounded) until the daemon owns the Secret Service name on this bus.
