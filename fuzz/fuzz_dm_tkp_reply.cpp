@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "cloud/ZCSTKPConstants.h"
 #include "cloud/ZCSTKPDigest.h"
 #include "cloud/ZCSTKPErrorInfo.h"
 #include "cloud/ZCSTKPRequests.h"
@@ -29,7 +30,8 @@ void Analyse(ZCSTKPAbstractTOLSProcess& request, int32_t status, const std::stri
     try {
         request.analyse(response);
     } catch (const std::exception&) {
-        ZCSTKPErrorInfo::setErrorWithCode(ZCS_RESULT_CODE_NG_TOLS_ACCESS);
+        ZCSTKPErrorInfo::setErrorWithCode(
+            pelor::ubodatamanager::tkp::ZCS_RESULT_CODE_NG_TOLS_ACCESS);
     }
     // A success is a 200 whose parser recorded nothing; every failure leaves a record.
     if (response.successFlg) {

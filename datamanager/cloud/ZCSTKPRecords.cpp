@@ -37,20 +37,6 @@ void WriteConfig(std::string ConfigValues::*field, const std::string& value) {
 
 std::atomic<bool> g_NeedsDecryption{false};
 
-// The text under key of a reply object: none when missing or null. Reading a key of anything but
-// an object, or a value that is not a text, raises.
-std::optional<std::string> TextMember(const nlohmann::json& json, const char* key) {
-    if (!json.is_object())
-        throw std::runtime_error(std::string("cannot read \"") + key + "\" of a JSON " +
-                                 json.type_name());
-    const auto it = json.find(key);
-    if (it == json.end() || it->is_null()) return std::nullopt;
-    if (!it->is_string())
-        throw std::runtime_error(std::string("\"") + key + "\" is a JSON " + it->type_name() +
-                                 ", not a text");
-    return it->get<std::string>();
-}
-
 }  // namespace
 
 void ZCSTKPConfig::setAccountServiceAddress(const std::string& v) {
@@ -205,9 +191,9 @@ void ZCSTKPAccessToken::parse(const std::optional<nlohmann::json>& json) {
         ZCSTKPErrorInfo::setErrorWithMessage(ZCS_RESULT_CODE_NG_PARSE_JSON, "JSONObject is null.");
         return;
     }
-    const auto token = TextMember(*json, "access_token");
-    const auto type = TextMember(*json, "token_type");
-    const auto scopeText = TextMember(*json, "scope");
+    const auto token = ZCSJsonText(*json, "access_token");
+    const auto type = ZCSJsonText(*json, "token_type");
+    const auto scopeText = ZCSJsonText(*json, "scope");
     const auto expires = json->find("expires_in");
     if (expires != json->end() && expires->is_number())
         expiresIn = static_cast<int32_t>(expires->get<double>());
@@ -230,7 +216,7 @@ void ZCSTKPClientSecret::parse(const std::optional<nlohmann::json>& json) {
         ZCSTKPErrorInfo::setErrorWithMessage(ZCS_RESULT_CODE_NG_PARSE_JSON, "JSONObject is null.");
         return;
     }
-    clientSecret = TextMember(*json, "client_secret").value_or("");
+    clientSecret = ZCSJsonText(*json, "client_secret").value_or("");
     if (clientSecret.empty())
         ZCSTKPErrorInfo::setErrorWithMessage(ZCS_RESULT_CODE_NG_PARSE_JSON,
                                              "ClientSecret data is null.");
@@ -248,7 +234,7 @@ void ZCSTKPDeviceCredential::parse(const std::optional<nlohmann::json>& json) {
         return;
     }
     try {
-        clientId = TextMember(*json, "client_id").value_or("");
+        clientId = ZCSJsonText(*json, "client_id").value_or("");
         clientSecret.parse(json);
     } catch (const std::exception& failure) {
         ZCSTKPErrorInfo::setErrorWithMessage(ZCS_RESULT_CODE_NG_PARSE_JSON, failure.what());
@@ -309,6 +295,20 @@ std::string ZCSUrlEncoding(const std::string& text) {
         }
     }
     return out;
+}
+
+// The text under key of a reply object: none when missing or null. Reading a key of anything but
+// an object, or a value that is not a text, raises.
+std::optional<std::string> ZCSJsonText(const nlohmann::json& json, const char* key) {
+    if (!json.is_object())
+        throw std::runtime_error(std::string("cannot read \"") + key + "\" of a JSON " +
+                                 json.type_name());
+    const auto it = json.find(key);
+    if (it == json.end() || it->is_null()) return std::nullopt;
+    if (!it->is_string())
+        throw std::runtime_error(std::string("\"") + key + "\" is a JSON " + it->type_name() +
+                                 ", not a text");
+    return it->get<std::string>();
 }
 
 std::string zcs_decryptCredentials(const std::string& text) {

@@ -182,6 +182,9 @@ std::string ZCSBase64Encode(const std::string& bytes);
 // Percent-encodes a text for a URL query: letters, digits and the punctuation a query allows
 // stay, every other byte of its UTF-8 form is encoded (a blank becomes %20).
 std::string ZCSUrlEncoding(const std::string& text);
+// The text under key of a reply object: none when missing or null. Reading a key of anything but
+// an object, or a value that is not a text, raises std::runtime_error.
+std::optional<std::string> ZCSJsonText(const nlohmann::json& json, const char* key);
 // The identity: the digest credentials are kept as they are.
 std::string zcs_decryptCredentials(const std::string& text);
 

@@ -19,16 +19,6 @@ bool HasMembers(const nlohmann::json& json) {
     throw std::runtime_error(std::string("a JSON ") + json.type_name() + " has no members");
 }
 
-std::optional<std::string> ErrorText(const nlohmann::json& json, const char* key) {
-    if (!json.is_object())
-        throw std::runtime_error(std::string("cannot read \"") + key + "\" of a JSON " +
-                                 json.type_name());
-    const auto it = json.find(key);
-    if (it == json.end() || it->is_null()) return std::nullopt;
-    if (!it->is_string()) throw std::runtime_error(std::string("\"") + key + "\" is not a text");
-    return it->get<std::string>();
-}
-
 }  // namespace
 
 ZCSTKPAbstractTOLSProcess::ZCSTKPAbstractTOLSProcess()
@@ -148,11 +138,11 @@ void ZCSTKPAbstractTOLSProcess::analyse(ZCSTKPURLConnectionResponse& response) {
     const std::string status = std::to_string(response.code);
     if (json && HasMembers(*json)) {
         try {
-            auto error = ErrorText(*json, "error");
-            auto description = ErrorText(*json, "error_description");
+            auto error = ZCSJsonText(*json, "error");
+            auto description = ZCSJsonText(*json, "error_description");
             if (!error || error->empty()) {
-                error = ErrorText(*json, "reason");
-                description = ErrorText(*json, "message");
+                error = ZCSJsonText(*json, "reason");
+                description = ZCSJsonText(*json, "message");
             }
             if (error && !error->empty()) {
                 ZCSUserInfo info{{ZCS_USERINFO_HTTP_STATUS, status},
