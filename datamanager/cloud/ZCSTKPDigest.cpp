@@ -55,6 +55,21 @@ public:
         }
         return std::nullopt;
     }
+    // Takes a token68 credential ("abc==") standing alone up to "," or the end; moves only
+    // when there is one.
+    bool Token68() {
+        const std::size_t saved = m_Pos;
+        while (!AtEnd() &&
+               (std::isalnum(static_cast<unsigned char>(m_Text[m_Pos])) ||
+                std::string_view("-._~+/").find(m_Text[m_Pos]) != std::string_view::npos))
+            ++m_Pos;
+        const bool any = m_Pos > saved;
+        while (!AtEnd() && m_Text[m_Pos] == '=') ++m_Pos;
+        SkipBlanks();
+        if (any && (AtEnd() || Peek() == ',')) return true;
+        m_Pos = saved;
+        return false;
+    }
     // Whether an auth-param ("name =") starts here, without moving.
     bool ParamAhead() {
         const std::size_t saved = m_Pos;
@@ -114,6 +129,11 @@ std::optional<std::vector<ZCSAuthChallenge>> ParseAuthenticateHeader(const std::
         challenge.scheme = cursor.Token();
         if (challenge.scheme.empty()) return std::nullopt;
         cursor.SkipBlanks();
+        if (cursor.Token68()) {
+            challenges.push_back(std::move(challenge));
+            SkipSeparators(cursor);
+            continue;
+        }
         while (!cursor.AtEnd() && cursor.ParamAhead()) {
             const std::string name = Lower(cursor.Token());
             cursor.SkipBlanks();

@@ -23,8 +23,21 @@ TEST(ZCSTKPDigestTest, ParsesAuthParamsOfSeveralChallenges) {
     EXPECT_EQ((*parsed)[1].Param("algorithm"), "SHA-512");
 }
 
+TEST(ZCSTKPDigestTest, Token68ChallengeBesideDigest) {
+    const auto parsed = tkp::ParseAuthenticateHeader(
+        "Negotiate YII+/w==, Digest realm=r, qop=auth, algorithm=SHA-512, nonce=n");
+    ASSERT_TRUE(parsed);
+    ASSERT_EQ(parsed->size(), 2u);
+    EXPECT_TRUE((*parsed)[0].params.empty());
+    EXPECT_EQ((*parsed)[1].Param("nonce"), "n");
+    EXPECT_TRUE(tkp::AnswerDigestChallenge("Negotiate YII+/w==, Digest realm=r, qop=auth, "
+                                           "algorithm=SHA-512, nonce=n",
+                                           "u", "p", "POST", "/", "c")
+                    .authorization);
+}
+
 TEST(ZCSTKPDigestTest, MalformedValuesDoNotParse) {
-    for (const char* value : {"", "Digest realm=\"open", "Digest realm=", "Digest =x",
+    for (const char* value : {"", "Digest realm=\"open", "Digest realm=, nonce=x", "Digest =x",
                               "Digest realm=\"a\" nonce=\"b\"", "\"quoted\""})
         EXPECT_FALSE(tkp::ParseAuthenticateHeader(value)) << value;
 }
