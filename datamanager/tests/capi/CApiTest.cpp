@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -86,8 +87,9 @@ private:
 TEST(DataManagerCApi, ExportsExactlyTheNamesOfTheMap) {
     const std::vector<std::string> entries = MapEntries();
     const std::vector<std::string> exports = Exports();
-    // 24 of the C interface and the data manager's services, 9 of the content client.
-    ASSERT_EQ(entries.size(), 33u);
+    // 24 of the C interface and the data manager's services, 9 of the content client, 24 of
+    // the token provider.
+    ASSERT_EQ(entries.size(), 57u);
     ASSERT_FALSE(exports.empty());
     std::set<std::string> matched;
     for (const std::string& symbol : exports) {
@@ -104,6 +106,50 @@ TEST(DataManagerCApi, ExportsExactlyTheNamesOfTheMap) {
         EXPECT_TRUE(matched.count(entry)) << "in the map but not exported: " << entry;
     }
     EXPECT_EQ(exports.size(), entries.size());
+}
+
+TEST(DataManagerCApi, TokenProviderResultCodesAndNames) {
+    Library library;
+    const std::pair<const char*, int32_t> codes[] = {
+        {"ZCS_RESULT_CODE_OK", 0},
+        {"ZCS_RESULT_CODE_NG_HTTP", 1},
+        {"ZCS_RESULT_CODE_NG_HTTP_NONE_ERROR_CODE", 2},
+        {"ZCS_RESULT_CODE_NG_INPUT_PARAM", 100},
+        {"ZCS_RESULT_CODE_NG_DEVICE_CREDENTIAL", 101},
+        {"ZCS_RESULT_CODE_NG_INTERNAL_FATAL", 102},
+        {"ZCS_RESULT_CODE_NG_AUTHORIZATION", 103},
+        {"ZCS_RESULT_CODE_NG_CREATE_SERIALNUMBER", 105},
+        {"ZCS_RESULT_CODE_NG_PARSE_PROPERTY", 106},
+        {"ZCS_RESULT_CODE_NG_KEYSTORE_ERR", 200},
+        {"ZCS_RESULT_CODE_NG_TOLS_ACCESS", 699},
+        {"ZCS_RESULT_CODE_NG_ENCODE_JSON", 700},
+        {"ZCS_RESULT_CODE_NG_PARSE_JSON", 702},
+        {"ZCS_RESULT_CODE_NG_CREATE_REQUEST_MESSAGE", 800},
+        {"ZCS_RESULT_CODE_NG_CREATE_REQUEST_URLENCODE", 803},
+        {"ZCS_RESULT_CODE_NG_REQUEST_CONNECT_TIMEOUT", 805},
+        {"ZCS_RESULT_CODE_NG_ANALYSE_RESPONSE_MESSAGE", 902},
+        {"ZCS_RESULT_CODE_NG_INVALID_DIRECTORY", 1000},
+        {"ZCS_RESULT_CODE_NG_FILE_WRITE", 1004},
+        {"ZCS_RESULT_CODE_NG_NO_WRITE_DATA", 1005},
+    };
+    for (const auto& [name, value] : codes) {
+        const auto* symbol = library.Get<const int32_t*>(name);
+        ASSERT_NE(symbol, nullptr) << name;
+        EXPECT_EQ(*symbol, value) << name;
+    }
+    const std::pair<const char*, const char*> names[] = {
+        {"ZCS_USERINFO_MESSAGE", "MESSAGE"},
+        {"ZCS_USERINFO_DESCRIPTION", "DESCRIPTION"},
+        {"ZCS_USERINFO_HTTP_STATUS", "HTTP_STATUS"},
+    };
+    for (const auto& [name, value] : names) {
+        const auto* symbol = library.Get<const char* const*>(name);
+        ASSERT_NE(symbol, nullptr) << name;
+        EXPECT_STREQ(*symbol, value) << name;
+    }
+    const auto* domain = library.Get<const char* const*>("ZCS_APP_DOMAIN");
+    ASSERT_NE(domain, nullptr);
+    EXPECT_GT(strlen(*domain), 0u);
 }
 
 TEST(DataManagerCApi, ContentClientErrorDomainAndCodes) {

@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include "cloud/ZCSTKPConstants.h"
+#include "cloud/ZCSTKPErrorInfo.h"
+#include "cloud/ZCSTKPRecords.h"
+#include "tkp/TkpTestSupport.h"
+
+namespace tkp = pelor::ubodatamanager::tkp;
+
+namespace dm_test {
+
+TEST(ZCSTKPUtilTest, Base64OfHandWorkedTexts) {
+    const std::pair<std::string, std::string> cases[] = {{"", ""},
+                                                         {"a", "YQ=="},
+                                                         {"ab", "YWI="},
+                                                         {"abc", "YWJj"},
+                                                         {"id:secret", "aWQ6c2VjcmV0"},
+                                                         {std::string("\xff\xfe\x00", 3), "//4A"}};
+    for (const auto& [bytes, text] : cases) EXPECT_EQ(tkp::ZCSBase64Encode(bytes), text) << text;
+}
+
+TEST(ZCSTKPUtilTest, UrlEncodingKeepsQueryPunctuation) {
+    const std::pair<std::string, std::string> cases[] = {{"a b", "a%20b"},
+                                                         {"k=v&x+y/z", "k=v&x+y/z"},
+                                                         {"vkp.sse.zcs", "vkp.sse.zcs"},
+                                                         {"é#%", "%C3%A9%23%25"},
+                                                         {"", ""}};
+    for (const auto& [text, encoded] : cases) EXPECT_EQ(tkp::ZCSUrlEncoding(text), encoded);
+}
+
+TEST(ZCSTKPSettingsTest, ServerGettersEndInOneSlash) {
+    tkp::ZCSTKPTOLSConnectSetting setting;
+    setting.setRegistrationServerName("https://a.example/base");
+    setting.setTokenServerName("https://t.example/");
+    EXPECT_EQ(setting.getRegistrationServerName(), "https://a.example/base/");
+    EXPECT_EQ(setting.getTokenServerName(), "https://t.example/");
+}
+
+TEST(ZCSTKPSettingsTest, DefaultsComeFromTheConfiguration) {
+    tkp::ZCSTKPConfig::setAccountServiceAddress("https://account.test");
+    tkp::ZCSTKPConfig::setDigestName("name");
+    tkp::ZCSTKPConfig::setDigestKey("key");
+    tkp::ZCSTKPTOLSConnectSetting setting;
+    EXPECT_EQ(setting.getRetryCount(), 3);
+    EXPECT_EQ(setting.getRetryInterval(), 1);
+    EXPECT_EQ(setting.getConTimeout(), 5);
+    EXPECT_EQ(setting.getUserAgent(), "");
+    EXPECT_EQ(setting.getRegistrationServerName(), "https://account.test/");
+    EXPECT_EQ(setting.getDigestName(), "name");
+    EXPECT_EQ(setting.getDigestKey(), "key");
+    EXPECT_DOUBLE_EQ(setting.getRunLoopInterval(), 0.2);
+    EXPECT_DOUBLE_EQ(setting.getMainLoopExitTimeout(), 10.0);
+
+    // Given credentials replace the configured ones only as a pair; the flag tells which.
+    tkp::ZCSTKPTOLSConnectSetting own(1, 2, 3, "ua", "r", "t", "other", "pw");
+    EXPECT_EQ(own.getDigestName(), "other");
+    EXPECT_FALSE(tkp::ZCSTKPTOLSConnectSetting::needsDecryption());
+    tkp::ZCSTKPTOLSConnectSetting half(1, 2, 3, "ua", "r", "t", "other", "");
+    EXPECT_EQ(half.getDigestName(), "name");
+    EXPECT_TRUE(tkp::ZCSTKPTOLSConnectSetting::needsDecryption());
+
+    // A copy carries every value; later changes of the original do not reach it.
+    tkp::ZCSTKPTOLSConnectSetting copy = own;
+    own.setUserAgent("changed");
+    EXPECT_EQ(copy.getUserAgent(), "ua");
+    EXPECT_EQ(copy.getRetryInterval(), 2);
+    EXPECT_EQ(copy.getDigestKey(), "pw");
+    tkp::ZCSTKPTOLSConnectSetting::setDecryption(false);
+}
+
+TEST(ZCSTKPErrorInfoTest, ListOperations) {
+    tkp::ZCSTKPErrorInfo::resetErrors();
+    EXPECT_EQ(tkp::ZCSTKPErrorInfo::setError(std::nullopt), 0u);
+    EXPECT_EQ(tkp::ZCSTKPErrorInfo::setErrorWithDomain("", 5, {}), 0u);
+    EXPECT_FALSE(tkp::ZCSTKPErrorInfo::userInfoDataWithKey("MESSAGE", 0));
+    EXPECT_EQ(tkp::ZCSTKPErrorInfo::errorCodeAtFirst(), 0);
+    tkp::ZCSTKPErrorInfo::setErrorWithMessage(702, "first");
+    tkp::ZCSTKPErrorInfo::setErrorWithCode(902);
+    EXPECT_EQ(tkp::ZCSTKPErrorInfo::errorCount(), 2u);
+    EXPECT_EQ(tkp::ZCSTKPErrorInfo::errorCodeAtFirst(), 702);
+    EXPECT_EQ(tkp::ZCSTKPErrorInfo::errorCodeAtLast(), 902);
+    EXPECT_EQ(tkp::ZCSTKPErrorInfo::errorCodeAtIndex(2), 0);
+    EXPECT_EQ(tkp::ZCSTKPErrorInfo::firstError()->domain, tkp::ZCS_APP_DOMAIN);
+    EXPECT_FALSE(tkp::ZCSTKPErrorInfo::userInfoDataWithKey("MESSAGE", 1));
+
+    // The result carries the first failure; status and description only for codes 1 and 2.
+    tkp::ZCSTKPResult result;
+    EXPECT_EQ(result.resultCode(), 702);
+    EXPECT_EQ(result.errorCode(), "first");
+    tkp::ZCSTKPErrorInfo::resetErrors();
+    tkp::ZCSTKPErrorInfo::setErrorWithCode(
+        1, {{"MESSAGE", "invalid_client"}, {"DESCRIPTION", "説明"}, {"HTTP_STATUS", "400"}});
+    tkp::ZCSTKPResultAccessToken http;
+    EXPECT_EQ(http.resultCode(), 1);
+    EXPECT_EQ(http.httpStatusCode(), 400);
+    EXPECT_EQ(http.errorDescription(), "説明");
+    EXPECT_EQ(http.accessToken(), "");
+    tkp::ZCSTKPErrorInfo::resetErrors();
+    tkp::ZCSTKPErrorInfo::setErrorWithCode(
+        805, {{"MESSAGE", "late"}, {"DESCRIPTION", "x"}, {"HTTP_STATUS", "400"}});
+    tkp::ZCSTKPResult other;
+    EXPECT_EQ(other.httpStatusCode(), 0);
+    EXPECT_EQ(other.errorDescription(), "");
+    tkp::ZCSTKPErrorInfo::resetErrors();
+    EXPECT_FALSE(tkp::ZCSTKPErrorInfo::isError());
+}
+
+}  // namespace dm_test
