@@ -1,9 +1,11 @@
 #include "wrapper/PLBundle.h"
 
+#include <condition_variable>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 
-#include "util/CLogger.h"
+#include "wrapper/PLApplication.h"
 
 namespace pelor::sdk::rendering::OCWrapper {
 
@@ -11,6 +13,27 @@ namespace {
 
 std::mutex g_localeSourceMutex;
 std::function<std::string()> g_localeSource;
+
+// Launches run one at a time: a second caller waits until the first launch has ended.
+std::mutex g_launchMutex;
+
+// The end of one launch; each launch has its own, so a late end report of an earlier launch
+// cannot release a later one.
+struct LaunchCompletion {
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+
+    void Finish() {
+        std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+        ended.notify_all();
+    }
+    void Wait() {
+        std::unique_lock<std::mutex> lock(mutex);
+        ended.wait(lock, [this] { return done; });
+    }
+};
 
 std::string LocaleFromEnvironment() {
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
@@ -25,9 +48,18 @@ std::string LocaleFromEnvironment() {
 PLBundle::PLBundle() = default;
 PLBundle::~PLBundle() = default;
 
-bool PLBundle::LaunchSync(const std::string&, const std::string&, const std::string&) {
-    TAVO_LOG(LOG_LEVEL_ERROR, "LaunchSync : %s", "page-rendering application not available");
-    return false;
+bool PLBundle::LaunchSync(const std::string& name, const std::string& request,
+                          const std::string& resultFilePath) {
+    std::lock_guard<std::mutex> oneAtATime(g_launchMutex);
+    auto completion = std::make_shared<LaunchCompletion>();
+    PLApplication application;
+    application.SetWaitUntilExit(true);
+    application.SetObservedFile(resultFilePath);
+    // No time limit: the application ends by its result, its pid file, its exit or a cancel.
+    const bool started =
+        application.LaunchApplication(name, request, [completion] { completion->Finish(); });
+    if (started) completion->Wait();
+    return started;
 }
 
 void PLBundle::SetLocaleSourceForTest(std::function<std::string()> source) {

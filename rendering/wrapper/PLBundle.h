@@ -11,8 +11,10 @@ public:
     PLBundle();
     ~PLBundle();
 
-    // Starts the page-rendering application with the request and waits for its result file;
-    // false when it could not be started.
+    // Starts the page-rendering application with the request (first is not used) and blocks
+    // until its result file appears, its pid file goes, it exits or the print is cancelled;
+    // answers whether it was started (true too when a cancel flag skipped the start). Launches
+    // of several threads run one after the other.
     bool LaunchSync(const std::string& first, const std::string& request,
                     const std::string& resultFilePath);
 
