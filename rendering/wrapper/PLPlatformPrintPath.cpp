@@ -29,19 +29,19 @@ PLPlatformPrintPath::~PLPlatformPrintPath() {
     if (m_Panel) PLMainQueue::RunAsync([panel = std::move(m_Panel)] {});
 }
 
+std::pair<std::shared_ptr<PLPrintSettingPanel>, PLNotificationCenter::Token>
+PLPlatformPrintPath::TakeCollecting() {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Collecting = false;
+    m_Pages.clear();
+    m_JobTitle.clear();
+    m_PageCounter = 1;
+    m_FirstPageIndex = 0;
+    return {std::move(m_Panel), std::exchange(m_CancelToken, 0)};
+}
+
 void PLPlatformPrintPath::Reset() {
-    std::shared_ptr<PLPrintSettingPanel> panel;
-    PLNotificationCenter::Token token = 0;
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        panel = std::move(m_Panel);
-        token = std::exchange(m_CancelToken, 0);
-        m_Collecting = false;
-        m_Pages.clear();
-        m_JobTitle.clear();
-        m_PageCounter = 1;
-        m_FirstPageIndex = 0;
-    }
+    auto [panel, token] = TakeCollecting();
     // Outside the lock: the observer, when it is running, takes it.
     if (token) PLNotificationCenter::DefaultCenter().RemoveObserver(token);
     PLPrinter::GetInstance().ResetPushedSettings();
@@ -60,19 +60,14 @@ std::string PLPlatformPrintPath::GetPrintDialogSettings(uint32_t options,
         return "";
     }
     // A new dialog replaces whatever an earlier one left collecting.
-    std::shared_ptr<PLPrintSettingPanel> stale;
-    PLNotificationCenter::Token staleToken = 0;
     {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        stale = std::move(m_Panel);
-        staleToken = std::exchange(m_CancelToken, 0);
-        m_Collecting = false;
-        m_Pages.clear();
-        m_PageCounter = 1;
+        auto [stale, staleToken] = TakeCollecting();
+        if (staleToken) PLNotificationCenter::DefaultCenter().RemoveObserver(staleToken);
+        if (stale) {
+            stale->EndProgressSheet();
+            PLMainQueue::RunAsync([stale = std::move(stale)] {});
+        }
     }
-    if (staleToken) PLNotificationCenter::DefaultCenter().RemoveObserver(staleToken);
-    if (stale) stale->EndProgressSheet();
-    stale.reset();
 
     PLPrintInfo& info = PLPrintInfo::SharedPrintInfo();
     bool accepted = false;

@@ -3,6 +3,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "wrapper/PLNotificationCenter.h"
@@ -37,6 +38,9 @@ private:
         long firstPageIndex = 0;
         int totalPage = 0;
     };
+    // Ends collecting and answers the panel and the cancel observer's token, which the caller
+    // lets go outside the lock.
+    std::pair<std::shared_ptr<PLPrintSettingPanel>, PLNotificationCenter::Token> TakeCollecting();
     // The last page's run, with the run lock held.
     bool FinalRun(const Run& run);
     void OnCancel();

@@ -9,29 +9,13 @@ namespace pelor::sdk::rendering::OCWrapper {
 
 namespace {
 
-// Windows that cannot be shown: the panel ends at once as not accepted.
-class PLNoDisplayBackEnd : public IPLPanelBackEnd {
-public:
-    void BeginPrintPanel(std::weak_ptr<PLPrintSettingPanel> panel, uint32_t,
-                         PLPrintInfo&) override {
-        TAVO_LOG(LOG_LEVEL_ERROR, "BeginPrintPanel : %s", "no display for the print panel");
-        PLMainQueue::RunAsync([panel] {
-            if (auto held = panel.lock()) held->PrintPanelDidEnd(0);
-        });
-    }
-    void BeginProgressSheet(std::weak_ptr<PLPrintSettingPanel>) override {}
-    void ShowMessage(const std::string&) override {}
-    void ShowPageProgress(const std::string&) override {}
-    void EndProgressSheet() override {}
-};
-
 std::mutex g_FactoryMutex;
 PLPanelBackEndFactory g_Factory;
 
 std::unique_ptr<IPLPanelBackEnd> MakeBackEnd() {
     std::lock_guard<std::mutex> lock(g_FactoryMutex);
     if (g_Factory) return g_Factory();
-    return std::make_unique<PLNoDisplayBackEnd>();
+    return PLMakeGtkPanelBackEnd();
 }
 
 }  // namespace

@@ -31,6 +31,8 @@ public:
 };
 
 using PLPanelBackEndFactory = std::function<std::unique_ptr<IPLPanelBackEnd>()>;
+// The windows of GTK 3; without a display the panel ends at once as not accepted.
+std::unique_ptr<IPLPanelBackEnd> PLMakeGtkPanelBackEnd();
 
 // The print panel and the progress sheet of one print dialog: it reports the panel's end through
 // a semaphore and the caller's accepted flag, and its Cancel leaves the cancel flag file and

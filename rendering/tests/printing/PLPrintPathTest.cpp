@@ -16,6 +16,7 @@
 #include "CTavoController.h"
 #include "ScriptedPanel.h"
 #include "SpoolFiles.h"
+#include "support/SolidPng.h"
 #include "support/TempFolder.h"
 #include "wrapper/PLCupsPrinting.h"
 #include "wrapper/PLMainQueue.h"
@@ -30,17 +31,6 @@ namespace {
 // Hundredths of a millimetre to points, worked by hand: 2540 of them to 72 points.
 double Hmm(int value) {
     return value * 72.0 / 2540.0;
-}
-
-// A PNG of 60 x 90 pixels in one colour, through cairo.
-void WritePng(const std::string& path, double r, double g, double b) {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 60, 90);
-    cairo_t* cr = cairo_create(surface);
-    cairo_set_source_rgb(cr, r, g, b);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    cairo_surface_write_to_png(surface, path.c_str());
-    cairo_surface_destroy(surface);
 }
 
 // For each page of the PDF, whether anything but white is on it (pdftoppm at 10 dpi, grey).
@@ -180,7 +170,7 @@ protected:
     // A page image: a PNG of one colour with a unique name.
     std::string Page(const std::string& stem, double r, double g, double b) {
         const std::string path = pages / (Unique(stem) + ".png");
-        WritePng(path, r, g, b);
+        WriteSolidPng(path, 60, 90, r, g, b);
         return path;
     }
     std::string Photo(const std::string& stem) {

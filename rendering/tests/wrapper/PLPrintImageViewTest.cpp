@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/SolidPng.h"
 #include "support/TempFolder.h"
 #include "wrapper/PLPrintOperation.h"
 
@@ -30,17 +31,6 @@ PLPrintInfo Info(const std::optional<PLPrinterInfo>& printer) {
     info.leftMargin = 5;
     info.rightMargin = 15;
     return info;
-}
-
-// A PNG of one colour, through cairo.
-void WritePng(const std::string& path, double r, double g, double b) {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 8, 6);
-    cairo_t* cr = cairo_create(surface);
-    cairo_set_source_rgb(cr, r, g, b);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    cairo_surface_write_to_png(surface, path.c_str());
-    cairo_surface_destroy(surface);
 }
 
 // The centre pixel after the view drew its next page onto white.
@@ -115,8 +105,8 @@ TEST(PLPrintImageViewTest, HalfScaleDoublesThePrintableHeight) {
 
 TEST(PLPrintImageViewTest, APlaceholderDrawsThePreviousPageAgainAndOtherPrintersGetNothing) {
     TempFolder folder;
-    WritePng(folder / "red.png", 1, 0, 0);
-    WritePng(folder / "blue.png", 0, 0, 1);
+    WriteSolidPng(folder / "red.png", 8, 6, 1, 0, 0);
+    WriteSolidPng(folder / "blue.png", 8, 6, 0, 0, 1);
     {
         PLPrintImageView view(PLRect{0, 0, 200, 900});
         view.createPageList({{folder / "red.png", 2}, {folder / "blue.png", 1}}, 0);
@@ -166,7 +156,7 @@ TEST(PLPrintImageViewTest, JpegPagesAreEmbeddedAsTheyAre) {
 
 TEST(PLPrintImageViewTest, TheDocumentHoldsTheRangeWithinTheKnownPages) {
     TempFolder folder;
-    WritePng(folder / "red.png", 1, 0, 0);
+    WriteSolidPng(folder / "red.png", 8, 6, 1, 0, 0);
     const struct {
         PLPageRange range;
         bool rendered;
