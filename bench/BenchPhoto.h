@@ -38,11 +38,10 @@ inline const std::filesystem::path& Base() {
     return base;
 }
 
-// The test photo scaled bilinearly to 6000 x 4000 and written as a baseline JPEG (quality 90,
-// 4:2:0, no colour profile); made once per process.
-inline const std::string& Jpeg() {
-    static const std::string path = [] {
-        const std::string out = (Base() / "photo-6000x4000.jpg").string();
+// The test photo scaled bilinearly to the given size and written as a baseline
+// JPEG (quality 90, 4:2:0, no colour profile) into the file.
+inline std::string MakeJpeg(const std::string& out, int kW, int kH) {
+    {
         jpeg_decompress_struct in{};
         jpeg_error_mgr inError{};
         in.err = jpeg_std_error(&inError);
@@ -103,8 +102,13 @@ inline const std::string& Jpeg() {
         jpeg_finish_compress(&jc);
         jpeg_destroy_compress(&jc);
         std::fclose(target);
-        return out;
-    }();
+    }
+    return out;
+}
+
+// The 6000 x 4000 photo, made once per process.
+inline const std::string& Jpeg() {
+    static const std::string path = MakeJpeg((Base() / "photo-6000x4000.jpg").string(), kW, kH);
     return path;
 }
 
