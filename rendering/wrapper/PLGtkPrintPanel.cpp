@@ -89,7 +89,7 @@ public:
             gtk_paper_size_free(size);
         }
 
-        int capabilities = GTK_PRINT_CAPABILITY_PAGE_SET;
+        int capabilities = 0;  // the page ranges are always shown
         if (options & TAVOPrintPanelShowsCopies) {
             capabilities |= GTK_PRINT_CAPABILITY_COPIES | GTK_PRINT_CAPABILITY_COLLATE;
         }
@@ -184,20 +184,25 @@ private:
             GtkPaperSize* size = gtk_page_setup_get_paper_size(setup);
             const double width = gtk_paper_size_get_width(size, GTK_UNIT_POINTS);
             const double height = gtk_paper_size_get_height(size, GTK_UNIT_POINTS);
-            const bool kept =
-                SameSize(width, info.paper.width) && SameSize(height, info.paper.height);
-            if (!kept) {
-                PLPaper chosen{gtk_paper_size_get_name(size), width, height};
-                const auto papers = info.printer ? cups.GetPapers(info.printer->name)
-                                                 : std::optional<std::vector<PLPaper>>();
-                for (const PLPaper& paper : papers.value_or(std::vector<PLPaper>{})) {
-                    if (SameSize(paper.width, width) && SameSize(paper.height, height)) {
-                        chosen = paper;
-                        break;
-                    }
+            // The chosen queue's paper of that size, for its media name and margins: the one
+            // preset when the queue has it, else one with the preset's kind of margins, else
+            // the first of that size.
+            const PLPaper preset = info.paper;
+            PLPaper chosen{gtk_paper_size_get_name(size), width, height};
+            int best = 0;
+            const auto papers = info.printer ? cups.GetPapers(info.printer->name)
+                                             : std::optional<std::vector<PLPaper>>();
+            for (const PLPaper& paper : papers.value_or(std::vector<PLPaper>{})) {
+                if (!SameSize(paper.width, width) || !SameSize(paper.height, height)) continue;
+                const int rank = paper.name == preset.name                   ? 3
+                                 : paper.HasMargins() == preset.HasMargins() ? 2
+                                                                             : 1;
+                if (rank > best) {
+                    best = rank;
+                    chosen = paper;
                 }
-                info.paper = chosen;
             }
+            info.paper = chosen;
         }
         GtkPrintSettings* settings = gtk_print_unix_dialog_get_settings(dialog);
         info.copies = gtk_print_settings_get_n_copies(settings);

@@ -104,6 +104,9 @@ TEST_F(PLGtkPrintPanelTest, ReturnAcceptsThePreselectedQueueAndItsPaperAndThePag
     // The maker queue's A4, hand-worked from hundredths of a millimetre.
     EXPECT_NEAR(reply["paperWidth"].get<double>(), 21000 * 72.0 / 2540, 1e-6);
     EXPECT_NEAR(reply["paperHeight"].get<double>(), 29700 * 72.0 / 2540, 1e-6);
+    // Its margins, as the queue gives them for that paper.
+    EXPECT_NEAR(reply["marginTop"].get<double>(), 102 * 72.0 / 2540, 1e-6);
+    EXPECT_NEAR(reply["marginBottom"].get<double>(), 1168 * 72.0 / 2540, 1e-6);
     EXPECT_EQ(reply["firstPageIndex"], 0);
     EXPECT_EQ(reply["lastPageIndex"], 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
