@@ -63,7 +63,11 @@ case "$mode" in
     for b in build/release/bench/bench_*; do
       [ -x "$b" ] || continue
       echo "== $(basename "$b")"
-      "$b"
+      case "$(basename "$b")" in
+        # The print run's benchmark prints on the private print services' queues.
+        bench_print) "$ROOT/scripts/with-print-services.sh" "$b" ;;
+        *) "$b" ;;
+      esac
     done
     ;;
   *)

@@ -38,13 +38,10 @@ inline const std::filesystem::path& Base() {
     return base;
 }
 
-// The test photo scaled bilinearly to width x height and written as a baseline JPEG
-// (quality 90, 4:2:0, no colour profile) in the base folder; answers its path.
-inline std::string MakeJpeg(int width, int height) {
+// The test photo scaled bilinearly to the given size and written as a baseline
+// JPEG (quality 90, 4:2:0, no colour profile) into the file.
+inline std::string MakeJpeg(const std::string& out, int kW, int kH) {
     {
-        const std::string out =
-            (Base() / ("photo-" + std::to_string(width) + "x" + std::to_string(height) + ".jpg"))
-                .string();
         jpeg_decompress_struct in{};
         jpeg_error_mgr inError{};
         in.err = jpeg_std_error(&inError);
@@ -105,13 +102,20 @@ inline std::string MakeJpeg(int width, int height) {
         jpeg_finish_compress(&jc);
         jpeg_destroy_compress(&jc);
         std::fclose(target);
-        return out;
     }
+    return out;
+}
+
+// The test photo at width x height as a JPEG in the base folder; answers its path.
+inline std::string MakeJpeg(int width, int height) {
+    return MakeJpeg(
+        (Base() / ("photo-" + std::to_string(width) + "x" + std::to_string(height) + ".jpg")).string(),
+        width, height);
 }
 
 // The 6000 x 4000 photo, made once per process.
 inline const std::string& Jpeg() {
-    static const std::string path = MakeJpeg(kW, kH);
+    static const std::string path = MakeJpeg((Base() / "photo-6000x4000.jpg").string(), kW, kH);
     return path;
 }
 

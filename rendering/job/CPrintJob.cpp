@@ -1,6 +1,7 @@
 #include "job/CPrintJob.h"
 
 #include "CReply.h"
+#include "util/CTavoException.h"
 #include "wrapper/PLPrinter.h"
 
 namespace pelor::sdk::rendering::job {
@@ -45,6 +46,14 @@ std::string CPrintJob::StatusReply(const std::string& lang, int totalPage, bool 
     return reply.ToJsonString();
 }
 
+std::string CPrintJob::ErrorReply(const std::string& lang, int code) const {
+    CJsonObject reply;
+    SetErrorJsonObject(std::to_string(m_JobId), lang, reply);
+    util::CTavoErrorMessage::SetErrorMessage(
+        static_cast<util::CTavoErrorMessage::TAVOSDK_ERROR_CODE>(code), reply);
+    return reply.ToJsonString();
+}
+
 std::string CPrintJob::StartPrint(const std::string& lang, const std::string& jobName,
                                   bool isFirstJob, bool isLastJob, int copies) {
     PLPrinter& printer = PLPrinter::GetInstance();
@@ -55,6 +64,7 @@ std::string CPrintJob::StartPrint(const std::string& lang, const std::string& jo
     const int totalPage = printer.getTotalPage();
     const std::string page = pageImages.empty() ? std::string() : pageImages.front();
     const bool accepted = printer.ExecutePrint(page, jobName, isFirstJob, isLastJob);
+    if (const int code = accepted ? 0 : printer.TakeLastError()) return ErrorReply(lang, code);
     return StatusReply(lang, totalPage, accepted);
 }
 
@@ -93,6 +103,7 @@ std::string CPrintJob::GetPrintDialogSettings(const std::string& lang, bool isLu
     printer.setLumpCopies(isLumpCopies);
 
     const std::string answer = printer.GetPrintDialogSettings(kPrintPanelOptions);
+    if (const int code = printer.TakeLastError()) return ErrorReply(lang, code);
     const auto parsed = CJsonObject::Json::parse(answer, nullptr, false);
     const auto result = parsed.find(K::m_Result);  // end() for anything but an object
     if (result != parsed.end() && result->is_string() && result->get<std::string>() == "cancel")

@@ -44,6 +44,8 @@ public:
 private:
     // The job-status reply of a page or a cancelled dialog.
     std::string StatusReply(const std::string& lang, int totalPage, bool accepted) const;
+    // The error form with the code of a failed dialog or run.
+    std::string ErrorReply(const std::string& lang, int code) const;
 
     int m_JobId;
 };

@@ -9,30 +9,13 @@
 
 #include "util/CAtomicFile.h"
 #include "util/CLogger.h"
+#include "wrapper/PLPlatformPrintPath.h"
+#include "wrapper/PLPrintSettingPanel.h"
 #include "wrapper/PLPrinterUtility.h"
 
 namespace pelor::sdk::rendering::OCWrapper {
 
 namespace {
-
-// The platform's print panel and print run are not reachable from this build: the dialog
-// answers as a cancelled panel and every page is refused, each with a log line that says why.
-class PLUnavailablePrintPath : public IPLPrintPath {
-public:
-    std::string GetPrintDialogSettings(uint32_t, const PLPushedSettings&) override {
-        TAVO_LOG(LOG_LEVEL_ERROR, "GetPrintDialogSettings : %s", "print panel not available");
-        return nlohmann::json{{"result", "cancel"}}.dump(2);
-    }
-    bool ExecutePrint(const std::string& path, const std::string&, bool, bool,
-                      const PLPushedSettings&) override {
-        if (path.empty()) {
-            TAVO_LOG(LOG_LEVEL_ERROR, "%s : Invalid file path(empty).", __PRETTY_FUNCTION__);
-            return false;
-        }
-        TAVO_LOG(LOG_LEVEL_ERROR, "ExecutePrint : %s", "print run not available");
-        return false;
-    }
-};
 
 // Paper sizes by paper size code, width and height in hundredths of a millimetre; rows 0 and
 // 81 are no paper.
@@ -114,7 +97,7 @@ PLPrinter& PLPrinter::GetInstance() {
 }
 
 PLPrinter::PLPrinter()
-    : m_Path(std::make_unique<PLUnavailablePrintPath>()),
+    : m_Path(std::make_unique<PLPlatformPrintPath>()),
       m_Service(std::make_unique<PLCupsPrinting>()) {}
 
 template <typename T>
@@ -172,25 +155,38 @@ PLPushedSettings PLPrinter::GetPushedSettings() const {
     return m_State;
 }
 
+void PLPrinter::ResetPushedSettings() {
+    std::lock_guard<std::mutex> lock(m_StateMutex);
+    PLPushedSettings fresh;
+    fresh.printingText = std::move(m_State.printingText);
+    fresh.cancelingText = std::move(m_State.cancelingText);
+    fresh.cancelText = std::move(m_State.cancelText);
+    fresh.copiesList = std::move(m_State.copiesList);
+    m_State = std::move(fresh);
+}
+
 std::string PLPrinter::GetPrintDialogSettings(uint32_t options) {
     std::lock_guard<std::mutex> lock(m_PathMutex);
+    m_LastError = 0;
     return m_Path->GetPrintDialogSettings(options, GetPushedSettings());
 }
 
 bool PLPrinter::ExecutePrint(const std::string& path, const std::string& jobName, bool isFirstJob,
                              bool isLastJob) {
     std::lock_guard<std::mutex> lock(m_PathMutex);
+    m_LastError = 0;
     return m_Path->ExecutePrint(path, jobName, isFirstJob, isLastJob, GetPushedSettings());
 }
 
 std::unique_ptr<IPLPrintPath> PLPrinter::SetPrintPath(std::unique_ptr<IPLPrintPath> path) {
     std::lock_guard<std::mutex> lock(m_PathMutex);
     std::swap(path, m_Path);
-    if (!m_Path) m_Path = std::make_unique<PLUnavailablePrintPath>();
+    if (!m_Path) m_Path = std::make_unique<PLPlatformPrintPath>();
     return path;
 }
 
 void PLPrinter::RestoreInitialState() {
+    PLPrintSettingPanel::SetBackEndFactory(nullptr);
     SetPrintPath(nullptr);
     SetPrintService(nullptr);
     PLPrintInfo::SharedPrintInfo() = PLPrintInfo{};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -82,6 +83,14 @@ public:
     bool ExecutePrint(const std::string& path, const std::string& jobName, bool isFirstJob,
                       bool isLastJob);
 
+    // Back to the initial values of what the jobs push, but for the dialog texts and the copies
+    // list, which a print path's reset keeps.
+    void ResetPushedSettings();
+    // The error code of a dialog that answered no reply or of a page whose run failed (0: none);
+    // each dialog and page starts with none. The print path sets it.
+    void SetLastError(int code) { m_LastError = code; }
+    int TakeLastError() { return m_LastError.exchange(0); }
+
     // Replaces the platform's print path (null: the built-in one) and answers the one it held.
     std::unique_ptr<IPLPrintPath> SetPrintPath(std::unique_ptr<IPLPrintPath> path);
     // The state after construction: nothing pushed, the built-in print path, the CUPS print
@@ -124,6 +133,8 @@ public:
 
     // Replaces the print service the selection asks (null: CUPS) and answers the one it held.
     std::unique_ptr<IPLPrintService> SetPrintService(std::unique_ptr<IPLPrintService> service);
+    // The print service that the selection asks and the print run submits to.
+    IPLPrintService& PrintService() { return *m_Service; }
 
 private:
     PLPrinter();
@@ -135,6 +146,7 @@ private:
     std::mutex m_PathMutex;  // held while the print path runs and while it is replaced
     std::unique_ptr<IPLPrintPath> m_Path;
     std::unique_ptr<IPLPrintService> m_Service;
+    std::atomic<int> m_LastError{0};
 };
 
 }  // namespace pelor::sdk::rendering::OCWrapper
