@@ -6,6 +6,7 @@
 #include "Function/IBPassThrough.h"
 #include "Image/CIBException.h"
 #include "Image/CIBImageClasses.h"
+#include "Image/IBBuffer.h"
 
 // Helpers shared by the tone, colour and dust operations.
 
@@ -70,9 +71,20 @@ inline void IB_ApplySampleTable(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, const 
     }
 }
 
-// dst R, G, B = tableR/G/B[src R, G, B]; each table holds 65536 entries.
+// dst R, G, B = tableR/G/B[src R, G, B]; each table holds 65536 entries. The three tables are
+// interleaved first (one entry of each per input value): the channels of a pixel mostly have
+// near values, so their three look-ups share cache lines and the tables take the room of about
+// one in the cache.
 inline void IB_ApplyChannelTables(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, const uint16_t* r,
                                   const uint16_t* g, const uint16_t* b) {
+    constexpr int kStep = CIBImageRAW8_8::kChannels;
+    IBBuffer<uint16_t> joint(static_cast<size_t>(kStep) * 65536);
+    uint16_t* t = joint.get();
+    for (int i = 0; i < 65536; ++i) {
+        t[kStep * i + CIBImageRAW8_8::kPosR] = r[i];
+        t[kStep * i + CIBImageRAW8_8::kPosG] = g[i];
+        t[kStep * i + CIBImageRAW8_8::kPosB] = b[i];
+    }
     const int w = src->GetWidth();
     const int h = src->GetHeight();
     for (int y = 0; y < h; ++y) {
@@ -83,9 +95,9 @@ inline void IB_ApplyChannelTables(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, cons
             const uint16_t sr = s[i + CIBImageRAW8_8::kPosR];
             const uint16_t sg = s[i + CIBImageRAW8_8::kPosG];
             const uint16_t sb = s[i + CIBImageRAW8_8::kPosB];
-            d[i + CIBImageRAW8_8::kPosR] = r[sr];
-            d[i + CIBImageRAW8_8::kPosG] = g[sg];
-            d[i + CIBImageRAW8_8::kPosB] = b[sb];
+            d[i + CIBImageRAW8_8::kPosR] = t[kStep * sr + CIBImageRAW8_8::kPosR];
+            d[i + CIBImageRAW8_8::kPosG] = t[kStep * sg + CIBImageRAW8_8::kPosG];
+            d[i + CIBImageRAW8_8::kPosB] = t[kStep * sb + CIBImageRAW8_8::kPosB];
         }
     }
 }
