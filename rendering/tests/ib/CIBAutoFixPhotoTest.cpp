@@ -109,8 +109,8 @@ TEST(CIBAutoFixPhoto, WarmCastIsReducedOnNeutralHighlights) {
         const double cr = 0.5 * rgb[0] - 0.418688 * rgb[1] - 0.081312 * rgb[2];
         return l > 150 && std::sqrt(cb * cb + cr * cr) < 12;
     };
-    const pc::PixelSet before = pc::MeasureSet(cast.before, neutral);
-    const pc::PixelSet after = pc::MeasureSet(cast.after, neutral);
+    const pc::SetMeasure before = pc::MeasureSet(cast.before, neutral);
+    const pc::SetMeasure after = pc::MeasureSet(cast.after, neutral);
     std::printf("coffee with a warm cast: %ld neutral highlight pixels, mean chroma %.2f -> %.2f\n",
                 before.count, before.chroma, after.chroma);
     ASSERT_GT(before.count, 1000);

@@ -371,14 +371,14 @@ inline bool Load8(const std::string& name, CIBImageRAW8_0& image) {
 
 // Mean BT.601 luma (0..255) and mean chroma sqrt(Cb^2 + Cr^2) of the pixels of an 8-bit
 // R,G,B image that `keep(x, y)` selects (all when it is empty).
-struct PixelSet {
+struct SetMeasure {
     double luma = 0.0;
     double chroma = 0.0;
     long count = 0;
 };
 template <class Img, class Keep>
-PixelSet MeasureSet(const Img& img, Keep&& keep) {
-    PixelSet s;
+SetMeasure MeasureSet(const Img& img, Keep&& keep) {
+    SetMeasure s;
     for (int y = 0; y < img.GetHeight(); ++y) {
         for (int x = 0; x < img.GetWidth(); ++x) {
             if (!keep(x, y)) continue;
