@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "Image/CIBImageClasses.h"
+
 // Arguments of the mask builder of the dynamic-range correction (also used for the flat-area
 // mask of the noise reduction). The block keeps the record with which each mask was last made.
 struct IICC_DRC_MaskArg {
@@ -34,3 +36,8 @@ struct IICC_DRC_MaskArg {
 // Builds the three-level blurred luminance mask. 1 on success, 0 when an argument is missing,
 // the work area is too small or the destination cannot hold the mask even subsampled.
 int IICC_DRC_MakeMaskImage(IICC_DRC_MaskArg* arg);
+
+// Makes `mask` at the size of `source` with IICC_DRC_MakeMaskImage inside a work area of its
+// own, filling `record` as it is used (no transpose, no offset, lines up to 65535). Code 16
+// when the mask cannot be made.
+void IICC_DRC_MakeMaskOf(CIBImageY8* source, CIBImageY8* mask, IICC_DRC_MaskArg* record);

@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 
 #include "Function/AutoRevivo/IICCDrcMaskArg.h"
+#include "Image/CIBException.h"
 
 namespace {
 
@@ -146,4 +148,37 @@ int IICC_DRC_MakeMaskImage(IICC_DRC_MaskArg* arg) {
     arg->producedWidth = outW;
     arg->producedHeight = outH;
     return 1;
+}
+
+void IICC_DRC_MakeMaskOf(CIBImageY8* source, CIBImageY8* mask, IICC_DRC_MaskArg* record) {
+    constexpr uint32_t kWorkBytes = 3145728;
+    const int w = source->GetWidth(), h = source->GetHeight();
+    const int stride = source->GetStride();
+    // The record holds the source geometry in 16 bits; a larger image cannot be described.
+    if (w <= 0 || h <= 0 || w > 65535 || h > 65535 || stride > 65535 ||
+        source->GetImagePtr() == nullptr) {
+        throw CIBException(CIBException::IBEX_NOT_COMPUTABLE);
+    }
+    auto work = std::make_unique<uint8_t[]>(kWorkBytes);
+    mask->Create(w, h);
+    IICC_DRC_MaskArg& arg = *record;
+    arg = IICC_DRC_MaskArg{};
+    arg.workBuffer = work.get();
+    arg.workSize = kWorkBytes;
+    arg.srcPixels = static_cast<const uint8_t*>(source->GetImagePtr());
+    arg.srcWidth = static_cast<uint16_t>(w);
+    arg.srcHeight = static_cast<uint16_t>(h);
+    arg.srcStride = static_cast<uint16_t>(stride);
+    arg.dstWidth = arg.coveredWidth = w;
+    arg.dstHeight = arg.coveredHeight = h;
+    arg.dstPixels = static_cast<uint8_t*>(mask->GetImagePtr());
+    arg.dstStride = mask->GetStride();
+    arg.dstSize = static_cast<uint32_t>(static_cast<int64_t>(mask->GetStride()) * h);
+    arg.maxLineLength = 65535;
+    const int result = IICC_DRC_MakeMaskImage(&arg);
+    // The work area goes with this call; the record must not point at it afterwards.
+    arg.workBuffer = nullptr;
+    if (result != 1) {
+        throw CIBException(CIBException::IBEX_NOT_COMPUTABLE);
+    }
 }
