@@ -136,6 +136,9 @@ void IICN_Filter_AveALL(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, int level) {
     if (k > std::min(w, h)) throw CIBException(CIBException::IBEX_NOT_COMPUTABLE);
     const int half = k / 2;
     const uint32_t area = static_cast<uint32_t>(k) * static_cast<uint32_t>(k);
+    // Division by the area as a multiplication: with 45 fractional bits the error stays below
+    // 1/area, so the quotient is exact, and sum / area <= 65280 keeps the product in 64 bits.
+    const uint64_t reciprocal = (uint64_t{1} << 45) / area + 1;
     // Column sums of k rows per channel, slid down a row at a time; the window sum slides
     // along the row, so the cost does not grow with k. A source that is also the destination
     // is read from a copy of the rows still needed.
@@ -163,7 +166,8 @@ void IICN_Filter_AveALL(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, int level) {
         for (int x = 0; x < k; ++x)
             for (int c = 0; c < 3; ++c) sum[c] += col[3 * x + c];
         for (int x = half;; ++x) {
-            for (int c = 0; c < 3; ++c) out[3 * x + c] = static_cast<uint16_t>(sum[c] / area);
+            for (int c = 0; c < 3; ++c)
+                out[3 * x + c] = static_cast<uint16_t>((sum[c] * reciprocal) >> 45);
             if (x + half + 1 >= w) break;
             for (int c = 0; c < 3; ++c) {
                 sum[c] += col[3 * (x + half + 1) + c] - col[3 * (x - half) + c];
