@@ -1,10 +1,9 @@
 #include <algorithm>
-#include <exception>
-#include <new>
 
 #include "CIBParamPrv.h"
 #include "Function/AutoRevivo/IICN.h"
 #include "Function/IBPassThrough.h"
+#include "Function/IBToneUtil.h"
 
 namespace {
 
@@ -14,19 +13,6 @@ bool HasEntry(CIBParamPrv* prv, int job) {
 
 bool HasPixels(CIBImageY8& mask) {
     return mask.GetImagePtr() != nullptr && mask.GetWidth() > 0 && mask.GetHeight() > 0;
-}
-
-template <class Body>
-void Guarded(Body&& body) {
-    try {
-        body();
-    } catch (const CIBException&) {
-        throw;
-    } catch (const std::bad_alloc&) {
-        throw CIBException(CIBException::IBEX_OUT_OF_MEMORY);
-    } catch (const std::exception&) {
-        throw CIBException(CIBException::IBEX_INTERNAL_ERROR);
-    }
 }
 
 }  // namespace
@@ -48,18 +34,18 @@ void IB_SensingMain_NR(CIBImageY8* grey, CIBImageY8* mask, CIBParamPrv* prv) {
     if (grey == nullptr || mask == nullptr || prv == nullptr) {
         throw CIBException(CIBException::IBEX_INVALID_ARGUMENT);
     }
-    Guarded([&] {
-        try {
-            if (std::min(grey->GetWidth(), grey->GetHeight()) < 32) {
-                throw CIBException(CIBException::IBEX_NOT_COMPUTABLE);
-            }
-            mask->Create(grey->GetWidth(), grey->GetHeight());
-            IICN_Sensing(grey, mask, prv);
-        } catch (const CIBException& e) {
-            if (!e.canRecoveryException()) throw;
-            mask->Delete();
+    try {
+        if (std::min(grey->GetWidth(), grey->GetHeight()) < 32) {
+            throw CIBException(CIBException::IBEX_NOT_COMPUTABLE);
         }
-    });
+        mask->Create(grey->GetWidth(), grey->GetHeight());
+        IICN_Sensing(grey, mask, prv);
+    } catch (const CIBException& e) {
+        if (!e.canRecoveryException()) throw;
+        mask->Delete();
+    } catch (...) {
+        throw CIBException(CIBException::IBEX_INTERNAL_ERROR);
+    }
 }
 
 void IICN_Init(CIBParamPrv* prv) {
@@ -96,12 +82,10 @@ void IICN_Main(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, CIBParamPrv* prv) {
 void IB_CorrectionMain_NR(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, CIBParamPrv* prv) {
     IB_RequireImages(src, dst);
     if (prv == nullptr) throw CIBException(CIBException::IBEX_INVALID_ARGUMENT);
-    Guarded([&] {
-        const int level = HasEntry(prv, 18) ? prv->JobGetLevel(18) : 0;
-        if (level == 0) return;
-        IB_RunRecoverable(src, dst, [&] {
-            IICN_Init(prv);
-            IICN_Main(src, dst, prv);
-        });
+    const int level = HasEntry(prv, 18) ? prv->JobGetLevel(18) : 0;
+    if (level == 0) return;
+    IB_RunCorrection(src, dst, [&] {
+        IICN_Init(prv);
+        IICN_Main(src, dst, prv);
     });
 }
