@@ -137,6 +137,7 @@ bool IsEngineInterface(const std::string& name) {
         "IsAdobeRGB|SetExif[A-Za-z]+|[A-Za-z]+(On|Off|Status|JobBack|JobBakc|JobForward|PosNum|"
         "Pos)|GetCurrentTime|strcpy|sprintf|printf)\\(.*|"
         "CIBPositionTransducer::resizeSrcImageSize\\(.*|"
+        "IB_(SensingMain|CorrectionMain)_NR\\(.*|"
         "IB(Alloc|ReAlloc|Free)\\(.*|PDCMemLeakCheck\\(\\)|"
         "FID_FaceDetectScoreTh|RVV_FaceDetectScoreTh");
     return std::regex_match(name, kEngine);
@@ -180,6 +181,8 @@ TEST(CApi, ExportsExactlyTheInterface) {
 
     // One of each kind of the engine's interface; its own routines stay inside.
     for (const char* name : {"CIB_ParamInit(CIBParam*)",
+                             "IB_SensingMain_NR(CIBImageY8*, CIBImageY8*, CIBParamPrv*)",
+                             "IB_CorrectionMain_NR(CIBImageRAW8_8*, CIBImageRAW8_8*, CIBParamPrv*)",
                              "CIB_ParamExit(void*)",
                              "CIB::Exec(CIBParam&, CIBImageBase&)",
                              "CIB_GetVersion(int&, int&, int&)",

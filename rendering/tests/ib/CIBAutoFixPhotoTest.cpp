@@ -28,8 +28,11 @@ struct Result {
 // without and once with the fix.
 void RunFix(const std::string& photo, const std::string& name, const Edit& edit, Result& r,
             CIBImageBase::colorSpace_t space = CIBImageBase::CS_SRGB,
-            const std::function<void(CIBParam&)>& setUp = nullptr) {
-    IBScriptedDetector detector;  // no faces
+            const std::function<void(CIBParam&)>& setUp = nullptr,
+            const std::function<void(IBScriptedDetector&)>& faces = nullptr,
+            const std::function<void(CIBParamPrv&)>& inspect = nullptr) {
+    IBScriptedDetector detector;  // no faces unless given
+    if (faces) faces(detector);
     CIBImageRAW8_0 source(space);
     ASSERT_TRUE(pc::Load8(photo, source));
     for (int y = 0; y < source.GetHeight(); ++y) {
@@ -56,6 +59,7 @@ void RunFix(const std::string& photo, const std::string& name, const Edit& edit,
         }
         ASSERT_TRUE(cib.Exec(param, out)) << cib.GetErrorCode();
         if (pass == 1) r.lutSpace = param.handle->lutA.GetColorSpace();
+        if (pass == 1 && inspect) inspect(*param.handle);
     }
     EXPECT_TRUE(pc::WriteJpeg(pc::AreaArtifactPath("autofix", name, "before"), r.before));
     EXPECT_TRUE(pc::WriteJpeg(pc::AreaArtifactPath("autofix", name, "after"), r.after));
@@ -151,6 +155,63 @@ TEST(CIBAutoFixPhoto, AdobeRgbPhotoTakesTheAdobeTables) {
         r, CIBImageBase::CS_ADOBE_RGB);
     EXPECT_EQ(r.lutSpace, 1);
     EXPECT_FALSE(SameBytes(r.before, r.after));
+}
+
+// Her face in the 512 x 512 photo.
+bool InFace(int x, int y) {
+    return x >= 180 && x < 270 && y >= 80 && y < 180;
+}
+
+// The dynamic-range correction on a back-lit portrait: the face darkened to 40 % against
+// surroundings lifted towards white.
+TEST(CIBAutoFixBackLitPhoto, DarkFaceRisesMoreThanItsSurroundings) {
+    Result r;
+    bool drcRan = false;
+    int x = 0, y = 0;
+    RunFix(
+        "astronaut.png", "astronaut-backlit",
+        [&](uint8_t* p) {
+            // The edit runs row by row over the 512 x 512 photo.
+            for (int c = 0; c < 3; ++c) {
+                p[c] = InFace(x, y) ? static_cast<uint8_t>(p[c] * 0.4)
+                                    : static_cast<uint8_t>(p[c] + (255 - p[c]) * 0.4);
+            }
+            if (++x == 512) x = 0, ++y;
+        },
+        r, CIBImageBase::CS_SRGB, nullptr,
+        // the face image is 640 x 640: 1.25 times the photo
+        [](IBScriptedDetector& d) { d.Add(240, 120, 85, 45); },
+        [&](CIBParamPrv& prv) {
+            EXPECT_NE(prv.drcWeight, 0);
+            EXPECT_TRUE(prv.lutB.IsFilled());
+            EXPECT_GT(prv.drcMask.GetWidth(), 0);
+            EXPECT_EQ(prv.drcMaskArg.producedWidth, prv.drcMask.GetWidth());
+            drcRan = prv.drcWeight != 0 && prv.lutB.IsFilled() && prv.drcMask.GetWidth() > 0;
+        });
+    ASSERT_EQ(y, 512);
+    ASSERT_TRUE(drcRan);
+    const CIBImageRAW8_0& before = r.before;
+    const CIBImageRAW8_0& after = r.after;
+    const double scale = before.GetWidth() / 512.0;
+    // The face's inner part and everything well away from it.
+    auto face = [&](int x, int y) {
+        return x >= 195 * scale && x < 255 * scale && y >= 95 * scale && y < 165 * scale;
+    };
+    auto away = [&](int x, int y) {
+        return x < 140 * scale || x >= 310 * scale || y >= 230 * scale;
+    };
+    const double faceBefore = pc::MeasureSet(before, face).luma;
+    const double faceAfter = pc::MeasureSet(after, face).luma;
+    const double restBefore = pc::MeasureSet(before, away).luma;
+    const double restAfter = pc::MeasureSet(after, away).luma;
+    std::printf("back-lit astronaut: face luma %.2f -> %.2f, surroundings %.2f -> %.2f\n",
+                faceBefore, faceAfter, restBefore, restAfter);
+    RecordProperty("face_luma_before", std::to_string(faceBefore));
+    RecordProperty("face_luma_after", std::to_string(faceAfter));
+    RecordProperty("rest_luma_before", std::to_string(restBefore));
+    RecordProperty("rest_luma_after", std::to_string(restAfter));
+    EXPECT_GT(faceAfter - faceBefore, restAfter - restBefore);
+    EXPECT_GT(faceAfter - faceBefore, 5.0);
 }
 
 }  // namespace

@@ -96,6 +96,8 @@ TEST(CIBStageOperations, ArgumentChecksAndPassThrough) {
              op.dustEraser(&p.src, &p.dst, &c);
          },
          3},
+        {"dynamic-range mask without a grey image",
+         [&](Pair&) { op.makeMask(nullptr, &prv.drcMask, &prv); }, 3},
         {"automatic fix with a straight table leaves the picture",
          [&](Pair& p) {
              prv.lutA.SetStraightTable();
