@@ -86,8 +86,8 @@ private:
 TEST(DataManagerCApi, ExportsExactlyTheNamesOfTheMap) {
     const std::vector<std::string> entries = MapEntries();
     const std::vector<std::string> exports = Exports();
-    // 24 of the C interface and the data manager's services, 9 of the content client.
-    ASSERT_EQ(entries.size(), 33u);
+    // 30 of the C interface and the data manager's services, 9 of the content client.
+    ASSERT_EQ(entries.size(), 39u);
     ASSERT_FALSE(exports.empty());
     std::set<std::string> matched;
     for (const std::string& symbol : exports) {
