@@ -20,7 +20,7 @@ const char kNoSuchMethod[] =
     R"({ "result" : "false", "code" : "10019001", "message" : "no such method" })";
 
 std::string Config(const std::string& root, Json extra = Json::object()) {
-    Json config = {{"appBasePath", root + "/app"}, {"appName", "DmTest"}};
+    Json config = {{"appBasePath", root + "/app"}, {"applicationName", "DmTest"}};
     config.update(extra);
     return config.dump();
 }
