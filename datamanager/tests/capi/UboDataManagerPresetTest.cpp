@@ -219,6 +219,19 @@ TEST_F(PresetTest, StampAndFrameCataloguesWithHeaderSizesAndUrls) {
     }
 }
 
+TEST_F(PresetTest, AFailedStoreWriteLeavesTheVersionUnrecorded) {
+    WritePackage(res, "Card", "cardA.mig", "card", "card_a", {"A4_P.qzr"});
+    const std::string v1 = Config({{"presetVersion", "1"}});
+    EXPECT_EQ(Start(v1, false), kTrue);
+    // A folder standing where the catalogue goes makes its write fail.
+    fs::create_directories(Store() + "/stamp-list.json/x");
+    EXPECT_EQ(Start(v1, true), kTrue);
+    EXPECT_EQ(Start(v1, false), kTrue);
+    fs::remove_all(Store() + "/stamp-list.json");
+    EXPECT_EQ(Start(v1, true), kTrue);
+    EXPECT_EQ(Start(v1, false), kFalse);
+}
+
 TEST_F(PresetTest, EmptyStampFolderGivesAnEmptyList) {
     fs::create_directories(res + "/templates_preset/stamps");
     Start(Config(), true);
