@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <string>
 
 #include "capi/ChildLibrary.h"
@@ -230,6 +233,51 @@ TEST_F(PresetTest, AFailedStoreWriteLeavesTheVersionUnrecorded) {
     fs::remove_all(Store() + "/stamp-list.json");
     EXPECT_EQ(Start(v1, true), kTrue);
     EXPECT_EQ(Start(v1, false), kFalse);
+}
+
+// Every file under the store's TemplateData with its content.
+std::map<std::string, std::string> Snapshot(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(folder)) {
+        if (e.is_regular_file()) files[e.path().string()] = ReadText(e.path().string());
+    }
+    return files;
+}
+
+TEST_F(PresetTest, KilledInstallationsLeaveOnlyWholeFiles) {
+    WritePackage(res, "Card", "cardA.mig", "card", "card_a", {"A_1.qzr", "A_2.qzr", "A_3.qzr"});
+    WritePackage(res, "Poster", "poster.mig", "card", "card_a", {"P.qzr"});
+    WriteImage(res + "/templates_preset/stamps/s.png", Png(4, 4));
+    WriteImage(res + "/templates_preset/frames/f_1.png", Png(4, 4));
+    const std::string config = Config();
+    Start(config, true);
+    const std::map<std::string, std::string> whole = Snapshot(Store());
+    ASSERT_GT(whole.size(), 20u);
+    std::mt19937 random(12345);
+    for (int round = 0; round < 50; ++round) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            SetChildEnvironment(root.Path());
+            void* handle = dlopen(UBO_DM_SO, RTLD_NOW | RTLD_LOCAL);
+            if (handle == nullptr) _exit(3);
+            auto initialize = reinterpret_cast<char* (*)(const char*)>(dlsym(handle, "initialize"));
+            auto execute =
+                reinterpret_cast<char* (*)(const char*, const char*)>(dlsym(handle, "execute"));
+            initialize(config.c_str());
+            for (;;) execute("contestsInitalize", "");
+        }
+        usleep(std::uniform_int_distribution<int>(50000, 400000)(random));
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "round " << round << " status " << status;
+        for (const auto& [path, text] : Snapshot(Store())) {
+            if (path.find(".tmp-") != std::string::npos) continue;  // left by a kill
+            const auto expected = whole.find(path);
+            ASSERT_NE(expected, whole.end()) << path;
+            ASSERT_EQ(text, expected->second) << "round " << round << ": " << path;
+        }
+    }
 }
 
 TEST_F(PresetTest, EmptyStampFolderGivesAnEmptyList) {
