@@ -58,6 +58,47 @@ PixelSize Jpeg(const unsigned char* data, std::size_t size) {
     return {};
 }
 
+std::uint32_t Little24(const unsigned char* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16);
+}
+
+// The width and height tags of the first image file directory.
+PixelSize Tiff(const unsigned char* data, std::size_t size) {
+    const bool little = data[0] == 'I';
+    auto u16 = [&](std::size_t at) { return little ? Little16(data + at) : Big16(data + at); };
+    auto u32 = [&](std::size_t at) {
+        return little ? static_cast<std::uint32_t>(Little32(data + at)) : Big32(data + at);
+    };
+    const std::size_t ifd = u32(4);
+    if (ifd > size || size - ifd < 2) return {};
+    const std::size_t count = u16(ifd);
+    long long width = 0, height = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t at = ifd + 2 + 12 * i;
+        if (at > size || size - at < 12) break;
+        const std::uint32_t tag = u16(at), type = u16(at + 2);
+        const long long value = type == 3 ? u16(at + 8) : type == 4 ? u32(at + 8) : 0;
+        if (tag == 256) width = value;
+        if (tag == 257) height = value;
+    }
+    return Checked(width, height);
+}
+
+PixelSize WebP(const unsigned char* data, std::size_t size) {
+    if (std::memcmp(data + 12, "VP8 ", 4) == 0 && size >= 30 && data[23] == 0x9d &&
+        data[24] == 0x01 && data[25] == 0x2a) {
+        return Checked(Little16(data + 26) & 0x3fff, Little16(data + 28) & 0x3fff);
+    }
+    if (std::memcmp(data + 12, "VP8L", 4) == 0 && size >= 25 && data[20] == 0x2f) {
+        const std::uint32_t bits = static_cast<std::uint32_t>(Little32(data + 21));
+        return Checked((bits & 0x3fff) + 1, ((bits >> 14) & 0x3fff) + 1);
+    }
+    if (std::memcmp(data + 12, "VP8X", 4) == 0 && size >= 30) {
+        return Checked(Little24(data + 24) + 1LL, Little24(data + 27) + 1LL);
+    }
+    return {};
+}
+
 }  // namespace
 
 PixelSize ImageHeaderSize(const unsigned char* data, std::size_t size) {
@@ -72,6 +113,12 @@ PixelSize ImageHeaderSize(const unsigned char* data, std::size_t size) {
     if (size >= 10 &&
         (std::memcmp(data, "GIF87a", 6) == 0 || std::memcmp(data, "GIF89a", 6) == 0)) {
         return Checked(Little16(data + 6), Little16(data + 8));
+    }
+    if (size >= 8 && (std::memcmp(data, "II*\0", 4) == 0 || std::memcmp(data, "MM\0*", 4) == 0)) {
+        return Tiff(data, size);
+    }
+    if (size >= 16 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WEBP", 4) == 0) {
+        return WebP(data, size);
     }
     if (size >= 26 && data[0] == 'B' && data[1] == 'M') {
         const std::int32_t header = Little32(data + 14);

@@ -3,6 +3,7 @@
 #include <png.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,23 @@ TEST(ImageHeader, SizesOfEachFormatFromHandMadeHeaders) {
     Put32le(bmp, 14, 40);
     Put32le(bmp, 18, 17);
     Put32le(bmp, 22, static_cast<uint32_t>(-23));  // top-down rows: negative height
+    // Big-endian TIFF, first directory at 8: a SHORT width and a LONG height.
+    const Bytes tiff = {'M', 'M',  0,    42, 0, 0, 0, 8, 0, 2, 1, 0, 0, 3, 0, 0,    0,
+                        1,   0x01, 0x2C, 0,  0, 1, 1, 0, 4, 0, 0, 0, 1, 0, 0, 0x02, 0x58};
+    const Bytes tiffLittle = {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0,
+                              1,   3,   0,  1, 0, 0, 0, 5, 0, 0, 0};
+    Bytes vp8(30, 0), vp8l(25, 0), vp8x(30, 0);
+    for (Bytes* b : {&vp8, &vp8l, &vp8x}) std::memcpy(b->data(), "RIFF\0\0\0\0WEBP", 12);
+    std::memcpy(vp8.data() + 12, "VP8 ", 4);
+    vp8[23] = 0x9d, vp8[24] = 0x01, vp8[25] = 0x2a;
+    Put16le(vp8, 26, 640 | 0x4000);  // the top bits are the scale, not the size
+    Put16le(vp8, 28, 480);
+    std::memcpy(vp8l.data() + 12, "VP8L", 4);
+    vp8l[20] = 0x2f;
+    Put32le(vp8l, 21, (99 - 1) | ((77 - 1) << 14));
+    std::memcpy(vp8x.data() + 12, "VP8X", 4);
+    vp8x[24] = (70000 - 1) & 255, vp8x[25] = ((70000 - 1) >> 8) & 255, vp8x[26] = (70000 - 1) >> 16;
+    vp8x[27] = 3 - 1;
     const Bytes png =
         ubo_test::encodePng(5, 9, PNG_COLOR_TYPE_GRAY, 8, [](int, int, uint16_t* s) { s[0] = 0; });
     const Bytes jpeg = ubo_test::encodeJpeg(
@@ -47,6 +65,11 @@ TEST(ImageHeader, SizesOfEachFormatFromHandMadeHeaders) {
         {"bmp", bmp, 17, 23},
         {"png", png, 5, 9},
         {"jpeg", jpeg, 33, 4},
+        {"tiff", tiff, 300, 600},
+        {"tiff without height", tiffLittle, 0, 0},
+        {"vp8", vp8, 640, 480},
+        {"vp8l", vp8l, 99, 77},
+        {"vp8x", vp8x, 70000, 3},
         {"text", {'h', 'i'}, 0, 0},
         {"empty", {}, 0, 0},
         {"cut png", Bytes(png.begin(), png.begin() + 20), 0, 0},
