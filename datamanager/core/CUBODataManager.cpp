@@ -163,6 +163,11 @@ CUBODataManager& CUBODataManager::GetInstance() {
     return instance;
 }
 
+std::mutex& CUBODataManager::Lock() {
+    static std::mutex mutex;
+    return mutex;
+}
+
 CUBODataManager::CUBODataManager() : m_holidays(R"({"userHolidays":[]})") {
     setLocale("en_US");
 }

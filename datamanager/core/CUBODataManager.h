@@ -9,6 +9,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ public:
     using Clock = std::function<std::time_t()>;
 
     static CUBODataManager& GetInstance();
+    // Held from prepareTemplate through the reads of its results, and by work creation and the
+    // calendar updates. Taken after the command lock, before the XML library's.
+    static std::mutex& Lock();
 
     CUBODataManager(const CUBODataManager&) = delete;
     CUBODataManager& operator=(const CUBODataManager&) = delete;

@@ -13,6 +13,22 @@
 extern "C" {
 #endif
 
+/* Starts the library with the configuration JSON text; answers {"needsLoadPreset":true} when
+ * the host must send "contestsInitalize" to install the presets, else {"needsLoadPreset":false}. */
+UBO_EXPORT char* initialize(const char* config);
+/* The end call: logs the argument and answers {}; execute keeps working afterwards. */
+UBO_EXPORT char* term(const char* arguments);
+/* Runs the command named methodName with its argument text and answers its reply. A null
+ * argument reads as the empty text; null only when no memory is left for the reply. */
+UBO_EXPORT char* execute(const char* methodName, const char* arguments);
+
+/* Weekday 0..6 (0 = Sunday) or month 0..11 as the C library formats it in the current C locale
+ * ("%a", "%A", "%b"); "" outside the range. The text lives in a buffer of the calling thread,
+ * valid until its next call of the same kind; it is not released by the host. */
+UBO_EXPORT const char* getDaysOfWeekText(int day);
+UBO_EXPORT const char* getDaysOfWeekLongText(int day);
+UBO_EXPORT const char* getMonthText(int month);
+
 /* Releases a text answered by this library; a null pointer is ignored. */
 UBO_EXPORT void freeReturnValue(char* value);
 

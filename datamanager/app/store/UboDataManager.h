@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "UBODataManager.h"
 
@@ -46,6 +47,25 @@ public:
     void newEditnigWorkDirectory(const std::string& workId);
     void setupTemplateDirectory(const std::string& themeId, const std::string& src);
 
+    // Start-up of the store: the calendar defaults, the locale and the era text of the
+    // document core.
+    void initialize();
+    // The configured default font and the locale of the document core.
+    void prepareCalendar();
+    // Sets up the folders and answers whether the presets must be installed; when they must, the
+    // preset list and the template thumbnails are copied already.
+    bool beforeLoadPreset();
+    // Installs every preset package, the stamp and frame catalogues and records the version.
+    void loadPreset();
+    // Installs the package folder packagePath as the template themeId; isEncoded copies the
+    // template images. False when the package was refused or a write failed.
+    bool prepareTemplate(const std::string& themeId, const std::string& packagePath,
+                         bool isEncoded);
+    // The layout entries (extension "qzr") of the package, sorted by byte order.
+    std::vector<std::string> getLayoutNames(const std::string& packagePath) const;
+    void prepareStamp();
+    void prepareFrame();
+
     // A new random version-4 UUID in upper case.
     std::string newImageId() const;
 
@@ -60,6 +80,8 @@ public:
 private:
     UboDataManager() = default;
 
+    // Set when a write into the store failed during the current preset installation.
+    bool m_PresetWriteFailed = false;
     std::atomic<bool> m_NetworkConnect{false};
     std::atomic<bool> m_InternetConnect{false};
 };

@@ -87,9 +87,9 @@ private:
 TEST(DataManagerCApi, ExportsExactlyTheNamesOfTheMap) {
     const std::vector<std::string> entries = MapEntries();
     const std::vector<std::string> exports = Exports();
-    // 24 of the C interface and the data manager's services, 9 of the content client, 24 of
+    // 30 of the C interface and the data manager's services, 9 of the content client, 24 of
     // the token provider.
-    ASSERT_EQ(entries.size(), 57u);
+    ASSERT_EQ(entries.size(), 63u);
     ASSERT_FALSE(exports.empty());
     std::set<std::string> matched;
     for (const std::string& symbol : exports) {

@@ -1,0 +1,207 @@
+#include "app/UBODesktop.h"
+
+#include <exception>
+#include <nlohmann/json.hpp>
+#include <string_view>
+
+#include "app/UBODesktopCollage.h"
+#include "app/config/UBOConfig.h"
+#include "app/error/ErrorResultText.h"
+#include "app/locale/UBOLocale.h"
+#include "app/log/CLogger.h"
+#include "app/log/LoggerHelper.h"
+#include "app/preferences/UboPreferences.h"
+#include "app/store/UboDataManager.h"
+#include "cloud/CMSConnect.h"
+#include "cloud/CloudConnect.h"
+
+namespace pelor::ubodatamanager {
+
+namespace {
+
+using Handler = std::string (*)(const std::string&);
+
+// Commands whose handlers are not part of the library yet.
+std::string Unavailable(const std::string&) {
+    return UBODesktop::NoSuchMethodReply();
+}
+
+std::string StartApplication(const std::string& arguments) {
+    return UBODesktop::GetInstance().startApplication(arguments);
+}
+std::string TerminateApplication(const std::string& arguments) {
+    return UBODesktop::GetInstance().terminateApplication(arguments);
+}
+std::string ContestsInitalize(const std::string& arguments) {
+    return UBODesktop::GetInstance().contestsInitalize(arguments);
+}
+std::string NetworkInitialize(const std::string& arguments) {
+    return UBODesktop::GetInstance().networkInitialize(arguments);
+}
+
+struct Command {
+    std::string_view name;
+    Handler handler;
+    bool locked;  // runs under uboMutex
+};
+
+// Every command name of execute, compared whole and byte for byte.
+constexpr Command kCommands[] = {
+    {"startApplication", StartApplication, false},
+    {"terminateApplication", TerminateApplication, false},
+    {"contestsInitalize", ContestsInitalize, false},
+    {"networkInitialize", NetworkInitialize, false},
+    {"getStampList", Unavailable, false},
+    {"getFontList", Unavailable, false},
+    {"getLocale", Unavailable, false},
+    {"getOSVersion", Unavailable, false},
+    {"setPreferences", commands::setPreferences, false},
+    {"getPreferences", commands::getPreferences, false},
+    {"getMultPreferences", commands::getMultPreferences, false},
+    {"registImages", Unavailable, false},
+    {"newWork", Unavailable, false},
+    {"createImageId", Unavailable, false},
+    {"createWork", Unavailable, false},
+    {"loadWork", Unavailable, false},
+    {"copyWork", Unavailable, false},
+    {"saveWork", Unavailable, true},
+    {"getSaveWorkList", Unavailable, true},
+    {"deleteWork", Unavailable, true},
+    {"checkSVG", Unavailable, true},
+    {"finishConvertWork", Unavailable, true},
+    {"getTemplateSelectionList", Unavailable, false},
+    {"setFavorite", Unavailable, false},
+    {"getFrameList", Unavailable, false},
+    {"getCalendarDetailInfo", Unavailable, false},
+    {"updateCalendarDetail", Unavailable, false},
+    {"updateUserCalendar", Unavailable, false},
+    {"updateDisclabelDetail", Unavailable, false},
+    {"getTemplateImages", Unavailable, false},
+    {"decodeTemplateImage", Unavailable, false},
+    {"decodeTemplateImages", Unavailable, false},
+    {"sendGA", Unavailable, false},
+    {"removeCollectedGAData", Unavailable, false},
+    {"splitPNG", Unavailable, false},
+    {"getCMSTemplateList", Unavailable, false},
+    {"downloadTemplateThumbnails", Unavailable, false},
+    {"getNoticeFeed", Unavailable, false},
+    {"getCMSPickupContents", Unavailable, false},
+    {"downloadTemplate", Unavailable, false},
+    {"prepareDownloadedTemplate", Unavailable, false},
+    {"cancelDownloadTemplate", Unavailable, false},
+    {"getAllTypeContentDownload", Unavailable, false},
+    {"getHttpContent", Unavailable, false},
+    {"getCloudServiceList", Unavailable, false},
+    {"authorizeCloudService", Unavailable, false},
+    {"getCloudDataList", Unavailable, true},
+    {"getCloudContent", Unavailable, true},
+    {"logoutCloudService", Unavailable, false},
+    {"getUserId", Unavailable, false},
+    {"cancelGetCloudContent", Unavailable, false},
+    {"getFilePickerUrl", Unavailable, false},
+    {"setCollageType", commands::setCollageType, false},
+    {"initializeCollagePrint", commands::initializeCollagePrint, false},
+    {"getImageNumOnOnePrint", commands::getImageNumOnOnePrint, false},
+    {"addCollageImage", commands::addCollageImage, false},
+    {"getHttpJsonContent", Unavailable, false},
+    {"calculateCollageLayoutWithCheckResult", commands::calculateCollageLayoutWithCheckResult,
+     false},
+    {"getCollageLayout", commands::getCollageLayout, false},
+    {"resetCollageCounter", commands::resetCollageCounter, false},
+};
+static_assert(std::size(kCommands) == 60);
+
+// The configuration text for the log: the parsed object written out again with the credential
+// emptied, so that no secret reaches a log file; never the raw text, which may not parse.
+std::string ConfigurationForLog(const std::string& configText) {
+    nlohmann::json config = nlohmann::json::parse(configText, nullptr, false);
+    if (config.is_discarded()) {
+        return "(not JSON, " + std::to_string(configText.size()) + " bytes)";
+    }
+    if (config.is_object() && config.contains("apiSecret")) config["apiSecret"] = "";
+    return config.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace
+
+std::mutex& uboMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+UBODesktop& UBODesktop::GetInstance() {
+    static UBODesktop instance;
+    return instance;
+}
+
+std::string UBODesktop::NoSuchMethodReply() {
+    return R"({ "result" : "false", "code" : "10019001", "message" : "no such method" })";
+}
+
+std::string UBODesktop::initialize(const std::string& configText) {
+    UBOConfig& config = UBOConfig::sharedInstance();
+    config.initialize(configText);
+    CLogger& logger = CLogger::GetInstance();
+    logger.Initialize(UboDataManager::logRootPath(), &util::LoggerHelper::GetInstance());
+    const std::string logFileName = config.logFileName().value_or("");
+    logger.Create("UboDataManager", static_cast<CLogger::LOG_LEVEL>(config.logLevel()),
+                  config.logChannels(), logFileName.c_str());
+    logger.Rotate(logFileName.c_str());
+    UBO_LOG(LOG_LEVEL_TRACE, "UBODesktop::initialize  : arg : %s",
+            ConfigurationForLog(configText).c_str());
+    UBOLocale::sharedInstance().initialize();
+    UboDataManager& store = UboDataManager::sharedManager();
+    store.initialize();
+    return store.beforeLoadPreset() ? R"({"needsLoadPreset":true})"
+                                    : R"({"needsLoadPreset":false})";
+}
+
+std::string UBODesktop::terminate(const std::string& arguments) {
+    UBO_LOG(LOG_LEVEL_TRACE, "terminate arg=%s", arguments.c_str());
+    return "{}";
+}
+
+std::string UBODesktop::execute(const std::string& methodName, const std::string& arguments) {
+    try {
+        UBO_LOG(LOG_LEVEL_TRACE, "execute() method=%s", methodName.c_str());
+        for (const Command& command : kCommands) {
+            if (command.name != methodName) continue;
+            if (!command.locked) return command.handler(arguments);
+            std::lock_guard<std::mutex> lock(uboMutex());
+            return command.handler(arguments);
+        }
+        return NoSuchMethodReply();
+    } catch (const std::exception& error) {
+        UBO_LOG(LOG_LEVEL_ERROR, "execute() method=%s failed: %s", methodName.c_str(),
+                error.what());
+    } catch (...) {
+        UBO_LOG(LOG_LEVEL_ERROR, "execute() method=%s failed", methodName.c_str());
+    }
+    return CreateErrorResultText(kErrorFamilyDataManager, 9999, "internal error");
+}
+
+std::string UBODesktop::startApplication(const std::string&) {
+    return "{}";
+}
+
+std::string UBODesktop::terminateApplication(const std::string&) {
+    return "";
+}
+
+std::string UBODesktop::contestsInitalize(const std::string&) {
+    UboDataManager::sharedManager().loadPreset();
+    return "{}";
+}
+
+std::string UBODesktop::networkInitialize(const std::string& arguments) {
+    UBO_LOG(LOG_LEVEL_TRACE, "networkInitialize arg=%s", arguments.c_str());
+    const bool cms = CMSConnect::sharedInstance().initialize();
+    CloudConnect& cloud = CloudConnect::sharedInstance();
+    const bool zcs = cloud.initialize();
+    const long long code = 99990000LL + cloud.initializingErrorCode();
+    return std::string(R"({ "needsProxyAuth" : false, "cms" : )") + (cms ? "true" : "false") +
+           R"(, "zcs" : )" + (zcs ? "true" : "false") + R"(, "zcsInitializingErrorCode" : )" +
+           std::to_string(code) + " }";
+}
+
+}  // namespace pelor::ubodatamanager

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <mutex>
+#include <string>
+
+namespace pelor::ubodatamanager {
+
+// The command object behind the C interface: start-up, the end call and the routing of every
+// command name of execute to its handler. It has no state; everything lives in the services it
+// calls.
+class UBODesktop {
+public:
+    static UBODesktop& GetInstance();
+    void Destroy() {}
+
+    // Start-up; answers {"needsLoadPreset":true} or {"needsLoadPreset":false}.
+    std::string initialize(const std::string& configText);
+    // Logs the argument and answers {}; releases nothing.
+    std::string terminate(const std::string& arguments);
+    // The reply of the command named exactly (case-sensitive, untrimmed) methodName, or the
+    // no-such-method reply. Never throws.
+    std::string execute(const std::string& methodName, const std::string& arguments);
+
+    // Life-cycle commands.
+    std::string startApplication(const std::string& arguments);
+    std::string terminateApplication(const std::string& arguments);
+    std::string contestsInitalize(const std::string& arguments);
+    std::string networkInitialize(const std::string& arguments);
+
+    // The reply of a name that no handler answers.
+    static std::string NoSuchMethodReply();
+
+private:
+    UBODesktop() = default;
+};
+
+// Serialises the handlers of the few commands that must never overlap.
+std::mutex& uboMutex();
+
+}  // namespace pelor::ubodatamanager

@@ -1,0 +1,403 @@
+// Installation of the shipped presets: template packages, stamps and frames.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/config/UBOConfig.h"
+#include "app/locale/UBOLocale.h"
+#include "app/preferences/UboPreferences.h"
+#include "app/store/PathChecks.h"
+#include "app/store/UboDataManager.h"
+#include "core/CUBODataManager.h"
+#include "core/svg/SvgChecker.h"
+#include "core/util/Utf8.h"
+#include "platform/AtomicFile.h"
+#include "platform/FileUrl.h"
+#include "platform/ImageHeader.h"
+
+namespace pelor::ubodatamanager {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kCategories[] = {"Calendar",    "Card",         "Collage",     "DiscLabel",
+                                       "IDPhoto",     "BusinessCard", "PhotoLayout", "Sticker",
+                                       "PlasticCard", "Poster",       "ScrapBook"};
+
+// Reads a regular file whole (symbolic links followed); false for anything else.
+bool ReadRegularFile(const std::string& path, std::string& text) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info {};
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    text.clear();
+    char buffer[65536];
+    while (ok) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) ok = false;
+        if (got <= 0) break;
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return ok;
+}
+
+bool IsUtf8(const std::string& text) {
+    return util::ToValidUtf8(text) == text;
+}
+
+// Whether path, symbolic links followed, resolves inside the folder whose real path is root.
+bool ResolvesInside(const std::string& root, const std::string& path) {
+    std::error_code error;
+    const fs::path real = fs::canonical(path, error);
+    if (error) return false;
+    const std::string text = real.string();
+    return text.size() > root.size() && text.compare(0, root.size(), root) == 0 &&
+           text[root.size()] == '/';
+}
+
+// Sorted names of the entries of folder; none when it cannot be listed.
+std::vector<std::string> SortedEntries(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        names.push_back(it->path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string Extension(const std::string& name) {
+    const fs::path path(name);
+    return path.has_extension() ? path.extension().string().substr(1) : std::string();
+}
+
+// Package entries (extension exactly "mig") of one category folder, by byte order.
+std::vector<std::string> PackagesOf(const std::string& categoryFolder) {
+    std::vector<std::string> packages;
+    for (const std::string& name : SortedEntries(categoryFolder)) {
+        if (Extension(name) == "mig") packages.push_back(name);
+    }
+    return packages;
+}
+
+std::string ThemeIdOf(const std::string& packageName) {
+    return fs::path(packageName).stem().string();
+}
+
+std::string Join(const std::string& folder, const std::string& name) {
+    return folder + "/" + name;
+}
+
+// The pixel size of an image file as a record wants it; 0 x 0 for anything but an image.
+platform::PixelSize SizeOf(const std::string& path) {
+    return platform::ImageFileSize(path);
+}
+
+std::string UrlOf(const std::string& path) {
+    std::error_code error;
+    const fs::path absolute = fs::absolute(path, error);
+    return platform::FileUrl(error ? path : absolute.string());
+}
+
+std::string JoinRecords(const std::vector<std::string>& records) {
+    std::string text = "[";
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (i > 0) text += ',';
+        text += records[i];
+    }
+    return text + "]";
+}
+
+std::string PresetFolder(const UboDataManager& store) {
+    return store.resourcePath() + "/templates_preset";
+}
+
+}  // namespace
+
+void UboDataManager::initialize() {
+    prepareCalendar();
+    CUBODataManager::GetInstance().sendGengoJson(UBOLocale::sharedInstance().readGengoJson());
+}
+
+void UboDataManager::prepareCalendar() {
+    CUBODataManager& core = CUBODataManager::GetInstance();
+    core.setDefaultFont(UBOConfig::sharedInstance().stringForKey("defaultFontMac"));
+    core.setLocale(UBOLocale::sharedInstance().locale());
+}
+
+bool UboDataManager::beforeLoadPreset() {
+    LogI("UboDatamager beforeLoadPreset Start");
+    setupDirectory();
+    const std::string source = PresetFolder(*this) + "/template-preset-list.json";
+    const std::string marker = templateRootPath() + "/template-list.json";
+    const std::string presetVersion = UBOConfig::sharedInstance().stringForKey("presetVersion");
+    const std::string lastPresetVersion =
+        UboPreferences::sharedManager().getPreferences("lastPresetVersion");
+    LogI("UboDatamager loadPreset presetVersion=%s, lastPresetVersion=%s.", presetVersion.c_str(),
+         lastPresetVersion.c_str());
+    std::error_code error;
+    const bool installed = fs::exists(marker, error) && lastPresetVersion == presetVersion;
+    if (installed) {
+        LogD("UboDatamager loadPreset Skip.");
+        return false;
+    }
+    // Without its marker the store counts as not installed, also when the copy below fails.
+    fs::remove(marker, error);
+    std::string text;
+    if (!ReadRegularFile(source, text) || !platform::WriteFileAtomically(marker, text)) {
+        LogE("Error %s", ("cannot copy " + source + " to " + marker).c_str());
+    }
+    for (const char* category : kCategories) {
+        const std::string folder = PresetFolder(*this) + "/" + category;
+        for (const std::string& package : PackagesOf(folder)) {
+            const std::string from = Join(folder, package) + "/template/thumbnail.png";
+            const std::string to =
+                templateRootPath() + "/thumbnails/" + ThemeIdOf(package) + ".png";
+            if (!IsValidFolderId(ThemeIdOf(package))) continue;
+            fs::remove(to, error);
+            if (!ReadRegularFile(from, text) || !platform::WriteFileAtomically(to, text)) {
+                LogE("Error %s", ("cannot copy " + from + " to " + to).c_str());
+            }
+        }
+    }
+    return true;
+}
+
+void UboDataManager::loadPreset() {
+    LogI("UboDatamager loadPreset Start");
+    const std::string presetVersion = UBOConfig::sharedInstance().stringForKey("presetVersion");
+    m_PresetWriteFailed = false;
+    for (const char* category : kCategories) {
+        const std::string folder = PresetFolder(*this) + "/" + category;
+        for (const std::string& package : PackagesOf(folder)) {
+            prepareTemplate(ThemeIdOf(package), Join(folder, package), true);
+        }
+    }
+    prepareStamp();
+    prepareFrame();
+    if (m_PresetWriteFailed) {
+        // The next start answers true and installs again.
+        LogE("UboDatamager loadPreset: a write into the store failed; version %s not recorded",
+             presetVersion.c_str());
+    } else {
+        UboPreferences::sharedManager().setPreferences("lastPresetVersion", presetVersion);
+    }
+    LogD("UboDatamager loadPreset END");
+}
+
+std::vector<std::string> UboDataManager::getLayoutNames(const std::string& packagePath) const {
+    std::vector<std::string> layouts;
+    for (const std::string& name : SortedEntries(packagePath + "/template/qzr")) {
+        if (Extension(name) == "qzr") layouts.push_back(name);
+    }
+    return layouts;
+}
+
+bool UboDataManager::prepareTemplate(const std::string& themeId, const std::string& packagePath,
+                                     bool isEncoded) {
+    if (!IsValidFolderId(themeId)) {
+        LogE("prepareTemplate refused: theme id %s", themeId.c_str());
+        return false;
+    }
+    std::error_code error;
+    const std::string packageRoot = fs::canonical(packagePath, error).string();
+    if (error) {
+        LogE("prepareTemplate refused: no package folder %s", packagePath.c_str());
+        return false;
+    }
+    // Reads one file of the package; a file that resolves outside the package refuses it.
+    auto readPackageFile = [&](const std::string& path, std::string& text) {
+        if (!ResolvesInside(packageRoot, path) || !ReadRegularFile(path, text)) {
+            LogE("prepareTemplate refused: cannot read %s inside the package", path.c_str());
+            return false;
+        }
+        return true;
+    };
+    auto writeStoreFile = [&](const std::string& path, const std::string& text) {
+        if (platform::WriteFileAtomically(path, text)) return true;
+        m_PresetWriteFailed = true;
+        return false;
+    };
+
+    const std::string target = templateDirectoryPath(themeId);
+    setupTemplateDirectory(themeId, packagePath);
+    if (!fs::is_directory(target + "/template/qzr", error)) {
+        LogE("Error %s", ("cannot create " + target + "/template/qzr").c_str());
+        m_PresetWriteFailed = true;
+        return false;
+    }
+    for (const char* file : {"theme.xml", "ThemeExInfo.xml", "thumbnail.png"}) {
+        const std::string to = target + "/template/" + file;
+        fs::remove(to, error);
+        std::string text;
+        if (!readPackageFile(packagePath + "/template/" + file, text)) return false;
+        if (!writeStoreFile(to, text)) {
+            LogE("Error %s", ("cannot write " + to).c_str());
+            return false;
+        }
+    }
+    std::string workSkeleton, templateSkeleton, themeXml;
+    if (!ReadRegularFile(resourceFilePath("work_info_skeleton.json"), workSkeleton) ||
+        !ReadRegularFile(resourceFilePath("work_template_info_skeleton.json"), templateSkeleton) ||
+        !readPackageFile(packagePath + "/template/theme.xml", themeXml) || !IsUtf8(workSkeleton) ||
+        !IsUtf8(templateSkeleton) || !IsUtf8(themeXml)) {
+        LogE("prepareTemplate refused %s: skeleton or theme missing or not UTF-8", themeId.c_str());
+        return false;
+    }
+    CUBODataManager& core = CUBODataManager::GetInstance();
+    std::string category, subCategory;
+    {
+        std::lock_guard<std::mutex> lock(CUBODataManager::Lock());
+        category = core.getCategory(themeXml);
+        subCategory = core.getSubCategory(themeXml);
+    }
+    LogD("prepareTemplate category=%s, theme=%s", category.c_str(), themeId.c_str());
+
+    for (const std::string& layout : getLayoutNames(packagePath)) {
+        const std::string base = packagePath + "/template/qzr/" + layout;
+        std::string svg, settings, defaults;
+        if (!readPackageFile(base + ".svg", svg)) return false;
+        error_info check{0, -1};
+        // The very bytes that are prepared and installed are the ones checked.
+        if (!check_svg_text(svg.data(), svg.size(), &check)) {
+            LogE("Invalid SVG: %s, error %d at line %ld.\n", (base + ".svg").c_str(), check.code,
+                 static_cast<long>(check.line));
+            return false;
+        }
+        if (!readPackageFile(base + ".settings.xml", settings) ||
+            !readPackageFile(base + ".settings.xml.default.xml", defaults) || !IsUtf8(svg) ||
+            !IsUtf8(settings) || !IsUtf8(defaults)) {
+            LogE("prepareTemplate refused %s: layout %s incomplete or not UTF-8", themeId.c_str(),
+                 layout.c_str());
+            return false;
+        }
+        std::string preparedSvg, workInfo, templateInfo;
+        std::vector<std::string> images;
+        {
+            std::lock_guard<std::mutex> lock(CUBODataManager::Lock());
+            core.prepareTemplate(category, subCategory, themeId, themeXml, settings, defaults, svg,
+                                 templateSkeleton, workSkeleton);
+            preparedSvg = core.getTemplateSVG();
+            workInfo = core.getWorkSkelton();
+            templateInfo = core.getTemplateSkelton();
+            images = core.getTemplateImages();
+        }
+        const std::string out = target + "/template/qzr/" + layout;
+        for (const auto& [path, text] :
+             {std::pair<std::string, const std::string&>{out + ".svg", preparedSvg},
+              {out + ".workinfo.json", workInfo},
+              {out + ".template.json", templateInfo}}) {
+            if (!writeStoreFile(path, text)) {
+                LogE("Error Saved. %s", path.c_str());
+                return false;
+            }
+        }
+        if (!isEncoded) continue;
+        for (const std::string& relative : images) {
+            if (!IsSafeRelativePath(packagePath + "/template", relative) ||
+                !IsSafeRelativePath(target + "/template", relative)) {
+                LogE("prepareTemplate refused %s: image path %s leaves the template",
+                     themeId.c_str(), relative.c_str());
+                return false;
+            }
+            const std::string to = target + "/template/" + relative;
+            std::string text;
+            if (!readPackageFile(packagePath + "/template/" + relative, text)) return false;
+            fs::create_directories(fs::path(to).parent_path(), error);
+            fs::remove(to, error);
+            if (!writeStoreFile(to, text)) {
+                LogE("Error %s", ("cannot write " + to).c_str());
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+void UboDataManager::prepareStamp() {
+    LogD("prepareStamp");
+    const std::string folder = PresetFolder(*this) + "/stamps";
+    CUBODataManager& core = CUBODataManager::GetInstance();
+    std::vector<std::string> records;
+    for (const std::string& name : SortedEntries(folder)) {
+        const std::string path = Join(folder, name);
+        const platform::PixelSize size = SizeOf(path);
+        records.push_back(
+            core.createStampImage("stamps_" + name, size.width, size.height, UrlOf(path)));
+    }
+    const std::string out = templateRootPath() + "/stamp-list.json";
+    if (!platform::WriteFileAtomically(out, JoinRecords(records))) {
+        m_PresetWriteFailed = true;
+        LogE("Error JSON Saved. %s", out.c_str());
+    }
+}
+
+void UboDataManager::prepareFrame() {
+    const std::string folder = PresetFolder(*this) + "/frames";
+    const std::vector<std::string> names = SortedEntries(folder);
+    LogD("prepareFrame");
+    LogD("prepareFrame frams %d", static_cast<int>(names.size()));
+    struct Frame {
+        std::string thumbnail;
+        std::array<std::string, 8> slots;
+    };
+    std::map<std::string, Frame> frames;
+    CUBODataManager& core = CUBODataManager::GetInstance();
+    for (const std::string& name : names) {
+        const std::size_t underscore = name.rfind('_');
+        const std::size_t dot =
+            underscore == std::string::npos ? std::string::npos : name.find('.', underscore);
+        if (dot == std::string::npos) {
+            LogD("prepareFrame skips %s: no frame part", name.c_str());
+            continue;
+        }
+        std::string part = name.substr(underscore + 1, dot - underscore - 1);
+        std::transform(part.begin(), part.end(), part.begin(), [](unsigned char c) {
+            return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        });
+        Frame& frame = frames[name.substr(0, underscore)];
+        const std::string path = Join(folder, name);
+        if (part == "thumbnail") {
+            frame.thumbnail = UrlOf(path);
+            continue;
+        }
+        int slot = 0;
+        for (std::size_t i = 0; i < part.size() && part[i] >= '0' && part[i] <= '9'; ++i) {
+            slot = std::min(slot * 10 + (part[i] - '0'), 1000);
+        }
+        if (slot > 8) {
+            LogD("prepareFrame skips %s: slot above 8", name.c_str());
+            continue;
+        }
+        if (slot <= 0) continue;
+        const platform::PixelSize size = SizeOf(path);
+        frame.slots[slot - 1] =
+            core.createFrameImage("frames_" + name, size.width, size.height, UrlOf(path), part);
+    }
+    std::vector<std::string> records;
+    for (const auto& [id, frame] : frames) {
+        const auto& s = frame.slots;
+        records.push_back(
+            core.createFrame(id, frame.thumbnail, s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7]));
+    }
+    const std::string out = templateRootPath() + "/frame-list.json";
+    if (!platform::WriteFileAtomically(out, JoinRecords(records))) {
+        m_PresetWriteFailed = true;
+        LogE("Error JSON Saved. %s", out.c_str());
+    }
+}
+
+}  // namespace pelor::ubodatamanager
