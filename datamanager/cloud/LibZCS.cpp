@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
 
 #include "cloud/LibZCSLog.h"
 #include "cloud/ZCSTKPConstants.h"
@@ -161,7 +162,7 @@ void LibZCSTask::cancel() {
 
 // ---- LibZCSDataTask ----
 
-std::shared_ptr<LibZCSDataTask> LibZCSDataTask::make(LibZCS& owner) {
+std::shared_ptr<LibZCSTask::Context> LibZCSTask::MakeContext(LibZCS& owner) {
     auto context = std::make_shared<Context>();
     std::lock_guard<std::mutex> lock(owner.m_Mutex);
     context->dataManager = owner.m_DataManager;
@@ -169,7 +170,65 @@ std::shared_ptr<LibZCSDataTask> LibZCSDataTask::make(LibZCS& owner) {
     context->runQueue = owner.m_RunQueue;
     context->settings = owner.m_ConnectSettings.value_or(LibZCSConnectSettings{});
     context->userAgent = owner.m_UserAgent;
-    return std::shared_ptr<LibZCSDataTask>(new LibZCSDataTask(std::move(context)));
+    return context;
+}
+
+std::shared_ptr<LibZCSDataTask> LibZCSDataTask::make(LibZCS& owner) {
+    return std::shared_ptr<LibZCSDataTask>(new LibZCSDataTask(MakeContext(owner)));
+}
+
+std::shared_ptr<LibZCSS3Task> LibZCSS3Task::make(LibZCS& owner) {
+    return std::shared_ptr<LibZCSS3Task>(new LibZCSS3Task(MakeContext(owner)));
+}
+
+void LibZCSS3Task::download(const std::string& url, cloud::ProgressCallback progress,
+                            const std::string& destination, DownloadCompletion completion,
+                            int retryCount) {
+    LibZCSLogI("download start. url={}", platform::UrlWithoutQuery(url));
+    auto self = std::static_pointer_cast<LibZCSS3Task>(shared_from_this());
+    const std::int64_t retryInterval = m_Context->settings.retryInterval;
+    const auto queue = m_Context->runQueue;
+    auto onDone = [self, url, progress, destination, completion, retryCount, retryInterval, queue](
+                      const SessionTaskPtr& task, const std::optional<std::string>&,
+                      const std::optional<ClientError>& error) {
+        const std::optional<cloud::HTTPURLResponse> response =
+            task ? task->response() : std::nullopt;
+        if (!error) {
+            completion(response, destination, std::nullopt);
+            return;
+        }
+        if (!self->needsRetry(StatusOf(task), error, retryCount)) {
+            completion(response, std::nullopt, error);
+            return;
+        }
+        queue->asyncAfter(
+            retryInterval, [self, url, progress, destination, completion, retryCount] {
+                LibZCSLogI("Retry. retry={}", retryCount + 1);
+                self->download(url, progress, destination, completion, retryCount + 1);
+            });
+    };
+    const bool started = StartUnlessCanceled([&]() -> SessionTaskPtr {
+        cloud::URLRequest request;
+        request.url = url;
+        request.setValue(m_Context->userAgent, "User-Agent");
+        SessionTaskPtr task =
+            m_Context->s3Manager->download(request, destination, progress, std::move(onDone));
+        if (task) task->resume();
+        return task;
+    });
+    if (started) return;
+    LibZCSLogE("download. Canceled.");
+    completion(std::nullopt, std::nullopt, LibZCS::createError(LIBZCS_ERROR_CANCELED));
+}
+
+bool LibZCSS3Task::needsRetry(long statusCode, const std::optional<ClientError>& error,
+                              int retryCount) const {
+    LibZCSLogD("needsRetry {}, {}", statusCode, error ? error->description() : "(null)");
+    if (!error || retryCount >= m_Context->settings.retryCount) return false;
+    if (error->domain != platform::kURLErrorDomain) return false;
+    return error->code == platform::kURLErrorTimedOut ||
+           error->code == platform::kURLErrorCannotConnectToHost ||
+           error->code == platform::kURLErrorNetworkConnectionLost;
 }
 
 void LibZCSDataTask::getData(const std::string& url, const nlohmann::json& parameters,
@@ -489,6 +548,20 @@ std::shared_ptr<platform::SerialQueue> LibZCS::RunQueue() const {
     return m_ServerConfig ? m_RunQueue : nullptr;
 }
 
+bool LibZCS::BeginTask(const std::shared_ptr<LibZCSTask>& task) {
+    // The running test and the hold of the new task are one step, so two starts can never
+    // both pass.
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    if (m_CurrentTask) return false;
+    m_CurrentTask = task;
+    return true;
+}
+
+void LibZCS::SetCurrentTask(const std::shared_ptr<LibZCSTask>& task) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_CurrentTask = task;
+}
+
 void LibZCS::EndTask(const std::shared_ptr<LibZCSTask>& task) {
     std::lock_guard<std::mutex> lock(m_Mutex);
     if (m_CurrentTask == task) m_CurrentTask.reset();
@@ -607,6 +680,92 @@ void LibZCS::getUserId(const std::string& serviceId, ValueCompletion completion)
         {"getUserId", ServerUrl(*this) + "/services/" + LibZCSPercentEncode(serviceId) + "/user",
          nlohmann::json::object(), JsonOperation::Get, "getUserId.log"},
         std::move(completion));
+}
+
+void LibZCS::getContent(const std::string& serviceId, const std::string& entryId,
+                        const std::string& outputPath, ErrorCompletion completion) {
+    LibZCSLogI("getContent called");
+    const std::shared_ptr<platform::SerialQueue> queue = RunQueue();
+    if (!queue) {
+        LibZCSLogE("getContent. Not Initalized.");
+        completion(createError(LIBZCS_ERROR_NOT_INITIALIZED));
+        return;
+    }
+    const std::string url = ServerUrl(*this) + "/services/" + LibZCSPercentEncode(serviceId) +
+                            "/file?entryId=" + LibZCSPercentEncode(entryId);
+    queue->async([this, url, outputPath, completion] {
+        auto task = LibZCSDataTask::make(*this);
+        if (!BeginTask(task)) {
+            LibZCSLogE("getContent. Anothor Task Running.");
+            completion(createError(LIBZCS_ERROR_RUNNING));
+            return;
+        }
+        auto fail = [this, task, completion](const std::optional<ClientError>& error) {
+            EndTask(task);
+            completion(error);
+        };
+        auto success = [this, task, outputPath, fail](const SessionTaskPtr&,
+                                                      const cloud::SuccessValue& value) {
+            LibZCSLogI("getContent. get downlod url success");
+            LibZCSLogResponse("getContentUrl.log", cloud::DescribeValue(value));
+            const auto* dictionary = std::get_if<nlohmann::json>(&value);
+            if (dictionary == nullptr || !dictionary->is_object()) {
+                LibZCSLogE("getContent Response Invalid.");
+                fail(createError(LIBZCS_ERROR_NETWORK_ERROR, "getContent Response Invalid."));
+                return;
+            }
+            const auto it = dictionary->find("url");
+            // The storage address comes from the service: only http or https is fetched.
+            const std::string lower = it != dictionary->end() && it->is_string()
+                                          ? Lower(it->get<std::string>())
+                                          : std::string();
+            if (lower.rfind("https://", 0) != 0 && lower.rfind("http://", 0) != 0) {
+                LibZCSLogE("getContent Response Invalid.");
+                fail(createError(LIBZCS_ERROR_NETWORK_ERROR, "getContent Response url Invalid."));
+                return;
+            }
+            std::error_code ec;
+            if (std::filesystem::exists(outputPath, ec) &&
+                !std::filesystem::remove(outputPath, ec)) {
+                LibZCSLogE("Remove File Failed. {}", outputPath);
+            }
+            auto storage = LibZCSS3Task::make(*this);
+            {
+                // A cancel that came while the address was fetched applies to the download too.
+                std::lock_guard<std::mutex> lock(m_Mutex);
+                if (m_CurrentTask != task) return;  // ended elsewhere (a later set-up)
+                if (task->isCanceled()) storage->cancel();
+                m_CurrentTask = storage;
+            }
+            storage->download(
+                it->get<std::string>(), [this](const cloud::Progress& p) { Progress(p, 90, 10); },
+                outputPath,
+                [this, storage, outputPath, fail](
+                    const std::optional<cloud::HTTPURLResponse>& response,
+                    const std::optional<std::string>&, const std::optional<ClientError>& error) {
+                    const long status = response ? response->statusCode : 0;
+                    EndTask(storage);
+                    if (error) {
+                        LibZCSLogE("getContent. statusCode: {}", status);
+                        fail(errorWithHttpStatus(status, error));
+                        return;
+                    }
+                    LibZCSLogI("File downloaded to: {}", outputPath);
+                    fail(std::nullopt);
+                },
+                0);
+        };
+        auto failure = [fail](const SessionTaskPtr& sessionTask, const ClientError& error) {
+            LibZCSLogI("getContent failed");
+            LibZCSLogE("getContent Error: {}", error.description());
+            const long status = StatusOf(sessionTask);
+            LibZCSLogE("getContent. statusCode: {}", status);
+            fail(errorWithHttpStatus(status, error));
+        };
+        task->getData(
+            url, nlohmann::json::object(), [this](const cloud::Progress& p) { Progress(p, 10, 0); },
+            success, failure, 0, true);
+    });
 }
 
 void LibZCS::makeFolder(const std::string& serviceId, const std::string& entryId,

@@ -65,6 +65,8 @@ public:
 protected:
     struct Context;
     explicit LibZCSTask(std::shared_ptr<Context> context) : m_Context(std::move(context)) {}
+    // The client's clients, queue and settings as they are now.
+    static std::shared_ptr<Context> MakeContext(LibZCS& owner);
     // Runs start() unless cancelled, under the lock that cancel() takes, and keeps its task.
     bool StartUnlessCanceled(const std::function<cloud::SessionTaskPtr()>& start);
 
@@ -109,6 +111,24 @@ private:
 std::string LibZCSPercentEncode(const std::string& text);
 bool LibZCSBearerAddressAllowed(const std::string& url);
 
+// File transfers to and from the storage addresses the service hands out; no bearer token.
+class LibZCSS3Task : public LibZCSTask {
+public:
+    using DownloadCompletion = std::function<void(const std::optional<cloud::HTTPURLResponse>&,
+                                                  const std::optional<std::string>&,
+                                                  const std::optional<cloud::ClientError>&)>;
+
+    static std::shared_ptr<LibZCSS3Task> make(LibZCS& owner);
+
+    void download(const std::string& url, cloud::ProgressCallback progress,
+                  const std::string& destination, DownloadCompletion completion, int retryCount);
+    bool needsRetry(long statusCode, const std::optional<cloud::ClientError>& error,
+                    int retryCount) const;
+
+private:
+    using LibZCSTask::LibZCSTask;
+};
+
 // The integer value of a body's "code": a number's value, a text's leading decimal integer, 0
 // otherwise.
 long LibZCSBodyCode(const nlohmann::json& body);
@@ -137,6 +157,8 @@ public:
                          int count, ValueCompletion completion);
     void logout(const std::string& serviceId, ValueCompletion completion);
     void getUserId(const std::string& serviceId, ValueCompletion completion);
+    void getContent(const std::string& serviceId, const std::string& entryId,
+                    const std::string& outputPath, ErrorCompletion completion);
     void makeFolder(const std::string& serviceId, const std::string& entryId,
                     const std::string& name, ErrorCompletion completion);
     void cancel();
@@ -158,7 +180,12 @@ public:
     void resetForTesting();
 
 private:
+    friend class LibZCSTask;
     friend class LibZCSDataTask;
+    friend class LibZCSS3Task;
+    // The new task held as the running one; none while another runs.
+    bool BeginTask(const std::shared_ptr<LibZCSTask>& task);
+    void SetCurrentTask(const std::shared_ptr<LibZCSTask>& task);
     LibZCS() = default;
 
     struct JsonOperation;

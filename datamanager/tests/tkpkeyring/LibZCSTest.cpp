@@ -2,6 +2,7 @@
 // service, under the private test keyring.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <thread>
 
 #include "cloud/LibZCS.h"
@@ -23,6 +24,10 @@ constexpr const char* kRegistrationPath = "/auth/oauth2/clients";
 constexpr const char* kToken =
     R"({"access_token":"tok-1","token_type":"Bearer","expires_in":3600,"scope":"vkp.sse.zcs"})";
 constexpr const char* kIssued = R"({"client_id":"cid","client_secret":"sec"})";
+
+void WriteText(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
 
 struct Answer {
     std::optional<cloud::SuccessValue> value;
@@ -317,6 +322,94 @@ TEST_F(LibZCSTest, SecondQuickOperationAnswers1002AndCancelStopsAWait) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_EQ(On("/services").size(), 1u);
     EXPECT_EQ(first.Count(), 1u);
+}
+
+class LibZCSDownloadTest : public LibZCSTest {
+protected:
+    void SetUp() override {
+        LibZCSTest::SetUp();
+        m_Storage.server().Get("/blob", [](const httplib::Request&, httplib::Response& r) {
+            r.set_content("photo bytes", "application/octet-stream");
+        });
+        m_Storage.server().Get("/gone", [](const httplib::Request&, httplib::Response& r) {
+            r.status = 404;
+            r.set_content("none", "text/plain");
+        });
+        m_Storage.Start();
+        m_Output = m_Folder.Path("photo.jpg");
+    }
+    std::optional<ClientError> GetContent() {
+        Collector<std::optional<ClientError>> answers;
+        LibZCS::sharedInstance().getContent(
+            "0001", "entry 1", m_Output,
+            [&](const std::optional<ClientError>& e) { answers.Add(e); });
+        EXPECT_TRUE(answers.Wait());
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(answers.Count(), 1u);
+        return answers.First();
+    }
+    std::string AddressAnswer(const std::string& path) const {
+        return json{{"url", m_Storage.Url(path) + "?X-Signature=secret"}}.dump();
+    }
+    LoopbackHttpServer m_Storage;
+    TempFolder m_Folder;
+    std::string m_Output;
+};
+
+TEST_F(LibZCSDownloadTest, AddressAfterTwo202ThenTheStorageDownload) {
+    m_Cloud.Script("/services/0001/file", {{202, R"({"status":"preparing"})"},
+                                           {202, R"({"status":"preparing"})"},
+                                           {200, AddressAnswer("/blob")}});
+    ASSERT_FALSE(InitializeWithToken());
+    const auto error = GetContent();
+    ASSERT_FALSE(error) << error->description();
+    EXPECT_EQ(ReadFile(m_Output), "photo bytes");
+    const auto address = On("/services/0001/file");
+    ASSERT_EQ(address.size(), 3u);
+    EXPECT_EQ(address[0].target, "/services/0001/file?entryId=entry%201");
+    EXPECT_GE(address[2].at - address[1].at, std::chrono::milliseconds(45));
+    const auto storage = m_Storage.Requests();
+    ASSERT_EQ(storage.size(), 1u);
+    EXPECT_EQ(storage[0].target, "/blob?X-Signature=secret");
+    EXPECT_EQ(storage[0].Header("User-Agent"), "zcs-agent/1");
+    EXPECT_FALSE(storage[0].HasHeader("Authorization"));
+}
+
+TEST_F(LibZCSDownloadTest, InvalidAddressAnswersLeaveAnEarlierFileUntouched) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {R"({"link":"x"})", "getContent Response url Invalid."},
+        {R"({"url":"file:///etc/passwd"})", "getContent Response url Invalid."},
+        {R"(["not an object"])", "getContent Response Invalid."},
+    };
+    ASSERT_FALSE(InitializeWithToken());
+    for (const auto& [body, description] : cases) {
+        SCOPED_TRACE(body);
+        WriteText(m_Output, "earlier");
+        m_Cloud.Script("/services/0001/file", {{200, body}});
+        const auto error = GetContent();
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code, 1099);
+        EXPECT_EQ(error->userInfo.at("errorDescription"), description);
+        EXPECT_EQ(ReadFile(m_Output), "earlier");
+    }
+    EXPECT_TRUE(m_Storage.Requests().empty());
+}
+
+TEST_F(LibZCSDownloadTest, StorageFailures) {
+    ASSERT_FALSE(InitializeWithToken());
+    // 404 at once, no repeat.
+    m_Cloud.Script("/services/0001/file", {{200, AddressAnswer("/gone")}});
+    auto error = GetContent();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, 404);
+    EXPECT_EQ(m_Storage.Requests().size(), 1u);
+    // A connection that always drops: four attempts, then 1099.
+    RawSocketServer drop(RawSocketServer::Mode::AcceptAndClose);
+    m_Cloud.Script("/services/0001/file", {{200, json{{"url", drop.Url("/x")}}.dump()}});
+    error = GetContent();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, 1099);
+    EXPECT_EQ(drop.Accepted(), 4);
 }
 
 TEST(LibZCSAddressTest, BearerTravelsOnlyOverHttpsOrToThisMachine) {
