@@ -55,6 +55,14 @@ std::string MemberText(const nlohmann::json& body, const char* key) {
     return it->is_string() ? it->get<std::string>() : it->dump();
 }
 
+// A time-out, a refused connection or a lost connection: worth another attempt.
+bool IsTransientTransportError(const std::optional<ClientError>& error) {
+    if (!error || error->domain != platform::kURLErrorDomain) return false;
+    return error->code == platform::kURLErrorTimedOut ||
+           error->code == platform::kURLErrorCannotConnectToHost ||
+           error->code == platform::kURLErrorNetworkConnectionLost;
+}
+
 std::string Lower(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
@@ -224,11 +232,7 @@ void LibZCSS3Task::download(const std::string& url, cloud::ProgressCallback prog
 bool LibZCSS3Task::needsRetry(long statusCode, const std::optional<ClientError>& error,
                               int retryCount) const {
     LibZCSLogD("needsRetry {}, {}", statusCode, error ? error->description() : "(null)");
-    if (!error || retryCount >= m_Context->settings.retryCount) return false;
-    if (error->domain != platform::kURLErrorDomain) return false;
-    return error->code == platform::kURLErrorTimedOut ||
-           error->code == platform::kURLErrorCannotConnectToHost ||
-           error->code == platform::kURLErrorNetworkConnectionLost;
+    return retryCount < m_Context->settings.retryCount && IsTransientTransportError(error);
 }
 
 void LibZCSDataTask::getData(const std::string& url, const nlohmann::json& parameters,
@@ -350,10 +354,7 @@ bool LibZCSDataTask::needsRetry(long statusCode, const std::optional<ClientError
     if (statusCode == 504 || (statusCode == 500 && bodyCode >= 1000 && bodyCode <= 1999)) {
         return true;
     }
-    if (!error || error->domain != platform::kURLErrorDomain) return false;
-    return error->code == platform::kURLErrorTimedOut ||
-           error->code == platform::kURLErrorCannotConnectToHost ||
-           error->code == platform::kURLErrorNetworkConnectionLost;
+    return IsTransientTransportError(error);
 }
 
 // ---- LibZCS ----
