@@ -87,9 +87,9 @@ private:
 TEST(DataManagerCApi, ExportsExactlyTheNamesOfTheMap) {
     const std::vector<std::string> entries = MapEntries();
     const std::vector<std::string> exports = Exports();
-    // 30 of the C interface and the data manager's services, 9 of the content client, 24 of
-    // the token provider.
-    ASSERT_EQ(entries.size(), 63u);
+    // 30 of the C interface and the data manager's services, 9 of the content client, 13 of
+    // the cloud-connect client, 24 of the token provider.
+    ASSERT_EQ(entries.size(), 76u);
     ASSERT_FALSE(exports.empty());
     std::set<std::string> matched;
     for (const std::string& symbol : exports) {
@@ -162,6 +162,32 @@ TEST(DataManagerCApi, ContentClientErrorDomainAndCodes) {
         {"LIBCMS_ERROR_INVALID_PARAM", 1000},   {"LIBCMS_ERROR_NOT_INITIALIZED", 1001},
         {"LIBCMS_ERROR_RUNNING", 1002},         {"LIBCMS_ERROR_CANCELED", 1003},
         {"LIBCMS_ERROR_CONNECT_TIMEOUT", 1004}, {"LIBCMS_ERROR_NETWORK_ERROR", 1099},
+    };
+    for (const auto& [name, value] : codes) {
+        const auto* symbol = library.Get<const int32_t*>(name);
+        ASSERT_NE(symbol, nullptr) << name;
+        EXPECT_EQ(*symbol, value) << name;
+    }
+}
+
+TEST(DataManagerCApi, CloudConnectClientErrorDomainAndCodes) {
+    Library library;
+    const auto* domain = library.Get<const char* const*>("LIBZCS_ERROR_DOMAIN");
+    ASSERT_NE(domain, nullptr);
+    EXPECT_STREQ(*domain, "LibZCSErrorDomain");
+    const std::pair<const char*, int32_t> codes[] = {
+        {"LIBZCS_ERROR_NOT_FOUND", 404},
+        {"LIBZCS_ERROR_INVALID_PARAM", 1000},
+        {"LIBZCS_ERROR_NOT_INITIALIZED", 1001},
+        {"LIBZCS_ERROR_RUNNING", 1002},
+        {"LIBZCS_ERROR_CANCELED", 1003},
+        {"LIBZCS_ERROR_CONNECT_TIMEOUT", 1004},
+        {"LIBZCS_ERROR_ALREADY_AUTHORIZED", 1005},
+        {"LIBZCS_ERROR_INVALID_PICKERAPIURL", 1006},
+        {"LIBZCS_ERROR_FAILED_UPLOAD_CONTENT", 1010},
+        {"LIBZCS_ERROR_NETWORK_ERROR", 1099},
+        {"LIBZCS_ERROR_AUTHORIZE_REQUIRED", 1401},
+        {"LIBZCS_ERROR_RESOURCE_PERMISSION_DENIED", 1402},
     };
     for (const auto& [name, value] : codes) {
         const auto* symbol = library.Get<const int32_t*>(name);

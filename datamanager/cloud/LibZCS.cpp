@@ -1,0 +1,791 @@
+#include "cloud/LibZCS.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+
+#include "cloud/LibZCSLog.h"
+#include "cloud/ZCSTKPConstants.h"
+#include "cloud/ZCSTKPMobileTKP.h"
+#include "platform/CurlSetup.h"
+
+extern "C" {
+const char* const LIBZCS_ERROR_DOMAIN = "LibZCSErrorDomain";
+const int32_t LIBZCS_ERROR_NOT_FOUND = 404;
+const int32_t LIBZCS_ERROR_INVALID_PARAM = 1000;
+const int32_t LIBZCS_ERROR_NOT_INITIALIZED = 1001;
+const int32_t LIBZCS_ERROR_RUNNING = 1002;
+const int32_t LIBZCS_ERROR_CANCELED = 1003;
+const int32_t LIBZCS_ERROR_CONNECT_TIMEOUT = 1004;
+const int32_t LIBZCS_ERROR_ALREADY_AUTHORIZED = 1005;
+const int32_t LIBZCS_ERROR_INVALID_PICKERAPIURL = 1006;
+const int32_t LIBZCS_ERROR_FAILED_UPLOAD_CONTENT = 1010;
+const int32_t LIBZCS_ERROR_NETWORK_ERROR = 1099;
+const int32_t LIBZCS_ERROR_AUTHORIZE_REQUIRED = 1401;
+const int32_t LIBZCS_ERROR_RESOURCE_PERMISSION_DENIED = 1402;
+}
+
+namespace pelor::ubodatamanager {
+
+using cloud::ClientError;
+using cloud::SessionTaskPtr;
+
+namespace {
+
+constexpr const char* kResponseDataKey = "LibZCSResponseDataErrorKey";
+// The platform's code for a request that the secure-transport policy refuses.
+constexpr long kURLErrorAppTransportSecurityRequiresSecureConnection = -1022;
+
+std::optional<cloud::ClientLogSettings> ZCSLogSettings() {
+    const std::optional<LibZCSConnectSettings> settings =
+        LibZCS::sharedInstance().connectSettings();
+    if (!settings) return std::nullopt;
+    return cloud::ClientLogSettings{settings->logLevel, settings->logPath};
+}
+
+long StatusOf(const SessionTaskPtr& task) {
+    if (!task) return 0;
+    const auto response = task->response();
+    return response ? response->statusCode : 0;
+}
+
+std::string MemberText(const nlohmann::json& body, const char* key) {
+    const auto it = body.find(key);
+    if (it == body.end()) return "(null)";
+    return it->is_string() ? it->get<std::string>() : it->dump();
+}
+
+// A time-out, a refused connection or a lost connection: worth another attempt.
+bool IsTransientTransportError(const std::optional<ClientError>& error) {
+    if (!error || error->domain != platform::kURLErrorDomain) return false;
+    return error->code == platform::kURLErrorTimedOut ||
+           error->code == platform::kURLErrorCannotConnectToHost ||
+           error->code == platform::kURLErrorNetworkConnectionLost;
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+}  // namespace
+
+// An argument as a URL path or query component: every byte but the unreserved characters of
+// RFC 3986 is percent-encoded ("/" included), so an argument can never add a path segment or a
+// query member.
+std::string LibZCSPercentEncode(const std::string& text) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+// The bearer token travels only over https or to this machine.
+bool LibZCSBearerAddressAllowed(const std::string& url) {
+    const std::string lower = Lower(url);
+    if (lower.rfind("https://", 0) == 0) return true;
+    if (lower.rfind("http://", 0) != 0) return false;
+    const std::string rest = lower.substr(7);
+    for (const char* host : {"127.0.0.1", "[::1]", "localhost"}) {
+        const std::string h = host;
+        if (rest.compare(0, h.size(), h) == 0 &&
+            (rest.size() == h.size() || rest[h.size()] == ':' || rest[h.size()] == '/' ||
+             rest[h.size()] == '?' || rest[h.size()] == '#')) {
+            return true;
+        }
+    }
+    return false;
+}
+
+long LibZCSBodyCode(const nlohmann::json& body) {
+    if (!body.is_object()) return 0;
+    const auto it = body.find("code");
+    if (it == body.end()) return 0;
+    if (it->is_number_integer()) return it->get<long>();
+    if (it->is_number_float()) return static_cast<long>(it->get<double>());
+    if (it->is_boolean()) return it->get<bool>() ? 1 : 0;
+    if (it->is_string()) {
+        const std::string& text = it->get_ref<const std::string&>();
+        std::size_t at = 0;
+        while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+        bool negative = false;
+        if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
+        long value = 0;
+        for (; at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])); ++at) {
+            if (value > 100000000000L) break;  // far beyond any code; keeps the value bounded
+            value = value * 10 + (text[at] - '0');
+        }
+        return negative ? -value : value;
+    }
+    return 0;
+}
+
+nlohmann::json LibZCSErrorResponse(const ClientError& error) {
+    const auto it = error.userInfo.find(kResponseDataKey);
+    if (it == error.userInfo.end()) return nlohmann::json::object();
+    nlohmann::json body = nlohmann::json::parse(it->second, nullptr, false);
+    if (body.is_discarded() || !body.is_object()) return nlohmann::json::object();
+    return body;
+}
+
+// ---- LibZCSTask ----
+
+struct LibZCSTask::Context {
+    std::shared_ptr<zcs_macos::TransferClient> dataManager;
+    std::shared_ptr<zcs_macos::TransferClient> s3Manager;
+    std::shared_ptr<platform::SerialQueue> runQueue;
+    LibZCSConnectSettings settings;
+    std::string userAgent;
+};
+
+SessionTaskPtr LibZCSTask::executingTask() const {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_Executing;
+}
+
+bool LibZCSTask::StartUnlessCanceled(const std::function<SessionTaskPtr()>& start) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    if (isCanceled()) return false;
+    m_Executing = start();
+    return true;
+}
+
+void LibZCSTask::cancel() {
+    SessionTaskPtr executing;
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Canceled = true;
+        executing = m_Executing;
+    }
+    if (executing) executing->cancel();
+}
+
+// ---- LibZCSDataTask ----
+
+std::shared_ptr<LibZCSTask::Context> LibZCSTask::MakeContext(LibZCS& owner) {
+    auto context = std::make_shared<Context>();
+    std::lock_guard<std::mutex> lock(owner.m_Mutex);
+    context->dataManager = owner.m_DataManager;
+    context->s3Manager = owner.m_S3Manager;
+    context->runQueue = owner.m_RunQueue;
+    context->settings = owner.m_ConnectSettings.value_or(LibZCSConnectSettings{});
+    context->userAgent = owner.m_UserAgent;
+    return context;
+}
+
+std::shared_ptr<LibZCSDataTask> LibZCSDataTask::make(LibZCS& owner) {
+    return std::shared_ptr<LibZCSDataTask>(new LibZCSDataTask(MakeContext(owner)));
+}
+
+std::shared_ptr<LibZCSS3Task> LibZCSS3Task::make(LibZCS& owner) {
+    return std::shared_ptr<LibZCSS3Task>(new LibZCSS3Task(MakeContext(owner)));
+}
+
+void LibZCSS3Task::download(const std::string& url, cloud::ProgressCallback progress,
+                            const std::string& destination, DownloadCompletion completion,
+                            int retryCount) {
+    LibZCSLogI("download start. url={}", platform::UrlWithoutQuery(url));
+    auto self = std::static_pointer_cast<LibZCSS3Task>(shared_from_this());
+    const std::int64_t retryInterval = m_Context->settings.retryInterval;
+    const auto queue = m_Context->runQueue;
+    auto onDone = [self, url, progress, destination, completion, retryCount, retryInterval, queue](
+                      const SessionTaskPtr& task, const std::optional<std::string>&,
+                      const std::optional<ClientError>& error) {
+        const std::optional<cloud::HTTPURLResponse> response =
+            task ? task->response() : std::nullopt;
+        if (!error) {
+            completion(response, destination, std::nullopt);
+            return;
+        }
+        if (!self->needsRetry(StatusOf(task), error, retryCount)) {
+            completion(response, std::nullopt, error);
+            return;
+        }
+        queue->asyncAfter(
+            retryInterval, [self, url, progress, destination, completion, retryCount] {
+                LibZCSLogI("Retry. retry={}", retryCount + 1);
+                self->download(url, progress, destination, completion, retryCount + 1);
+            });
+    };
+    const bool started = StartUnlessCanceled([&]() -> SessionTaskPtr {
+        cloud::URLRequest request;
+        request.url = url;
+        request.setValue(m_Context->userAgent, "User-Agent");
+        SessionTaskPtr task =
+            m_Context->s3Manager->download(request, destination, progress, std::move(onDone));
+        if (task) task->resume();
+        return task;
+    });
+    if (started) return;
+    LibZCSLogE("download. Canceled.");
+    completion(std::nullopt, std::nullopt, LibZCS::createError(LIBZCS_ERROR_CANCELED));
+}
+
+bool LibZCSS3Task::needsRetry(long statusCode, const std::optional<ClientError>& error,
+                              int retryCount) const {
+    LibZCSLogD("needsRetry {}, {}", statusCode, error ? error->description() : "(null)");
+    return retryCount < m_Context->settings.retryCount && IsTransientTransportError(error);
+}
+
+void LibZCSDataTask::getData(const std::string& url, const nlohmann::json& parameters,
+                             cloud::ProgressCallback progress, cloud::SuccessCallback success,
+                             Failure failure, int retryCount, bool poolingStatus) {
+    Attempt(Kind::Get, url, parameters, std::move(progress), std::move(success), std::move(failure),
+            retryCount, poolingStatus);
+}
+
+void LibZCSDataTask::postData(const std::string& url, const nlohmann::json& parameters,
+                              cloud::ProgressCallback progress, cloud::SuccessCallback success,
+                              Failure failure, int retryCount) {
+    Attempt(Kind::Post, url, parameters, std::move(progress), std::move(success),
+            std::move(failure), retryCount, false);
+}
+
+void LibZCSDataTask::deleteData(const std::string& url, const nlohmann::json& parameters,
+                                cloud::ProgressCallback progress, cloud::SuccessCallback success,
+                                Failure failure, int retryCount) {
+    Attempt(Kind::Delete, url, parameters, std::move(progress), std::move(success),
+            std::move(failure), retryCount, false);
+}
+
+void LibZCSDataTask::poolingStatus(const std::string& url, const nlohmann::json& parameters,
+                                   cloud::ProgressCallback progress, cloud::SuccessCallback success,
+                                   Failure failure, int retryCount) {
+    Attempt(Kind::Poll, url, parameters, std::move(progress), std::move(success),
+            std::move(failure), retryCount, false);
+}
+
+void LibZCSDataTask::Attempt(Kind kind, const std::string& url, const nlohmann::json& parameters,
+                             cloud::ProgressCallback progress, cloud::SuccessCallback success,
+                             Failure failure, int retryCount, bool polling) {
+    static const char* const kStart[] = {"getData", "postData", "deleteData", "poolingStatus"};
+    static const char* const kCancel[] = {"getDataTask. Canceled.", "postData. Canceled.",
+                                          "deleteData. Canceled.", "poolingStatus. Canceled."};
+    const int index = static_cast<int>(kind);
+    LibZCSLogI("{} start. url={}", kStart[index], platform::UrlWithoutQuery(url));
+    auto self = std::static_pointer_cast<LibZCSDataTask>(shared_from_this());
+    const std::int64_t retryInterval = m_Context->settings.retryInterval;
+    const std::int64_t pollingInterval = m_Context->settings.pollingInterval;
+    const auto queue = m_Context->runQueue;
+
+    auto again = [self, kind, url, parameters, progress, success, failure, polling](int attempt) {
+        self->Attempt(kind, url, parameters, progress, success, failure, attempt, polling);
+    };
+    cloud::SuccessCallback onSuccess = [=](const SessionTaskPtr& task,
+                                           const cloud::SuccessValue& value) {
+        const auto* dictionary = std::get_if<nlohmann::json>(&value);
+        if (kind == Kind::Get && polling && StatusOf(task) == 202) {
+            LibZCSLogD("DataTask getData. http status=202. response status={}",
+                       dictionary != nullptr ? MemberText(*dictionary, "status") : "(null)");
+            queue->asyncAfter(retryInterval, [again] { again(0); });
+            return;
+        }
+        if (kind != Kind::Poll) {
+            success(task, value);
+            return;
+        }
+        std::optional<std::string> status;
+        if (dictionary != nullptr && dictionary->is_object()) {
+            const auto it = dictionary->find("status");
+            if (it != dictionary->end() && it->is_string()) status = it->get<std::string>();
+        }
+        LibZCSLogD("DataTask poolingStatus. status={}", status.value_or("(null)"));
+        if (status == "done") {
+            success(task, value);
+        } else if (status == "processing" || status == "wait") {
+            queue->asyncAfter(pollingInterval, [again] { again(0); });
+        } else if (status == "error") {
+            failure(nullptr, LibZCS::createError(LIBZCS_ERROR_FAILED_UPLOAD_CONTENT));
+        } else {
+            failure(nullptr, LibZCS::createError(LIBZCS_ERROR_NETWORK_ERROR));
+        }
+    };
+    cloud::FailureCallback onFailure = [=](const SessionTaskPtr& task, const ClientError& error) {
+        if (!self->needsRetry(StatusOf(task), error, retryCount)) {
+            failure(task, error);
+            return;
+        }
+        queue->asyncAfter(retryInterval, [again, kind, retryCount] {
+            static const char* const kRetry[] = {
+                "Retry getData. retry count={}", "Retry. postData retry={}",
+                "Retry. deleteData retry={}", "Retry. poolingStatus retry={}"};
+            LibZCSLogI(fmt::runtime(kRetry[static_cast<int>(kind)]), retryCount + 1);
+            again(retryCount + 1);
+        });
+    };
+    if (!LibZCSBearerAddressAllowed(url)) {
+        ClientError refused{platform::kURLErrorDomain,
+                            kURLErrorAppTransportSecurityRequiresSecureConnection,
+                            {{cloud::kNSLocalizedDescriptionKey,
+                              "The bearer token is sent only over https or to this machine."}}};
+        failure(nullptr, refused);
+        return;
+    }
+    const bool started = StartUnlessCanceled([&]() -> SessionTaskPtr {
+        auto& client = *m_Context->dataManager;
+        switch (kind) {
+            case Kind::Post:
+                return client.post(url, parameters, progress, onSuccess, onFailure);
+            case Kind::Delete:
+                return client.deleteWithEndpoint(url, parameters, onSuccess, onFailure);
+            default:
+                return client.get(url, parameters, progress, onSuccess, onFailure);
+        }
+    });
+    if (started) return;
+    LibZCSLogE("{}", kCancel[index]);
+    failure(nullptr, LibZCS::createError(LIBZCS_ERROR_CANCELED));
+}
+
+bool LibZCSDataTask::needsRetry(long statusCode, const std::optional<ClientError>& error,
+                                int retryCount) const {
+    const long bodyCode = error ? LibZCSBodyCode(LibZCSErrorResponse(*error)) : 0;
+    LibZCSLogD("needsRetry {}, {}, {}", statusCode, bodyCode,
+               error ? error->description() : "(null)");
+    if (retryCount >= m_Context->settings.retryCount) return false;
+    if (statusCode == 504 || (statusCode == 500 && bodyCode >= 1000 && bodyCode <= 1999)) {
+        return true;
+    }
+    return IsTransientTransportError(error);
+}
+
+// ---- LibZCS ----
+
+LibZCS& LibZCS::sharedInstance() {
+    static LibZCS* instance = [] {
+        SetLibZCSLogSettingsSource(&ZCSLogSettings);
+        return new LibZCS();  // never destroyed: answers may still arrive at exit
+    }();
+    return *instance;
+}
+
+LibZCSConnectSettings LibZCS::getDefaultConnectSetting() {
+    return LibZCSConnectSettings{};
+}
+
+ClientError LibZCS::createError(long code, const char* description) {
+    ClientError error{LIBZCS_ERROR_DOMAIN, code, {}};
+    if (description != nullptr) error.userInfo[cloud::kErrorDescriptionKey] = description;
+    return error;
+}
+
+ClientError LibZCS::errorWithHttpStatus(long statusCode, const std::optional<ClientError>& error) {
+    if (!error) return createError(statusCode, "no error info.");
+    if (error->domain == LIBZCS_ERROR_DOMAIN) return *error;
+    ClientError mapped{LIBZCS_ERROR_DOMAIN, 0, error->userInfo};
+    if (statusCode != 0) {
+        const nlohmann::json body = LibZCSErrorResponse(*error);
+        LibZCSLogE("Error Response={}", body.dump());
+        const long bodyCode = LibZCSBodyCode(body);
+        mapped.userInfo[cloud::kErrorDescriptionKey] = "code=" + MemberText(body, "code") +
+                                                       ", fields=" + MemberText(body, "fields") +
+                                                       ", message=" + MemberText(body, "message");
+        mapped.code = statusCode;
+        if (statusCode == 500 && bodyCode == 2403) mapped.code = 1402;
+        if (statusCode == 500 && bodyCode == 2401) mapped.code = 1401;
+    } else {
+        mapped.code =
+            error->domain == platform::kURLErrorDomain && error->code == platform::kURLErrorTimedOut
+                ? LIBZCS_ERROR_CONNECT_TIMEOUT
+                : LIBZCS_ERROR_NETWORK_ERROR;
+    }
+    return mapped;
+}
+
+std::optional<LibZCSConnectSettings> LibZCS::connectSettings() const {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_ConnectSettings;
+}
+std::optional<LibZCSServerConfig> LibZCS::serverConfig() const {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_ServerConfig;
+}
+std::optional<std::string> LibZCS::nhbToken() const {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_NhbToken;
+}
+std::string LibZCS::userAgent() const {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_UserAgent;
+}
+std::string LibZCS::lang() const {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_Lang;
+}
+void LibZCS::setProgressDelegate(LibZCSProgressDelegate* delegate) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_ProgressDelegate = delegate;
+}
+std::shared_ptr<zcs_macos::TransferClient> LibZCS::dataManager() const {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_DataManager;
+}
+std::shared_ptr<zcs_macos::TransferClient> LibZCS::s3Manager() const {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_S3Manager;
+}
+
+std::optional<std::string> LibZCS::nhbAutorizationToken() const {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    if (!m_NhbToken) return std::nullopt;
+    return "Bearer " + *m_NhbToken;
+}
+
+void LibZCS::resetForTesting() {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    if (m_DataManager) m_DataManager->invalidateSessionCancelingTasks();
+    if (m_S3Manager) m_S3Manager->invalidateSessionCancelingTasks();
+    m_ProgressDelegate = nullptr;
+    m_ServerConfig.reset();
+    m_NhbToken.reset();
+    m_Lang.clear();
+    m_ClientType.clear();
+    m_CurrentTask.reset();
+    m_UserAgent.clear();
+    m_ConnectSettings.reset();
+    m_DataManager.reset();
+    m_S3Manager.reset();
+    m_RunQueue.reset();
+}
+
+void LibZCS::initialize(const std::string& clientType, const std::string& userAgent,
+                        const std::string& lang,
+                        const std::optional<LibZCSServerConfig>& serverConfig,
+                        const std::optional<LibZCSConnectSettings>& connectSettings,
+                        const ErrorCompletion& completion) {
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_ServerConfig = serverConfig;
+        m_ClientType = clientType;
+        m_ConnectSettings = connectSettings ? *connectSettings : getDefaultConnectSetting();
+        m_UserAgent = userAgent;
+        m_Lang = lang;
+    }
+    LibZCSLogI("initialize called");
+    if (!serverConfig || !serverConfig->zcsServerUrl) {
+        LibZCSLogE("Invalid ZCS/NHB URL.");
+        completion(createError(LIBZCS_ERROR_INVALID_PARAM, "Invalid Server URL"));
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_RunQueue = std::make_shared<platform::SerialQueue>("libzcs_run_queue");
+        if (m_DataManager) m_DataManager->invalidateSessionCancelingTasks();
+        if (m_S3Manager) m_S3Manager->invalidateSessionCancelingTasks();
+        const double timeout = static_cast<double>(m_ConnectSettings->connectionTimeout / 1000);
+        m_DataManager = std::make_shared<zcs_macos::TransferClient>(timeout);
+        m_S3Manager = std::make_shared<zcs_macos::TransferClient>();
+        m_DataManager->setHTTPHeader(m_UserAgent, "User-Agent");
+        m_DataManager->setHTTPHeader("application/json", "Content-Type");
+    }
+    getNHBToken();
+    const std::optional<std::string> bearer = nhbAutorizationToken();
+    if (bearer) {
+        dataManager()->setHTTPHeader(*bearer, "Authorization");
+        completion(std::nullopt);
+        return;
+    }
+    completion(createError(LIBZCS_ERROR_NETWORK_ERROR));
+}
+
+void LibZCS::getNHBToken() {
+    tkp::ZCSTKPTOLSConnectSetting setting;
+    std::string clientType;
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        const auto& config = *m_ServerConfig;
+        if (config.nhbAuthRegistrationServerUrl && !config.nhbAuthRegistrationServerUrl->empty()) {
+            setting.setRegistrationServerName(*config.nhbAuthRegistrationServerUrl);
+        }
+        if (config.nhbAuthTokenServerUrl && !config.nhbAuthTokenServerUrl->empty()) {
+            setting.setTokenServerName(*config.nhbAuthTokenServerUrl);
+        }
+        setting.setConTimeout(static_cast<int32_t>(m_ConnectSettings->connectionTimeout));
+        setting.setUserAgent(m_UserAgent);
+        clientType = m_ClientType;
+    }
+    tkp::ZCSTKPMobileTKP provider(setting);
+    const std::vector<std::string> scopes = {"vkp.sse.zcs"};
+    std::optional<std::string> token;
+    tkp::ZCSTKPResultAccessToken result = provider.getAccessToken(scopes, std::nullopt);
+    if (result.resultCode() == ZCS_RESULT_CODE_OK) {
+        token = result.accessToken();
+    } else {
+        auto request = std::make_shared<tkp::ZCSTKPDeviceRegistrationRequest>();
+        request->setApplicationId(clientType);
+        request->setClient_name("libzcs");
+        request->setClient_discription("libzcs");
+        request->setScopes(scopes);
+        request->setDefault_scopes({""});
+        request->setRealm(std::nullopt);
+        const tkp::ZCSTKPResult registration = provider.registerDevice(request);
+        if (registration.resultCode() != ZCS_RESULT_CODE_OK) {
+            LibZCSLogE("deviceRegistRequest Error: {} , {}", registration.resultCode(),
+                       registration.errorCode());
+        } else {
+            result = provider.getAccessToken(scopes, std::nullopt);
+            if (result.resultCode() == ZCS_RESULT_CODE_OK) {
+                token = result.accessToken();
+            } else {
+                LibZCSLogE("getAccessToken Error: {} , {}", result.resultCode(),
+                           result.errorCode());
+            }
+        }
+    }
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_NhbToken = token;
+}
+
+std::shared_ptr<platform::SerialQueue> LibZCS::RunQueue() const {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_ServerConfig ? m_RunQueue : nullptr;
+}
+
+bool LibZCS::BeginTask(const std::shared_ptr<LibZCSTask>& task) {
+    // The running test and the hold of the new task are one step, so two starts can never
+    // both pass.
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    if (m_CurrentTask) return false;
+    m_CurrentTask = task;
+    return true;
+}
+
+void LibZCS::SetCurrentTask(const std::shared_ptr<LibZCSTask>& task) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_CurrentTask = task;
+}
+
+void LibZCS::EndTask(const std::shared_ptr<LibZCSTask>& task) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    if (m_CurrentTask == task) m_CurrentTask.reset();
+}
+
+void LibZCS::Progress(const cloud::Progress& progress, double factor, double offset) {
+    const int percentage = static_cast<int>(progress.fractionCompleted() * factor + offset);
+    LibZCSLogD("percentage: {}/{}, {}", progress.completedUnitCount, progress.totalUnitCount,
+               percentage);
+    LibZCSProgressDelegate* delegate = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        delegate = m_ProgressDelegate;
+    }
+    if (delegate != nullptr) delegate->progress(percentage);
+}
+
+struct LibZCS::JsonOperation {
+    const char* name;
+    std::string url;
+    nlohmann::json parameters;
+    enum { Get, Post, Delete } method;
+    const char* responseFile;  // none: no response file
+};
+
+void LibZCS::RunJsonOperation(const JsonOperation& op, ValueCompletion completion) {
+    LibZCSLogI("{} called", op.name);
+    const std::shared_ptr<platform::SerialQueue> queue = RunQueue();
+    if (!queue) {
+        LibZCSLogE("{}. Not Initalized.", op.name);
+        completion(std::nullopt, createError(LIBZCS_ERROR_NOT_INITIALIZED));
+        return;
+    }
+    queue->async([this, op, completion] {
+        auto task = LibZCSDataTask::make(*this);
+        {
+            // The running test and the hold of the new task are one step, so two starts can
+            // never both pass.
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            if (m_CurrentTask)
+                task.reset();
+            else
+                m_CurrentTask = task;
+        }
+        if (!task) {
+            LibZCSLogE("{}. Anothor Task Running.", op.name);
+            completion(std::nullopt, createError(LIBZCS_ERROR_RUNNING));
+            return;
+        }
+        auto progress = [this](const cloud::Progress& p) { Progress(p, 100, 0); };
+        auto success = [this, task, op, completion](const SessionTaskPtr&,
+                                                    const cloud::SuccessValue& value) {
+            LibZCSLogI("{} success", op.name);
+            if (op.responseFile != nullptr) {
+                LibZCSLogResponse(op.responseFile, cloud::DescribeValue(value));
+            }
+            EndTask(task);
+            completion(value, std::nullopt);
+        };
+        auto failure = [this, task, op, completion](const SessionTaskPtr& sessionTask,
+                                                    const ClientError& error) {
+            LibZCSLogI("{} failed", op.name);
+            LibZCSLogE("{} Error: {}", op.name, error.description());
+            const long status = StatusOf(sessionTask);
+            LibZCSLogE("{}. statusCode: {}", op.name, status);
+            EndTask(task);
+            completion(std::nullopt, errorWithHttpStatus(status, error));
+        };
+        switch (op.method) {
+            case JsonOperation::Post:
+                task->postData(op.url, op.parameters, progress, success, failure, 0);
+                break;
+            case JsonOperation::Delete:
+                task->deleteData(op.url, op.parameters, progress, success, failure, 0);
+                break;
+            default:
+                task->getData(op.url, op.parameters, progress, success, failure, 0, false);
+        }
+    });
+}
+
+namespace {
+std::string ServerUrl(const LibZCS& client) {
+    const auto config = client.serverConfig();
+    return config && config->zcsServerUrl ? *config->zcsServerUrl : std::string();
+}
+}  // namespace
+
+void LibZCS::getServiceList(ValueCompletion completion) {
+    RunJsonOperation(
+        {"getServiceList", ServerUrl(*this) + "/services?lang=" + LibZCSPercentEncode(lang()),
+         nlohmann::json::object(), JsonOperation::Get, "getServiceList.log"},
+        std::move(completion));
+}
+
+void LibZCS::getContentsList(const std::string& serviceId, const std::string& entryId, int page,
+                             int count, ValueCompletion completion) {
+    RunJsonOperation({"getContentsList",
+                      ServerUrl(*this) + "/services/" + LibZCSPercentEncode(serviceId) + "/list",
+                      nlohmann::json{{"entryId", entryId},
+                                     {"page", std::to_string(page)},
+                                     {"count", std::to_string(count)}},
+                      JsonOperation::Get, "getContentsList.log"},
+                     std::move(completion));
+}
+
+void LibZCS::logout(const std::string& serviceId, ValueCompletion completion) {
+    RunJsonOperation(
+        {"logout", ServerUrl(*this) + "/services/" + LibZCSPercentEncode(serviceId) + "/token",
+         nlohmann::json::object(), JsonOperation::Delete, "logout.log"},
+        std::move(completion));
+}
+
+void LibZCS::getUserId(const std::string& serviceId, ValueCompletion completion) {
+    RunJsonOperation(
+        {"getUserId", ServerUrl(*this) + "/services/" + LibZCSPercentEncode(serviceId) + "/user",
+         nlohmann::json::object(), JsonOperation::Get, "getUserId.log"},
+        std::move(completion));
+}
+
+void LibZCS::getContent(const std::string& serviceId, const std::string& entryId,
+                        const std::string& outputPath, ErrorCompletion completion) {
+    LibZCSLogI("getContent called");
+    const std::shared_ptr<platform::SerialQueue> queue = RunQueue();
+    if (!queue) {
+        LibZCSLogE("getContent. Not Initalized.");
+        completion(createError(LIBZCS_ERROR_NOT_INITIALIZED));
+        return;
+    }
+    const std::string url = ServerUrl(*this) + "/services/" + LibZCSPercentEncode(serviceId) +
+                            "/file?entryId=" + LibZCSPercentEncode(entryId);
+    queue->async([this, url, outputPath, completion] {
+        auto task = LibZCSDataTask::make(*this);
+        if (!BeginTask(task)) {
+            LibZCSLogE("getContent. Anothor Task Running.");
+            completion(createError(LIBZCS_ERROR_RUNNING));
+            return;
+        }
+        auto fail = [this, task, completion](const std::optional<ClientError>& error) {
+            EndTask(task);
+            completion(error);
+        };
+        auto success = [this, task, outputPath, fail](const SessionTaskPtr&,
+                                                      const cloud::SuccessValue& value) {
+            LibZCSLogI("getContent. get downlod url success");
+            LibZCSLogResponse("getContentUrl.log", cloud::DescribeValue(value));
+            const auto* dictionary = std::get_if<nlohmann::json>(&value);
+            if (dictionary == nullptr || !dictionary->is_object()) {
+                LibZCSLogE("getContent Response Invalid.");
+                fail(createError(LIBZCS_ERROR_NETWORK_ERROR, "getContent Response Invalid."));
+                return;
+            }
+            const auto it = dictionary->find("url");
+            // The storage address comes from the service: only http or https is fetched.
+            const std::string lower = it != dictionary->end() && it->is_string()
+                                          ? Lower(it->get<std::string>())
+                                          : std::string();
+            if (lower.rfind("https://", 0) != 0 && lower.rfind("http://", 0) != 0) {
+                LibZCSLogE("getContent Response Invalid.");
+                fail(createError(LIBZCS_ERROR_NETWORK_ERROR, "getContent Response url Invalid."));
+                return;
+            }
+            std::error_code ec;
+            if (std::filesystem::exists(outputPath, ec) &&
+                !std::filesystem::remove(outputPath, ec)) {
+                LibZCSLogE("Remove File Failed. {}", outputPath);
+            }
+            auto storage = LibZCSS3Task::make(*this);
+            {
+                // A cancel that came while the address was fetched applies to the download too.
+                std::lock_guard<std::mutex> lock(m_Mutex);
+                if (m_CurrentTask != task) return;  // ended elsewhere (a later set-up)
+                if (task->isCanceled()) storage->cancel();
+                m_CurrentTask = storage;
+            }
+            storage->download(
+                it->get<std::string>(), [this](const cloud::Progress& p) { Progress(p, 90, 10); },
+                outputPath,
+                [this, storage, outputPath, fail](
+                    const std::optional<cloud::HTTPURLResponse>& response,
+                    const std::optional<std::string>&, const std::optional<ClientError>& error) {
+                    const long status = response ? response->statusCode : 0;
+                    EndTask(storage);
+                    if (error) {
+                        LibZCSLogE("getContent. statusCode: {}", status);
+                        fail(errorWithHttpStatus(status, error));
+                        return;
+                    }
+                    LibZCSLogI("File downloaded to: {}", outputPath);
+                    fail(std::nullopt);
+                },
+                0);
+        };
+        auto failure = [fail](const SessionTaskPtr& sessionTask, const ClientError& error) {
+            LibZCSLogI("getContent failed");
+            LibZCSLogE("getContent Error: {}", error.description());
+            const long status = StatusOf(sessionTask);
+            LibZCSLogE("getContent. statusCode: {}", status);
+            fail(errorWithHttpStatus(status, error));
+        };
+        task->getData(
+            url, nlohmann::json::object(), [this](const cloud::Progress& p) { Progress(p, 10, 0); },
+            success, failure, 0, true);
+    });
+}
+
+void LibZCS::makeFolder(const std::string& serviceId, const std::string& entryId,
+                        const std::string& name, ErrorCompletion completion) {
+    RunJsonOperation(
+        {"makeFolder", ServerUrl(*this) + "/services/" + LibZCSPercentEncode(serviceId) + "/folder",
+         nlohmann::json{{"entryId", entryId}, {"name", name}}, JsonOperation::Post, nullptr},
+        [completion](const std::optional<cloud::SuccessValue>&,
+                     const std::optional<ClientError>& error) { completion(error); });
+}
+
+void LibZCS::cancel() {
+    LibZCSLogI("cancel called");
+    std::shared_ptr<LibZCSTask> task;
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        task = m_CurrentTask;
+    }
+    if (task) task->cancel();
+}
+
+}  // namespace pelor::ubodatamanager

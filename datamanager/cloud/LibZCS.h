@@ -1,0 +1,211 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "UBODataManager.h"
+#include "cloud/TransferClient.h"
+#include "platform/Dispatch.h"
+
+extern "C" {
+UBO_EXPORT extern const char* const LIBZCS_ERROR_DOMAIN;
+UBO_EXPORT extern const int32_t LIBZCS_ERROR_NOT_FOUND;
+UBO_EXPORT extern const int32_t LIBZCS_ERROR_INVALID_PARAM;
+UBO_EXPORT extern const int32_t LIBZCS_ERROR_NOT_INITIALIZED;
+UBO_EXPORT extern const int32_t LIBZCS_ERROR_RUNNING;
+UBO_EXPORT extern const int32_t LIBZCS_ERROR_CANCELED;
+UBO_EXPORT extern const int32_t LIBZCS_ERROR_CONNECT_TIMEOUT;
+UBO_EXPORT extern const int32_t LIBZCS_ERROR_ALREADY_AUTHORIZED;
+UBO_EXPORT extern const int32_t LIBZCS_ERROR_INVALID_PICKERAPIURL;
+UBO_EXPORT extern const int32_t LIBZCS_ERROR_FAILED_UPLOAD_CONTENT;
+UBO_EXPORT extern const int32_t LIBZCS_ERROR_NETWORK_ERROR;
+UBO_EXPORT extern const int32_t LIBZCS_ERROR_AUTHORIZE_REQUIRED;
+UBO_EXPORT extern const int32_t LIBZCS_ERROR_RESOURCE_PERMISSION_DENIED;
+}
+
+namespace pelor::ubodatamanager {
+
+struct LibZCSConnectSettings {
+    std::int64_t retryCount = 3;
+    std::int64_t retryInterval = 1000;      // milliseconds
+    std::int64_t connectionTimeout = 5000;  // milliseconds
+    std::int64_t logLevel = 1;
+    std::optional<std::string> logPath;
+    std::int64_t pollingInterval = 5000;  // milliseconds
+};
+
+struct LibZCSServerConfig {
+    std::optional<std::string> zcsServerUrl;
+    std::optional<std::string> nhbAuthRegistrationServerUrl;
+    std::optional<std::string> nhbAuthTokenServerUrl;
+};
+
+class LibZCSProgressDelegate {
+public:
+    virtual ~LibZCSProgressDelegate() = default;
+    virtual void progress(int percentage) = 0;
+};
+
+class LibZCS;
+
+// The cancellable base of the client's tasks: the flag and the session task of the latest
+// attempt.
+class LibZCSTask : public std::enable_shared_from_this<LibZCSTask> {
+public:
+    virtual ~LibZCSTask() = default;
+    void cancel();
+    bool isCanceled() const { return m_Canceled.load(); }
+    cloud::SessionTaskPtr executingTask() const;
+
+protected:
+    struct Context;
+    explicit LibZCSTask(std::shared_ptr<Context> context) : m_Context(std::move(context)) {}
+    // The client's clients, queue and settings as they are now.
+    static std::shared_ptr<Context> MakeContext(LibZCS& owner);
+    // Runs start() unless cancelled, under the lock that cancel() takes, and keeps its task.
+    bool StartUnlessCanceled(const std::function<cloud::SessionTaskPtr()>& start);
+
+    std::shared_ptr<Context> m_Context;
+
+private:
+    std::atomic<bool> m_Canceled{false};
+    mutable std::mutex m_Mutex;
+    cloud::SessionTaskPtr m_Executing;
+};
+
+// The JSON requests against the cloud-connect service, with their repeats and polls.
+class LibZCSDataTask : public LibZCSTask {
+public:
+    using Failure = cloud::FailureCallback;
+
+    static std::shared_ptr<LibZCSDataTask> make(LibZCS& owner);
+
+    void getData(const std::string& url, const nlohmann::json& parameters,
+                 cloud::ProgressCallback progress, cloud::SuccessCallback success, Failure failure,
+                 int retryCount, bool poolingStatus);
+    void postData(const std::string& url, const nlohmann::json& parameters,
+                  cloud::ProgressCallback progress, cloud::SuccessCallback success, Failure failure,
+                  int retryCount);
+    void deleteData(const std::string& url, const nlohmann::json& parameters,
+                    cloud::ProgressCallback progress, cloud::SuccessCallback success,
+                    Failure failure, int retryCount);
+    void poolingStatus(const std::string& url, const nlohmann::json& parameters,
+                       cloud::ProgressCallback progress, cloud::SuccessCallback success,
+                       Failure failure, int retryCount);
+    bool needsRetry(long statusCode, const std::optional<cloud::ClientError>& error,
+                    int retryCount) const;
+
+private:
+    using LibZCSTask::LibZCSTask;
+    enum class Kind { Get, Post, Delete, Poll };
+    void Attempt(Kind kind, const std::string& url, const nlohmann::json& parameters,
+                 cloud::ProgressCallback progress, cloud::SuccessCallback success, Failure failure,
+                 int retryCount, bool poolingStatus);
+};
+
+std::string LibZCSPercentEncode(const std::string& text);
+bool LibZCSBearerAddressAllowed(const std::string& url);
+
+// File transfers to and from the storage addresses the service hands out; no bearer token.
+class LibZCSS3Task : public LibZCSTask {
+public:
+    using DownloadCompletion = std::function<void(const std::optional<cloud::HTTPURLResponse>&,
+                                                  const std::optional<std::string>&,
+                                                  const std::optional<cloud::ClientError>&)>;
+
+    static std::shared_ptr<LibZCSS3Task> make(LibZCS& owner);
+
+    void download(const std::string& url, cloud::ProgressCallback progress,
+                  const std::string& destination, DownloadCompletion completion, int retryCount);
+    bool needsRetry(long statusCode, const std::optional<cloud::ClientError>& error,
+                    int retryCount) const;
+
+private:
+    using LibZCSTask::LibZCSTask;
+};
+
+// The integer value of a body's "code": a number's value, a text's leading decimal integer, 0
+// otherwise.
+long LibZCSBodyCode(const nlohmann::json& body);
+// The answer body under the response-body key as a JSON object, otherwise an empty object.
+nlohmann::json LibZCSErrorResponse(const cloud::ClientError& error);
+
+// The asynchronous client of the cloud-connect service, one per process.
+class LibZCS {
+public:
+    using ErrorCompletion = std::function<void(const std::optional<cloud::ClientError>&)>;
+    using ValueCompletion = std::function<void(const std::optional<cloud::SuccessValue>&,
+                                               const std::optional<cloud::ClientError>&)>;
+
+    static LibZCS& sharedInstance();
+
+    void initialize(const std::string& clientType, const std::string& userAgent,
+                    const std::string& lang, const std::optional<LibZCSServerConfig>& serverConfig,
+                    const std::optional<LibZCSConnectSettings>& connectSettings,
+                    const ErrorCompletion& completion);
+    static LibZCSConnectSettings getDefaultConnectSetting();
+    void getNHBToken();
+    std::optional<std::string> nhbAutorizationToken() const;
+
+    void getServiceList(ValueCompletion completion);
+    void getContentsList(const std::string& serviceId, const std::string& entryId, int page,
+                         int count, ValueCompletion completion);
+    void logout(const std::string& serviceId, ValueCompletion completion);
+    void getUserId(const std::string& serviceId, ValueCompletion completion);
+    void getContent(const std::string& serviceId, const std::string& entryId,
+                    const std::string& outputPath, ErrorCompletion completion);
+    void makeFolder(const std::string& serviceId, const std::string& entryId,
+                    const std::string& name, ErrorCompletion completion);
+    void cancel();
+
+    static cloud::ClientError errorWithHttpStatus(long statusCode,
+                                                  const std::optional<cloud::ClientError>& error);
+    static cloud::ClientError createError(long code, const char* description = nullptr);
+
+    std::optional<LibZCSConnectSettings> connectSettings() const;
+    std::optional<LibZCSServerConfig> serverConfig() const;
+    std::optional<std::string> nhbToken() const;
+    std::string userAgent() const;
+    std::string lang() const;
+    void setProgressDelegate(LibZCSProgressDelegate* delegate);
+    std::shared_ptr<zcs_macos::TransferClient> dataManager() const;
+    std::shared_ptr<zcs_macos::TransferClient> s3Manager() const;
+
+    // Back to the state of a new instance (tests).
+    void resetForTesting();
+
+private:
+    friend class LibZCSTask;
+    friend class LibZCSDataTask;
+    friend class LibZCSS3Task;
+    // The new task held as the running one; none while another runs.
+    bool BeginTask(const std::shared_ptr<LibZCSTask>& task);
+    void SetCurrentTask(const std::shared_ptr<LibZCSTask>& task);
+    LibZCS() = default;
+
+    struct JsonOperation;
+    void RunJsonOperation(const JsonOperation& operation, ValueCompletion completion);
+    void Progress(const cloud::Progress& progress, double factor, double offset);
+    std::shared_ptr<platform::SerialQueue> RunQueue() const;
+    void EndTask(const std::shared_ptr<LibZCSTask>& task);
+
+    mutable std::mutex m_Mutex;
+    LibZCSProgressDelegate* m_ProgressDelegate = nullptr;
+    std::optional<LibZCSServerConfig> m_ServerConfig;
+    std::optional<std::string> m_NhbToken;
+    std::string m_Lang;
+    std::string m_ClientType;
+    std::shared_ptr<LibZCSTask> m_CurrentTask;
+    std::string m_UserAgent;
+    std::optional<LibZCSConnectSettings> m_ConnectSettings;
+    std::shared_ptr<zcs_macos::TransferClient> m_DataManager;
+    std::shared_ptr<zcs_macos::TransferClient> m_S3Manager;
+    std::shared_ptr<platform::SerialQueue> m_RunQueue;
+};
+
+}  // namespace pelor::ubodatamanager
