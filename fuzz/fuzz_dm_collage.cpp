@@ -34,6 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
     long long printWidth = 0;
     long long printHeight = 0;
+    // The print that the layouts answered now were calculated for: a layout stays answered
+    // after the print is set up anew, and a calculation with a retry count above 0 may end with
+    // an earlier call's layout, so only a fresh calculation's rectangles are checked.
+    long long layoutWidth = 0;
+    long long layoutHeight = 0;
     std::size_t start = 0;
     for (int line = 0; line < 200 && start < input.size(); ++line) {
         std::size_t end = input.find('\n', start);
@@ -64,13 +69,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             printWidth = side("printWidth");
             printHeight = side("printHeight");
         }
+        if (kHandlers[choice] == commands::calculateCollageLayoutWithCheckResult) {
+            const nlohmann::json request = nlohmann::json::parse(arguments, nullptr, false);
+            const bool fresh = request.is_object() && request.contains("retryCnt") &&
+                               request["retryCnt"].is_number_integer() &&
+                               request["retryCnt"].get<long long>() == 0;
+            layoutWidth = reply == kTrue && fresh ? printWidth : 0;
+            layoutHeight = reply == kTrue && fresh ? printHeight : 0;
+        } else if (kHandlers[choice] != commands::getCollageLayout) {
+            layoutWidth = layoutHeight = 0;
+        }
         if (kHandlers[choice] == commands::getCollageLayout && parsed.contains("x")) {
             const long long x = parsed["x"];
             const long long y = parsed["y"];
             const long long right = x + parsed["width"].get<long long>();
             const long long bottom = y + parsed["height"].get<long long>();
-            if (printWidth > 0 && printHeight > 0 &&
-                (x < 0 || y < 0 || right > printWidth || bottom > printHeight)) {
+            if (layoutWidth > 0 && layoutHeight > 0 &&
+                (x < 0 || y < 0 || right > layoutWidth || bottom > layoutHeight)) {
                 std::abort();
             }
         }
