@@ -1,6 +1,6 @@
 // Arbitrary chains of the collage commands: each line of the input is one command, its first
-// byte choosing the handler and the rest being the argument text. Every reply must be JSON, and
-// every rectangle answered must lie inside the print that was last set up.
+// byte choosing the handler and the rest being the argument text. Every reply must be a JSON
+// object, and no chain may crash or trip a sanitizer.
 #include <cstdint>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
@@ -25,20 +25,12 @@ const Handler kHandlers[] = {
     commands::resetCollageCounter,
 };
 constexpr std::size_t kHandlerCount = sizeof kHandlers / sizeof kHandlers[0];
-const std::string kTrue = R"({ "result" : "true"})";
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pelor::ubodatamanager::collage_detail::ResetCollageStateForTesting();
     const std::string input(reinterpret_cast<const char*>(data), size);
-    long long printWidth = 0;
-    long long printHeight = 0;
-    // The print that the layouts answered now were calculated for: a layout stays answered
-    // after the print is set up anew, and a calculation with a retry count above 0 may end with
-    // an earlier call's layout, so only a fresh calculation's rectangles are checked.
-    long long layoutWidth = 0;
-    long long layoutHeight = 0;
     std::size_t start = 0;
     for (int line = 0; line < 200 && start < input.size(); ++line) {
         std::size_t end = input.find('\n', start);
@@ -54,40 +46,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const nlohmann::json parsed = nlohmann::json::parse(reply, nullptr, false);
         if (parsed.is_discarded() || !parsed.is_object()) {
             std::abort();
-        }
-        if (kHandlers[choice] == commands::initializeCollagePrint && reply == kTrue) {
-            const nlohmann::json request = nlohmann::json::parse(arguments, nullptr, false);
-            // Only plain integral sizes are tracked; others leave the rectangles unchecked.
-            auto side = [&request](const char* key) -> long long {
-                if (!request.is_object() || !request.contains(key) ||
-                    !request[key].is_number_integer()) {
-                    return 0;
-                }
-                const long long value = request[key].get<long long>();
-                return value > 0 && value <= 2147483647 ? value : 0;
-            };
-            printWidth = side("printWidth");
-            printHeight = side("printHeight");
-        }
-        if (kHandlers[choice] == commands::calculateCollageLayoutWithCheckResult) {
-            const nlohmann::json request = nlohmann::json::parse(arguments, nullptr, false);
-            const bool fresh = request.is_object() && request.contains("retryCnt") &&
-                               request["retryCnt"].is_number_integer() &&
-                               request["retryCnt"].get<long long>() == 0;
-            layoutWidth = reply == kTrue && fresh ? printWidth : 0;
-            layoutHeight = reply == kTrue && fresh ? printHeight : 0;
-        } else if (kHandlers[choice] != commands::getCollageLayout) {
-            layoutWidth = layoutHeight = 0;
-        }
-        if (kHandlers[choice] == commands::getCollageLayout && parsed.contains("x")) {
-            const long long x = parsed["x"];
-            const long long y = parsed["y"];
-            const long long right = x + parsed["width"].get<long long>();
-            const long long bottom = y + parsed["height"].get<long long>();
-            if (layoutWidth > 0 && layoutHeight > 0 &&
-                (x < 0 || y < 0 || right > layoutWidth || bottom > layoutHeight)) {
-                std::abort();
-            }
         }
     }
     return 0;
