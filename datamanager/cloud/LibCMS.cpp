@@ -239,11 +239,8 @@ void LibCMSTask::download(const std::string& url, cloud::ProgressCallback progre
 bool LibCMSTask::needsRetry(long statusCode, const std::optional<ClientError>& error,
                             int retryCount) const {
     LibCMSLogD("needsRetry {}, {}", statusCode, error ? error->description() : "(null)");
-    if (!error || retryCount >= m_Context->settings.retryCount) return false;
-    if (error->domain != platform::kURLErrorDomain) return false;
-    return error->code == platform::kURLErrorTimedOut ||
-           error->code == platform::kURLErrorCannotConnectToHost ||
-           error->code == platform::kURLErrorNetworkConnectionLost;
+    if (retryCount >= m_Context->settings.retryCount) return false;
+    return cloud::IsTransientTransportError(error);
 }
 
 void LibCMSTask::cancel() {

@@ -55,14 +55,6 @@ std::string MemberText(const nlohmann::json& body, const char* key) {
     return it->is_string() ? it->get<std::string>() : it->dump();
 }
 
-// A time-out, a refused connection or a lost connection: worth another attempt.
-bool IsTransientTransportError(const std::optional<ClientError>& error) {
-    if (!error || error->domain != platform::kURLErrorDomain) return false;
-    return error->code == platform::kURLErrorTimedOut ||
-           error->code == platform::kURLErrorCannotConnectToHost ||
-           error->code == platform::kURLErrorNetworkConnectionLost;
-}
-
 std::string Lower(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;

@@ -37,6 +37,14 @@ struct ClientError {
 // From the transfer platform's error.
 ClientError ErrorFromHttpError(const platform::HttpError& error);
 
+// A time-out, a refused connection or a lost connection: worth another attempt.
+inline bool IsTransientTransportError(const std::optional<ClientError>& error) {
+    if (!error || error->domain != platform::kURLErrorDomain) return false;
+    return error->code == platform::kURLErrorTimedOut ||
+           error->code == platform::kURLErrorCannotConnectToHost ||
+           error->code == platform::kURLErrorNetworkConnectionLost;
+}
+
 // What a data request succeeds with: a dictionary (the body was a JSON object) or a text.
 using SuccessValue = std::variant<nlohmann::json, std::string>;
 
