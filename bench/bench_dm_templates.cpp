@@ -2,21 +2,18 @@
 // no display (so nothing is scaled), beside its floor on the same files in one run: unscrambling
 // each file into memory with the extractor and encoding it with a plain one-line Base64 encoder.
 #include <benchmark/benchmark.h>
-#include <jpeglib.h>
 #include <stdlib.h>
 
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "BenchRatio.h"
-#include "TemplateImageSecrets.h"
+#include "BenchTemplateImages.h"
 #include "app/UBODesktop.h"
 #include "app/store/UboDataManager.h"
 #include "core/image/ExtractPAJpeg.h"
@@ -31,58 +28,6 @@ using pelor::ubodatamanager::util::ExtractPAJpeg;
 constexpr int kW = 4000;
 constexpr int kH = 3000;
 constexpr int kFiles = 20;
-
-// Photo-like content: smooth waves with a little noise, a different phase per file.
-std::vector<uint8_t> JpegOf(int seed) {
-    std::vector<uint8_t> rgb(static_cast<size_t>(kW) * kH * 3);
-    std::mt19937 rng(static_cast<unsigned>(seed));
-    for (int y = 0; y < kH; ++y) {
-        for (int x = 0; x < kW; ++x) {
-            uint8_t* p = rgb.data() + (static_cast<size_t>(y) * kW + x) * 3;
-            const double base = 128 + 60 * std::sin((x + seed * 31) / 97.0) * std::cos(y / 131.0);
-            const int noise = static_cast<int>(rng() % 9) - 4;
-            p[0] = static_cast<uint8_t>(
-                std::clamp(base + 30 * std::sin((x + y) / 23.0) + noise, 0.0, 255.0));
-            p[1] = static_cast<uint8_t>(std::clamp(base + noise, 0.0, 255.0));
-            p[2] = static_cast<uint8_t>(std::clamp(255 - base + noise, 0.0, 255.0));
-        }
-    }
-    jpeg_compress_struct c{};
-    jpeg_error_mgr errors{};
-    c.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&c);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &buffer, &size);
-    c.image_width = kW;
-    c.image_height = kH;
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 90, TRUE);
-    jpeg_start_compress(&c, TRUE);
-    while (c.next_scanline < c.image_height) {
-        JSAMPROW row = rgb.data() + static_cast<size_t>(c.next_scanline) * kW * 3;
-        jpeg_write_scanlines(&c, &row, 1);
-    }
-    jpeg_finish_compress(&c);
-    std::vector<uint8_t> jpeg(buffer, buffer + size);
-    jpeg_destroy_compress(&c);
-    std::free(buffer);
-    return jpeg;
-}
-
-void WriteScrambled(const std::string& path, std::vector<uint8_t> bytes) {
-    for (size_t n = 0; n < bytes.size(); ++n) {
-        const size_t k = n % 7;
-        bytes[n] ^= k < 6 ? pelor::ubodatamanager::util::secrets::kPAJpegKey[k] : 0;
-    }
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) {
-        std::abort();
-    }
-    std::fclose(f);
-}
 
 // A textbook Base64 encoder: one line, "=" padding.
 std::string PlainBase64(const std::vector<uint8_t>& in) {
@@ -124,7 +69,9 @@ struct Fixture {
         nlohmann::json list = nlohmann::json::array();
         for (int i = 0; i < kFiles; ++i) {
             const std::string name = "images/view" + std::to_string(i) + ".pajpeg";
-            WriteScrambled(templates + "/" + name, JpegOf(i));
+            bench_dm::WriteFile(templates + "/" + name,
+                                bench_dm::Scramble(bench_dm::EncodeJpeg(
+                                    bench_dm::SyntheticRgb(kW, kH, 11 + i, i * 31), kW, kH)));
             files.push_back(templates + "/" + name);
             list.push_back({{"imageId", "img" + std::to_string(i)},
                             {"viewImagePath", name},

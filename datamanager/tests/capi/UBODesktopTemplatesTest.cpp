@@ -476,25 +476,10 @@ TEST_F(TemplateCommandsTest, ADownloadedPackageInstallsLikeAPreset) {
     const Json reply =
         RunOne("", "prepareDownloadedTemplate", {{"path", package}, {"themeId", "dl1"}});
     EXPECT_EQ(reply, "{}");
+    const std::string out = AppData() + "/TemplateData/dl1/template/";
+    ExpectInstalledLikeTheCore(out, package, "dl1", "A4_P.qzr");
     auto& core = pelor::ubodatamanager::CUBODataManager::GetInstance();
     const std::string theme = Fixture("card/theme.xml");
-    core.prepareTemplate(core.getCategory(theme), core.getSubCategory(theme), "dl1", theme,
-                         Fixture("card/card_a.settings.xml"),
-                         Fixture("card/card_a.settings.xml.default.xml"),
-                         Fixture("card/card_a.svg"), Fixture("work_template_info_skeleton.json"),
-                         Fixture("work_info_skeleton.json"));
-    const std::string out = AppData() + "/TemplateData/dl1/template/";
-    EXPECT_EQ(ReadText(out + "qzr/A4_P.qzr.svg"), core.getTemplateSVG());
-    EXPECT_EQ(ReadText(out + "qzr/A4_P.qzr.workinfo.json"), core.getWorkSkelton());
-    EXPECT_EQ(ReadText(out + "qzr/A4_P.qzr.template.json"), core.getTemplateSkelton());
-    EXPECT_FALSE(core.getTemplateSkelton().empty());
-    for (const char* file : {"theme.xml", "ThemeExInfo.xml", "thumbnail.png"}) {
-        EXPECT_EQ(ReadText(out + file), ReadText(package + "/template/" + file)) << file;
-    }
-    ASSERT_FALSE(core.getTemplateImages().empty());
-    for (const std::string& image : core.getTemplateImages()) {
-        EXPECT_EQ(ReadText(out + image), ReadText(package + "/template/" + image)) << image;
-    }
     // Work creation reads the installed layout and theme.
     const std::string work = core.createWork(
         core.getCategory(theme), core.getSubCategory(theme), "dl1", "W1", "portrait", "A4", "en",
