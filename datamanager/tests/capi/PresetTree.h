@@ -100,4 +100,14 @@ inline std::string ResourceFolderOf(const std::string& root) {
     return root + "/app/addons/pelor-ubodt/res";
 }
 
+// That resource folder with the work and template skeletons that installation reads; answers
+// its path.
+inline std::string WriteResourceFolder(const std::string& root) {
+    const std::string res = ResourceFolderOf(root);
+    WriteText(res + "/work_info_skeleton.json", Fixture("work_info_skeleton.json"));
+    WriteText(res + "/work_template_info_skeleton.json",
+              Fixture("work_template_info_skeleton.json"));
+    return res;
+}
+
 }  // namespace capi_test

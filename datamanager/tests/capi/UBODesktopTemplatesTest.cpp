@@ -70,12 +70,7 @@ std::pair<std::string, std::string> ErrorOf(const Json& reply) {
 
 class TemplateCommandsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        res = ResourceFolderOf(root.Path());
-        WriteText(res + "/work_info_skeleton.json", Fixture("work_info_skeleton.json"));
-        WriteText(res + "/work_template_info_skeleton.json",
-                  Fixture("work_template_info_skeleton.json"));
-    }
+    void SetUp() override { res = WriteResourceFolder(root.Path()); }
 
     std::string AppData() const { return root.Path() + "/data/Pelor/DmTest"; }
     std::string Templates(const std::string& work) const {

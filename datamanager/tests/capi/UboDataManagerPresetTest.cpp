@@ -24,10 +24,7 @@ using Json = nlohmann::json;
 class PresetTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        res = ResourceFolderOf(root.Path());
-        WriteText(res + "/work_info_skeleton.json", Fixture("work_info_skeleton.json"));
-        WriteText(res + "/work_template_info_skeleton.json",
-                  Fixture("work_template_info_skeleton.json"));
+        res = WriteResourceFolder(root.Path());
         WriteText(res + "/templates_preset/template-preset-list.json", "{\"list\": [1, 2]}\n");
     }
 
