@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "app/UBODesktopCollage.h"
+#include "app/UBODesktopTemplates.h"
 #include "app/config/UBOConfig.h"
 #include "app/error/ErrorResultText.h"
 #include "app/locale/UBOLocale.h"
@@ -76,18 +77,18 @@ constexpr Command kCommands[] = {
     {"updateCalendarDetail", Unavailable, false},
     {"updateUserCalendar", Unavailable, false},
     {"updateDisclabelDetail", Unavailable, false},
-    {"getTemplateImages", Unavailable, false},
-    {"decodeTemplateImage", Unavailable, false},
-    {"decodeTemplateImages", Unavailable, false},
+    {"getTemplateImages", commands::getTemplateImages, false},
+    {"decodeTemplateImage", commands::decodeTemplateImage, false},
+    {"decodeTemplateImages", commands::decodeTemplateImages, false},
     {"sendGA", Unavailable, false},
     {"removeCollectedGAData", Unavailable, false},
-    {"splitPNG", Unavailable, false},
+    {"splitPNG", commands::splitPNG, false},
     {"getCMSTemplateList", Unavailable, false},
     {"downloadTemplateThumbnails", Unavailable, false},
     {"getNoticeFeed", Unavailable, false},
     {"getCMSPickupContents", Unavailable, false},
     {"downloadTemplate", Unavailable, false},
-    {"prepareDownloadedTemplate", Unavailable, false},
+    {"prepareDownloadedTemplate", commands::prepareDownloadedTemplate, false},
     {"cancelDownloadTemplate", Unavailable, false},
     {"getAllTypeContentDownload", Unavailable, false},
     {"getHttpContent", Unavailable, false},

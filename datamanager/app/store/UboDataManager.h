@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -65,6 +66,30 @@ public:
     std::vector<std::string> getLayoutNames(const std::string& packagePath) const;
     void prepareStamp();
     void prepareFrame();
+
+    // Installs a package folder that the host downloaded and unpacked, as a preset package is
+    // installed: "{}", or the error result 500.
+    std::string prepareDownloadedTemplate(const std::string& themeId, const std::string& path);
+    // Cuts a template PNG into a grid of tile files in splitPNGPath() as the request JSON says:
+    // the tiles' rectangles and paths, or the error result 701 (request refused) or 703 (the
+    // splitter failed).
+    std::string splitPNG(const std::string& request);
+
+    // The template image list of a work with a data URL as "url" of every entry whose
+    // "viewImagePath" names a legacy container or a scrambled JPEG in the work's templates
+    // folder, as indented JSON text; entries that do not decode stay as they are. "[]" when the
+    // list is no array.
+    std::string getTemplateImages(const nlohmann::json& workId,
+                                  const nlohmann::json& printImgList) const;
+    // The largest short edge over the screens' frames in points; 0 without a screen.
+    double longestShortEdgeLengthInScreens() const;
+    // The data-URL prefix of an extension, compared exactly.
+    static std::string base64MimeTypeFromExtension(const std::string& extension);
+    // The prefix of the file's lower-cased extension; none when nothing exists at path.
+    std::optional<std::string> base64MimeTypeFromFilePath(const std::string& path) const;
+    // Whether something exists at path and its lower-cased extension is "vux" or "pajpeg".
+    bool isVux(const std::string& path) const;
+    bool isPAJpeg(const std::string& path) const;
 
     // A new random version-4 UUID in upper case.
     std::string newImageId() const;
