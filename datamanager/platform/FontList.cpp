@@ -4,19 +4,17 @@
 #include <strings.h>
 
 #include <algorithm>
-#include <map>
+#include <cstring>
 #include <memory>
 #include <mutex>
-#include <set>
-#include <tuple>
 
 namespace pelor::ubodatamanager::platform {
 
 namespace {
 
 // The value of a name element (family, style, full name) whose language entry is English, else
-// the first; "" when the pattern has none.
-std::string EnglishEntry(FcPattern* pattern, const char* object, const char* langObject) {
+// the first; null when the pattern has none. Points into the pattern.
+const char* EnglishEntry(FcPattern* pattern, const char* object, const char* langObject) {
     FcChar8* first = nullptr;
     for (int i = 0;; ++i) {
         FcChar8* value = nullptr;
@@ -29,7 +27,7 @@ std::string EnglishEntry(FcPattern* pattern, const char* object, const char* lan
             return reinterpret_cast<const char*>(value);
         }
     }
-    return first != nullptr ? reinterpret_cast<const char*>(first) : "";
+    return reinterpret_cast<const char*>(first);
 }
 
 int IntegerOf(FcPattern* pattern, const char* object, int fallback) {
@@ -38,18 +36,31 @@ int IntegerOf(FcPattern* pattern, const char* object, int fallback) {
     return value;
 }
 
-struct Member {
+// One listed face; the texts point into the font set.
+struct Entry {
+    const char* family;
+    const char* postScriptName;
+    const char* style;
+    const char* fullName;
     int weight;
     int width;
-    FontFace face;
+    bool italic;
 };
 
-struct CaseInsensitiveLess {
-    bool operator()(const std::string& a, const std::string& b) const {
-        const int order = strcasecmp(a.c_str(), b.c_str());
-        return order != 0 ? order < 0 : a < b;
+// Families without regard to case (ties by bytes), then weight, width and PostScript name.
+bool EntryLess(const Entry& a, const Entry& b) {
+    if (const int order = strcasecmp(a.family, b.family); order != 0) return order < 0;
+    if (const int order = std::strcmp(a.family, b.family); order != 0) return order < 0;
+    if (a.weight != b.weight) return a.weight < b.weight;
+    if (a.width != b.width) return a.width < b.width;
+    if (const int order = std::strcmp(a.postScriptName, b.postScriptName); order != 0) {
+        return order < 0;
     }
-};
+    // Copies of one face in several files may carry other names: the first by full name, then
+    // style, stands for them, whatever order the files were listed in.
+    if (const int order = std::strcmp(a.fullName, b.fullName); order != 0) return order < 0;
+    return std::strcmp(a.style, b.style) < 0;
+}
 
 }  // namespace
 
@@ -71,7 +82,8 @@ std::vector<FontFamily> InstalledFontFamilies() {
         FcFontList(nullptr, pattern.get(), objects.get()), FcFontSetDestroy);
     if (!fonts) return {};
 
-    std::map<std::string, std::vector<Member>, CaseInsensitiveLess> families;
+    std::vector<Entry> entries;
+    entries.reserve(static_cast<std::size_t>(fonts->nfont));
     for (int i = 0; i < fonts->nfont; ++i) {
         FcPattern* font = fonts->fonts[i];
         FcChar8* postScript = nullptr;
@@ -79,35 +91,34 @@ std::vector<FontFamily> InstalledFontFamilies() {
             postScript == nullptr || *postScript == '\0') {
             continue;
         }
-        const std::string family = EnglishEntry(font, FC_FAMILY, FC_FAMILYLANG);
-        if (family.empty()) continue;
-        Member member;
-        member.weight = IntegerOf(font, FC_WEIGHT, FC_WEIGHT_REGULAR);
-        member.width = IntegerOf(font, FC_WIDTH, FC_WIDTH_NORMAL);
-        member.face.postScriptName = reinterpret_cast<const char*>(postScript);
-        member.face.style = EnglishEntry(font, FC_STYLE, FC_STYLELANG);
-        member.face.fullName = EnglishEntry(font, FC_FULLNAME, FC_FULLNAMELANG);
-        member.face.boldTrait = member.weight >= FC_WEIGHT_BOLD;
-        member.face.italicTrait = IntegerOf(font, FC_SLANT, FC_SLANT_ROMAN) != FC_SLANT_ROMAN;
-        families[family].push_back(std::move(member));
+        const char* family = EnglishEntry(font, FC_FAMILY, FC_FAMILYLANG);
+        if (family == nullptr || *family == '\0') continue;
+        const char* style = EnglishEntry(font, FC_STYLE, FC_STYLELANG);
+        const char* fullName = EnglishEntry(font, FC_FULLNAME, FC_FULLNAMELANG);
+        entries.push_back({family, reinterpret_cast<const char*>(postScript),
+                           style != nullptr ? style : "", fullName != nullptr ? fullName : "",
+                           IntegerOf(font, FC_WEIGHT, FC_WEIGHT_REGULAR),
+                           IntegerOf(font, FC_WIDTH, FC_WIDTH_NORMAL),
+                           IntegerOf(font, FC_SLANT, FC_SLANT_ROMAN) != FC_SLANT_ROMAN});
     }
+    std::sort(entries.begin(), entries.end(), EntryLess);
 
     std::vector<FontFamily> result;
-    result.reserve(families.size());
-    for (auto& [name, members] : families) {
-        std::sort(members.begin(), members.end(), [](const Member& a, const Member& b) {
-            return std::tie(a.weight, a.width, a.face.postScriptName) <
-                   std::tie(b.weight, b.width, b.face.postScriptName);
-        });
-        FontFamily family;
-        family.name = name;
-        std::set<std::string> seen;
-        for (Member& member : members) {
-            if (seen.insert(member.face.postScriptName).second) {
-                family.members.push_back(std::move(member.face));
-            }
+    std::size_t familyStart = 0;  // first entry of the current family
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const Entry& entry = entries[i];
+        if (result.empty() || std::strcmp(entries[familyStart].family, entry.family) != 0) {
+            familyStart = i;
+            result.push_back({entry.family, {}});
         }
-        result.push_back(std::move(family));
+        // One member per PostScript name.
+        bool seen = false;
+        for (std::size_t j = familyStart; j < i && !seen; ++j) {
+            seen = std::strcmp(entries[j].postScriptName, entry.postScriptName) == 0;
+        }
+        if (seen) continue;
+        result.back().members.push_back({entry.postScriptName, entry.style, entry.fullName,
+                                         entry.weight >= FC_WEIGHT_BOLD, entry.italic});
     }
     return result;
 }

@@ -20,8 +20,9 @@ struct FontFamily {
 };
 
 // The installed font families, sorted by name without regard to case; each family's members are
-// the faces with a PostScript name (one per name), ordered by weight, width, then PostScript
-// name. Bold trait: weight at least bold; italic trait: any slant but roman.
+// the faces with a PostScript name, ordered by weight, width, then PostScript name. Of several
+// faces with one PostScript name (copies in several files) the first by full name, then style,
+// stands. Bold trait: weight at least bold; italic trait: any slant but roman.
 std::vector<FontFamily> InstalledFontFamilies();
 
 }  // namespace pelor::ubodatamanager::platform

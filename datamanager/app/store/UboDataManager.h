@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -77,10 +76,17 @@ public:
     // The stored catalogues; "[]" when missing or not UTF-8.
     std::string getStampList() const;
     std::string getFrameList() const;
+    // One installed face offered to the host; its "fontFamily" is its fontName too.
+    struct FontRecord {
+        bool bold = false;
+        bool italic = false;
+        std::string fontName;  // PostScript name
+        std::string label;
+    };
     // {"data": {"defaultFontFamily", "fonts", "garbageFont", "garbageFontKey"}}, pretty-printed.
     std::string getFontList() const;
     // One record per regular face of the installed families.
-    nlohmann::json getAvailableFonts() const;
+    std::vector<FontRecord> getAvailableFonts() const;
     // The calendar and disc-label details of the document core, the calendars with the user's
     // holidays; each holds the document core's lock for the whole call.
     std::string getCalendarDetailInfo(const std::string& calendarSettingsJson) const;

@@ -85,13 +85,51 @@ bool HasWord(const std::string& text, std::initializer_list<const char*> words) 
     return false;
 }
 
-nlohmann::json FontRecord(bool bold, bool italic, const std::string& name,
-                          const std::string& label) {
-    return {{"bold", bold},
-            {"italic", italic},
-            {"fontFamily", name},
-            {"fontName", name},
-            {"label", label}};
+void AppendJsonString(std::string& out, const std::string& text) {
+    static const char kHex[] = "0123456789abcdef";
+    out += '"';
+    for (const char c : util::ToValidUtf8(text)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20) {
+            out += "\\u00";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 15];
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
+// One record of the font list, indented as an element of its array.
+void AppendFontRecord(std::string& out, const UboDataManager::FontRecord& font) {
+    out += "      {\n        \"bold\": ";
+    out += font.bold ? "true" : "false";
+    out += ",\n        \"fontFamily\": ";
+    AppendJsonString(out, font.fontName);
+    out += ",\n        \"fontName\": ";
+    AppendJsonString(out, font.fontName);
+    out += ",\n        \"italic\": ";
+    out += font.italic ? "true" : "false";
+    out += ",\n        \"label\": ";
+    AppendJsonString(out, font.label);
+    out += "\n      }";
+}
+
+void AppendFontArray(std::string& out, const std::vector<UboDataManager::FontRecord>& fonts) {
+    if (fonts.empty()) {
+        out += "[]";
+        return;
+    }
+    out += "[\n";
+    for (std::size_t i = 0; i < fonts.size(); ++i) {
+        if (i > 0) out += ",\n";
+        AppendFontRecord(out, fonts[i]);
+    }
+    out += "\n    ]";
 }
 
 }  // namespace
@@ -137,30 +175,36 @@ std::string UboDataManager::getFrameList() const {
     return ReadUtf8File(templateRootPath() + "/frame-list.json").value_or("[]");
 }
 
-nlohmann::json UboDataManager::getAvailableFonts() const {
-    nlohmann::json fonts = nlohmann::json::array();
+std::vector<UboDataManager::FontRecord> UboDataManager::getAvailableFonts() const {
+    std::vector<FontRecord> fonts;
     for (const platform::FontFamily& family : platform::InstalledFontFamilies()) {
         for (const platform::FontFace& face : family.members) {
             // Only the regular faces of each family are offered.
             if (face.boldTrait || face.italicTrait || face.fullName.empty()) continue;
-            const std::string& label = family.name == "Skia" ? face.postScriptName : face.fullName;
-            fonts.push_back(FontRecord(HasWord(face.style, {"Bold"}),
-                                       HasWord(face.style, {"Italic", "Oblique"}),
-                                       face.postScriptName, label));
+            fonts.push_back({HasWord(face.style, {"Bold"}),
+                             HasWord(face.style, {"Italic", "Oblique"}), face.postScriptName,
+                             family.name == "Skia" ? face.postScriptName : face.fullName});
         }
     }
     return fonts;
 }
 
+// Written out here rather than through a JSON library: the list is asked for often and is the
+// one large reply of the catalogue, and its layout (two-blank indent, sorted keys) is fixed.
 std::string UboDataManager::getFontList() const {
-    const nlohmann::json list = {
-        {"data",
-         {{"defaultFontFamily", UBOConfig::sharedInstance().stringForKey("defaultFontMac")},
-          {"fonts", getAvailableFonts()},
-          {"garbageFont",
-           nlohmann::json::array({FontRecord(false, false, kFallbackFont, kFallbackFont)})},
-          {"garbageFontKey", kFallbackFont}}}};
-    return list.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+    const std::vector<FontRecord> fonts = getAvailableFonts();
+    std::string out;
+    out.reserve(256 + fonts.size() * 192);
+    out += "{\n  \"data\": {\n    \"defaultFontFamily\": ";
+    AppendJsonString(out, UBOConfig::sharedInstance().stringForKey("defaultFontMac"));
+    out += ",\n    \"fonts\": ";
+    AppendFontArray(out, fonts);
+    out += ",\n    \"garbageFont\": ";
+    AppendFontArray(out, {FontRecord{false, false, kFallbackFont, kFallbackFont}});
+    out += ",\n    \"garbageFontKey\": ";
+    AppendJsonString(out, kFallbackFont);
+    out += "\n  }\n}";
+    return out;
 }
 
 std::string UboDataManager::getCalendarDetailInfo(const std::string& calendarSettingsJson) const {
