@@ -95,7 +95,12 @@ void UBOGoogleAnalytics::send(const nlohmann::json* record) {
 }
 
 void UBOGoogleAnalytics::removeCollectedGAData() {
-    platform::AnalyticsServiceManager().setOptOut(true);
+    platform::IAnalyticsServiceManager& manager = platform::AnalyticsServiceManager();
+    // The framework drops what it collected in its cache folder; before the first consented
+    // send of this process it has not been told the folder, and records queued by an earlier
+    // run would stay.
+    manager.setCustomCachesDir(UboDataManager::gaCachePath());
+    manager.setOptOut(true);
 }
 
 void UBOGoogleAnalytics::ResetForTesting() {

@@ -19,7 +19,7 @@ public:
     // Sends a record ({"type": "screen" or "event", ...}; null sends nothing) or, without
     // consent, switches collection off.
     void send(const nlohmann::json* record);
-    // Opts out, which drops what the framework collected, initialised or not.
+    // Opts out, which drops what the framework collected in the "ga" folder, initialised or not.
     void removeCollectedGAData();
 
     bool initializedGA() const;

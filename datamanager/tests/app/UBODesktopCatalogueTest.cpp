@@ -227,7 +227,7 @@ TEST_F(AnalyticsTest, ConsentedRecordsAndWithdrawal) {
 
 TEST_F(AnalyticsTest, RemoveCollectedDataOptsOutBeforeAnySend) {
     EXPECT_EQ(commands::removeCollectedGAData(""), "{}");
-    EXPECT_EQ(m_Recorder.TakeCalls(), Calls{"optOut"});
+    EXPECT_EQ(m_Recorder.TakeCalls(), (Calls{"cachesDir " + GaFolder(), "optOut"}));
     EXPECT_FALSE(UBOGoogleAnalytics::sharedInstance().initializedGA());
 }
 

@@ -278,6 +278,21 @@ TEST_F(CatalogueTest, AnalyticsQueueOnlyWithConsentAndNeverTheSecret) {
     }
 }
 
+TEST_F(CatalogueTest, RemovingCollectedDataAtStartDropsTheQueueOfAnEarlierRun) {
+    const std::string queue = root.Path() + "/data/Pelor/DmTest/ga/queue.jsonl";
+    const Json first = Run([&](const Api& api, Json& out) {
+        api.Execute("setPreferences", R"({"key":"canResearchUsageStatus","value":"true"})");
+        api.Execute("sendGA", R"({"type":"screen","screenName":"Top"})");
+        out.push_back(fs::exists(queue));
+    });
+    const Json second = Run([&](const Api& api, Json& out) {
+        out.push_back(api.Execute("removeCollectedGAData"));
+        out.push_back(fs::exists(queue));
+    });
+    EXPECT_EQ(first, Json::parse("[true]"));
+    EXPECT_EQ(second, Json::parse(R"(["{}", false])"));
+}
+
 TEST_F(CatalogueTest, OnlineCommandsAnswerTheWrappersOfAnUninitialisedClient) {
     const Json out = Run([&](const Api& api, Json& out) {
         const char* content[] = {"getCMSTemplateList",   "getNoticeFeed",
