@@ -70,36 +70,34 @@ std::vector<FontFamily> InstalledFontFamilies() {
     std::call_once(init, [] { ready = FcInit() == FcTrue; });
     if (!ready) return {};
 
-    std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> pattern(FcPatternCreate(),
-                                                                    FcPatternDestroy);
-    std::unique_ptr<FcObjectSet, decltype(&FcObjectSetDestroy)> objects(
-        FcObjectSetBuild(FC_FAMILY, FC_FAMILYLANG, FC_STYLE, FC_STYLELANG, FC_FULLNAME,
-                         FC_FULLNAMELANG, FC_POSTSCRIPT_NAME, FC_WEIGHT, FC_WIDTH, FC_SLANT,
-                         nullptr),
-        FcObjectSetDestroy);
-    if (!pattern || !objects) return {};
-    std::unique_ptr<FcFontSet, decltype(&FcFontSetDestroy)> fonts(
-        FcFontList(nullptr, pattern.get(), objects.get()), FcFontSetDestroy);
-    if (!fonts) return {};
-
+    // The faces are read from the font sets the configuration holds, not from a filtered copy
+    // (FcFontList): the texts are copied out once below, while the configuration is held.
+    FcInitBringUptoDate();
+    std::unique_ptr<FcConfig, decltype(&FcConfigDestroy)> config(FcConfigReference(nullptr),
+                                                                 FcConfigDestroy);
+    if (!config) return {};
     std::vector<Entry> entries;
-    entries.reserve(static_cast<std::size_t>(fonts->nfont));
-    for (int i = 0; i < fonts->nfont; ++i) {
-        FcPattern* font = fonts->fonts[i];
-        FcChar8* postScript = nullptr;
-        if (FcPatternGetString(font, FC_POSTSCRIPT_NAME, 0, &postScript) != FcResultMatch ||
-            postScript == nullptr || *postScript == '\0') {
-            continue;
+    for (const FcSetName setName : {FcSetSystem, FcSetApplication}) {
+        const FcFontSet* fonts = FcConfigGetFonts(config.get(), setName);
+        if (fonts == nullptr) continue;
+        entries.reserve(entries.size() + static_cast<std::size_t>(fonts->nfont));
+        for (int i = 0; i < fonts->nfont; ++i) {
+            FcPattern* font = fonts->fonts[i];
+            FcChar8* postScript = nullptr;
+            if (FcPatternGetString(font, FC_POSTSCRIPT_NAME, 0, &postScript) != FcResultMatch ||
+                postScript == nullptr || *postScript == '\0') {
+                continue;
+            }
+            const char* family = EnglishEntry(font, FC_FAMILY, FC_FAMILYLANG);
+            if (family == nullptr || *family == '\0') continue;
+            const char* style = EnglishEntry(font, FC_STYLE, FC_STYLELANG);
+            const char* fullName = EnglishEntry(font, FC_FULLNAME, FC_FULLNAMELANG);
+            entries.push_back({family, reinterpret_cast<const char*>(postScript),
+                               style != nullptr ? style : "", fullName != nullptr ? fullName : "",
+                               IntegerOf(font, FC_WEIGHT, FC_WEIGHT_REGULAR),
+                               IntegerOf(font, FC_WIDTH, FC_WIDTH_NORMAL),
+                               IntegerOf(font, FC_SLANT, FC_SLANT_ROMAN) != FC_SLANT_ROMAN});
         }
-        const char* family = EnglishEntry(font, FC_FAMILY, FC_FAMILYLANG);
-        if (family == nullptr || *family == '\0') continue;
-        const char* style = EnglishEntry(font, FC_STYLE, FC_STYLELANG);
-        const char* fullName = EnglishEntry(font, FC_FULLNAME, FC_FULLNAMELANG);
-        entries.push_back({family, reinterpret_cast<const char*>(postScript),
-                           style != nullptr ? style : "", fullName != nullptr ? fullName : "",
-                           IntegerOf(font, FC_WEIGHT, FC_WEIGHT_REGULAR),
-                           IntegerOf(font, FC_WIDTH, FC_WIDTH_NORMAL),
-                           IntegerOf(font, FC_SLANT, FC_SLANT_ROMAN) != FC_SLANT_ROMAN});
     }
     std::sort(entries.begin(), entries.end(), EntryLess);
 
