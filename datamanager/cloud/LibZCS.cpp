@@ -446,6 +446,7 @@ void LibZCS::resetForTesting() {
     m_DataManager.reset();
     m_S3Manager.reset();
     m_RunQueue.reset();
+    m_PickerAPIUrl.reset();
 }
 
 void LibZCS::initialize(const std::string& clientType, const std::string& userAgent,
@@ -768,6 +769,71 @@ void LibZCS::makeFolder(const std::string& serviceId, const std::string& entryId
          nlohmann::json{{"entryId", entryId}, {"name", name}}, JsonOperation::Post, nullptr},
         [completion](const std::optional<cloud::SuccessValue>&,
                      const std::optional<ClientError>& error) { completion(error); });
+}
+
+void LibZCS::postContent(const std::string&, const std::string&, const std::string&,
+                         const std::string&, ErrorCompletion completion) {
+    completion(createError(LIBZCS_ERROR_NETWORK_ERROR));
+}
+
+void LibZCS::authorize(const std::string&, const std::string&, UrlCompletion completion) {
+    completion(std::nullopt, createError(LIBZCS_ERROR_NETWORK_ERROR));
+}
+
+void LibZCS::getFilePicker(const std::string&, const std::string&, UrlCompletion completion) {
+    completion(std::nullopt, createError(LIBZCS_ERROR_NETWORK_ERROR));
+}
+
+std::shared_ptr<LibZCSS3Task> LibZCSS3Task::uploadTask(LibZCS& owner, const std::string& url,
+                                                       const std::string& source,
+                                                       const std::string& mimeType,
+                                                       cloud::ProgressCallback progress,
+                                                       UploadCompletion completion) {
+    auto task = make(owner);
+    task->upload(url, source, mimeType, std::move(progress), std::move(completion), 0);
+    return task;
+}
+
+void LibZCSS3Task::upload(const std::string&, const std::string&, const std::string&,
+                          cloud::ProgressCallback, UploadCompletion completion, int) {
+    completion(std::nullopt, LibZCS::createError(LIBZCS_ERROR_NETWORK_ERROR));
+}
+
+std::string LibZCS::mimeTypeFromPath(const std::string& path) {
+    static const std::pair<const char*, const char*> kTypes[] = {
+        {"jpg", "image/jpeg"},
+        {"jpeg", "image/jpeg"},
+        {"png", "image/png"},
+        {"heic", "image/heic"},
+        {"heif", "image/heif"},
+        {"gif", "image/gif"},
+        {"bmp", "image/bmp"},
+        {"tif", "image/tiff"},
+        {"tiff", "image/tiff"},
+        {"webp", "image/webp"},
+        {"pdf", "application/pdf"},
+        {"json", "application/json"},
+        {"txt", "text/plain"},
+        {"uboa", "x-ubo-extension/pa"},
+        {"uboeditor", "x-ubo-extension/uboeditor"},
+        {"uboplus", "x-ubo-extension/uboplus"}};
+    const std::string extension = Lower(std::filesystem::path(path).extension().string());
+    if (!extension.empty()) {
+        for (const auto& [name, type] : kTypes) {
+            if (extension.compare(1, std::string::npos, name) == 0) return type;
+        }
+    }
+    return "application/octet-stream";
+}
+
+std::optional<std::string> LibZCS::pickerAPIUrl() const {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_PickerAPIUrl;
+}
+
+void LibZCS::setPickerAPIUrl(const std::optional<std::string>& url) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_PickerAPIUrl = url;
 }
 
 void LibZCS::cancel() {

@@ -117,11 +117,22 @@ public:
     using DownloadCompletion = std::function<void(const std::optional<cloud::HTTPURLResponse>&,
                                                   const std::optional<std::string>&,
                                                   const std::optional<cloud::ClientError>&)>;
+    using UploadCompletion = std::function<void(const std::optional<cloud::HTTPURLResponse>&,
+                                                const std::optional<cloud::ClientError>&)>;
 
     static std::shared_ptr<LibZCSS3Task> make(LibZCS& owner);
+    // A new task whose first attempt (number 0) has started on the calling thread.
+    static std::shared_ptr<LibZCSS3Task> uploadTask(LibZCS& owner, const std::string& url,
+                                                    const std::string& source,
+                                                    const std::string& mimeType,
+                                                    cloud::ProgressCallback progress,
+                                                    UploadCompletion completion);
 
     void download(const std::string& url, cloud::ProgressCallback progress,
                   const std::string& destination, DownloadCompletion completion, int retryCount);
+    // One PUT of the source file to the address with the given content type.
+    void upload(const std::string& url, const std::string& source, const std::string& mimeType,
+                cloud::ProgressCallback progress, UploadCompletion completion, int retryCount);
     bool needsRetry(long statusCode, const std::optional<cloud::ClientError>& error,
                     int retryCount) const;
 
@@ -141,6 +152,9 @@ public:
     using ErrorCompletion = std::function<void(const std::optional<cloud::ClientError>&)>;
     using ValueCompletion = std::function<void(const std::optional<cloud::SuccessValue>&,
                                                const std::optional<cloud::ClientError>&)>;
+    // (address or none, error or none); exactly one of the two is present.
+    using UrlCompletion = std::function<void(const std::optional<std::string>&,
+                                             const std::optional<cloud::ClientError>&)>;
 
     static LibZCS& sharedInstance();
 
@@ -161,7 +175,21 @@ public:
                     const std::string& outputPath, ErrorCompletion completion);
     void makeFolder(const std::string& serviceId, const std::string& entryId,
                     const std::string& name, ErrorCompletion completion);
+    // Uploads the file at path as name into the folder entryId and waits for the service's job.
+    void postContent(const std::string& serviceId, const std::string& entryId,
+                     const std::string& name, const std::string& path, ErrorCompletion completion);
+    // The sign-in address the service redirects to, captured without following it. Completes
+    // exactly once, on the session's delivery thread (1001 at once when not set up).
+    void authorize(const std::string& serviceId, const std::string& appRedirectURL,
+                   UrlCompletion completion);
+    // The file-picker address, from the picker address learned by the last "000x" authorisation
+    // (1006 when none is known).
+    void getFilePicker(const std::string& serviceId, const std::string& maxItemCount,
+                       UrlCompletion completion);
     void cancel();
+
+    // The content type of a file by its extension; "application/octet-stream" when unknown.
+    static std::string mimeTypeFromPath(const std::string& path);
 
     static cloud::ClientError errorWithHttpStatus(long statusCode,
                                                   const std::optional<cloud::ClientError>& error);
@@ -172,6 +200,8 @@ public:
     std::optional<std::string> nhbToken() const;
     std::string userAgent() const;
     std::string lang() const;
+    std::optional<std::string> pickerAPIUrl() const;
+    void setPickerAPIUrl(const std::optional<std::string>& url);
     void setProgressDelegate(LibZCSProgressDelegate* delegate);
     std::shared_ptr<zcs_macos::TransferClient> dataManager() const;
     std::shared_ptr<zcs_macos::TransferClient> s3Manager() const;
@@ -206,6 +236,7 @@ private:
     std::shared_ptr<zcs_macos::TransferClient> m_DataManager;
     std::shared_ptr<zcs_macos::TransferClient> m_S3Manager;
     std::shared_ptr<platform::SerialQueue> m_RunQueue;
+    std::optional<std::string> m_PickerAPIUrl;
 };
 
 }  // namespace pelor::ubodatamanager
