@@ -138,6 +138,14 @@ public:
 
 private:
     using LibZCSTask::LibZCSTask;
+    using Finish =
+        std::function<void(const cloud::SessionTaskPtr&, const std::optional<cloud::ClientError>&)>;
+    // One attempt of either transfer: the cancel test, the start and the repeat of a transient
+    // failure; finish gets the outcome of the attempt that ends the task.
+    void Attempt(const char* kind, const std::string& url, int retryCount,
+                 const std::function<cloud::SessionTaskPtr(Finish)>& start,
+                 const std::function<void(int)>& again, const Finish& finish,
+                 const std::function<void()>& canceled);
 };
 
 // The integer value of a body's "code": a number's value, a text's leading decimal integer, 0
@@ -223,6 +231,11 @@ private:
     void Progress(const cloud::Progress& progress, double factor, double offset);
     std::shared_ptr<platform::SerialQueue> RunQueue() const;
     void EndTask(const std::shared_ptr<LibZCSTask>& task);
+    // The running operation moves on from one task to the next; a cancel of the first carries
+    // over. False when the first is no longer the running one.
+    bool HandOver(const std::shared_ptr<LibZCSTask>& from, const std::shared_ptr<LibZCSTask>& to);
+    struct RedirectRequest;
+    void RunRedirectRequest(const RedirectRequest& request, UrlCompletion completion);
 
     mutable std::mutex m_Mutex;
     LibZCSProgressDelegate* m_ProgressDelegate = nullptr;
@@ -237,6 +250,9 @@ private:
     std::shared_ptr<zcs_macos::TransferClient> m_S3Manager;
     std::shared_ptr<platform::SerialQueue> m_RunQueue;
     std::optional<std::string> m_PickerAPIUrl;
+    // The sessions of the latest authorisation and file-picker requests.
+    std::shared_ptr<platform::HttpSession> m_AuthManager;
+    std::shared_ptr<platform::HttpSession> m_FilePickerManager;
 };
 
 }  // namespace pelor::ubodatamanager
