@@ -137,6 +137,19 @@ nlohmann::json LibZCSErrorResponse(const ClientError& error) {
     return body;
 }
 
+long LibZCSJobStatusOutcome(const cloud::SuccessValue& value) {
+    const auto* dictionary = std::get_if<nlohmann::json>(&value);
+    std::optional<std::string> status;
+    if (dictionary != nullptr && dictionary->is_object()) {
+        const auto it = dictionary->find("status");
+        if (it != dictionary->end() && it->is_string()) status = it->get<std::string>();
+    }
+    LibZCSLogD("DataTask poolingStatus. status={}", status.value_or("(null)"));
+    if (status == "done") return 0;
+    if (status == "processing" || status == "wait") return -1;
+    return status == "error" ? LIBZCS_ERROR_FAILED_UPLOAD_CONTENT : LIBZCS_ERROR_NETWORK_ERROR;
+}
+
 // ---- LibZCSTask ----
 
 struct LibZCSTask::Context {
@@ -352,20 +365,13 @@ void LibZCSDataTask::Attempt(Kind kind, const std::string& url, const nlohmann::
             success(task, value);
             return;
         }
-        std::optional<std::string> status;
-        if (dictionary != nullptr && dictionary->is_object()) {
-            const auto it = dictionary->find("status");
-            if (it != dictionary->end() && it->is_string()) status = it->get<std::string>();
-        }
-        LibZCSLogD("DataTask poolingStatus. status={}", status.value_or("(null)"));
-        if (status == "done") {
+        const long outcome = LibZCSJobStatusOutcome(value);
+        if (outcome == 0) {
             success(task, value);
-        } else if (status == "processing" || status == "wait") {
+        } else if (outcome < 0) {
             queue->asyncAfter(pollingInterval, [again] { again(0); });
-        } else if (status == "error") {
-            failure(nullptr, LibZCS::createError(LIBZCS_ERROR_FAILED_UPLOAD_CONTENT));
         } else {
-            failure(nullptr, LibZCS::createError(LIBZCS_ERROR_NETWORK_ERROR));
+            failure(nullptr, LibZCS::createError(outcome));
         }
     };
     cloud::FailureCallback onFailure = [=](const SessionTaskPtr& task, const ClientError& error) {

@@ -153,6 +153,9 @@ private:
 long LibZCSBodyCode(const nlohmann::json& body);
 // The answer body under the response-body key as a JSON object, otherwise an empty object.
 nlohmann::json LibZCSErrorResponse(const cloud::ClientError& error);
+// The job-status rule for a status poll's answer: 0 when the job is done, -1 when it is to be
+// asked again, otherwise the failure code (1010 for "error", 1099 for anything else).
+long LibZCSJobStatusOutcome(const cloud::SuccessValue& value);
 
 // The asynchronous client of the cloud-connect service, one per process.
 class LibZCS {

@@ -62,9 +62,10 @@ public:
     std::vector<RecordedRequest> Requests() const { return m_Server.Requests(); }
 
 private:
-    LoopbackHttpServer m_Server;
+    // The scripts outlive the server, which stops (and ends its handlers) first.
     mutable std::mutex m_Mutex;
     std::map<std::string, std::deque<CloudReply>> m_Replies;
+    LoopbackHttpServer m_Server;
 };
 
 }  // namespace dm_test
