@@ -60,6 +60,11 @@ std::string Lower(std::string text) {
     return text;
 }
 
+// The answer's response file; described only when one is written (answers may be large).
+void WriteResponse(const char* name, const cloud::SuccessValue& value) {
+    if (LibZCSWritesResponses()) LibZCSLogResponse(name, cloud::DescribeValue(value));
+}
+
 // A member that the service names as an address to fetch: only http or https is taken.
 std::optional<std::string> WebAddress(const nlohmann::json& dictionary, const char* key) {
     const auto it = dictionary.find(key);
@@ -110,8 +115,17 @@ long LibZCSBodyCode(const nlohmann::json& body) {
     if (!body.is_object()) return 0;
     const auto it = body.find("code");
     if (it == body.end()) return 0;
+    // Numbers beyond any code (or not numbers at all) read as 0 rather than overflow.
+    constexpr double kBeyondAnyCode = 1e12;
+    if (it->is_number_unsigned()) {
+        const auto value = it->get<std::uint64_t>();
+        return value < static_cast<std::uint64_t>(kBeyondAnyCode) ? static_cast<long>(value) : 0;
+    }
     if (it->is_number_integer()) return it->get<long>();
-    if (it->is_number_float()) return static_cast<long>(it->get<double>());
+    if (it->is_number_float()) {
+        const double value = it->get<double>();
+        return value > -kBeyondAnyCode && value < kBeyondAnyCode ? static_cast<long>(value) : 0;
+    }
     if (it->is_boolean()) return it->get<bool>() ? 1 : 0;
     if (it->is_string()) {
         const std::string& text = it->get_ref<const std::string&>();
@@ -698,7 +712,7 @@ void LibZCS::RunJsonOperation(const JsonOperation& op, ValueCompletion completio
                                                     const cloud::SuccessValue& value) {
             LibZCSLogI("{} success", op.name);
             if (op.responseFile != nullptr) {
-                LibZCSLogResponse(op.responseFile, cloud::DescribeValue(value));
+                WriteResponse(op.responseFile, value);
             }
             EndTask(task);
             completion(value, std::nullopt);
@@ -789,7 +803,7 @@ void LibZCS::getContent(const std::string& serviceId, const std::string& entryId
         auto success = [this, task, outputPath, fail](const SessionTaskPtr&,
                                                       const cloud::SuccessValue& value) {
             LibZCSLogI("getContent. get downlod url success");
-            LibZCSLogResponse("getContentUrl.log", cloud::DescribeValue(value));
+            WriteResponse("getContentUrl.log", value);
             const auto* dictionary = std::get_if<nlohmann::json>(&value);
             if (dictionary == nullptr || !dictionary->is_object()) {
                 LibZCSLogE("getContent Response Invalid.");
@@ -880,7 +894,7 @@ void LibZCS::postContent(const std::string& serviceId, const std::string& entryI
         auto success = [this, task, service, path, finish](const SessionTaskPtr&,
                                                            const cloud::SuccessValue& value) {
             LibZCSLogI("postContent get upload url success");
-            LibZCSLogResponse("postContentUrl.log", cloud::DescribeValue(value));
+            WriteResponse("postContentUrl.log", value);
             const auto* dictionary = std::get_if<nlohmann::json>(&value);
             if (dictionary == nullptr || !dictionary->is_object()) {
                 LibZCSLogE("postContent Response Invalid.");
