@@ -367,7 +367,7 @@ void LibZCSDataTask::Attempt(Kind kind, const std::string& url, const nlohmann::
         self->Attempt(kind, url, parameters, progress, success, failure, attempt, polling);
     };
     cloud::SuccessCallback onSuccess = [=](const SessionTaskPtr& task,
-                                           const cloud::SuccessValue& value) {
+                                           cloud::SuccessValue&& value) {
         const auto* dictionary = std::get_if<nlohmann::json>(&value);
         if (kind == Kind::Get && polling && StatusOf(task) == 202) {
             LibZCSLogD("DataTask getData. http status=202. response status={}",
@@ -376,12 +376,12 @@ void LibZCSDataTask::Attempt(Kind kind, const std::string& url, const nlohmann::
             return;
         }
         if (kind != Kind::Poll) {
-            success(task, value);
+            success(task, std::move(value));
             return;
         }
         const long outcome = LibZCSJobStatusOutcome(value);
         if (outcome == 0) {
-            success(task, value);
+            success(task, std::move(value));
         } else if (outcome < 0) {
             queue->asyncAfter(pollingInterval, [again] { again(0); });
         } else {
@@ -709,13 +709,13 @@ void LibZCS::RunJsonOperation(const JsonOperation& op, ValueCompletion completio
         }
         auto progress = [this](const cloud::Progress& p) { Progress(p, 100, 0); };
         auto success = [this, task, op, completion](const SessionTaskPtr&,
-                                                    const cloud::SuccessValue& value) {
+                                                    cloud::SuccessValue&& value) {
             LibZCSLogI("{} success", op.name);
             if (op.responseFile != nullptr) {
                 WriteResponse(op.responseFile, value);
             }
             EndTask(task);
-            completion(value, std::nullopt);
+            completion(std::optional<cloud::SuccessValue>(std::move(value)), std::nullopt);
         };
         auto failure = [this, task, op, completion](const SessionTaskPtr& sessionTask,
                                                     const ClientError& error) {
