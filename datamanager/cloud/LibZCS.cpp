@@ -1024,12 +1024,22 @@ void LibZCS::RunRedirectRequest(const RedirectRequest& request, UrlCompletion co
                 return;
             }
             const cloud::HTTPURLResponse& response = *result.response;
+            const long status = response.statusCode;
+            if (status == 302 && request.learnsPickerUrl) {
+                // Known before the sign-in address is handed over, so a picker request that
+                // follows the completion finds it.
+                const nlohmann::json body = nlohmann::json::parse(result.body, nullptr, false);
+                if (!body.is_discarded()) {
+                    std::optional<std::string> picker;
+                    if (body.is_object()) picker = WebAddress(body, "url");
+                    setPickerAPIUrl(picker);
+                }
+            }
             if (!response.redirectUrl.empty()) {
                 LibZCSLogD("{} endpoint={}", request.filePicker ? "filePicker" : "auth",
                            platform::UrlWithoutQuery(response.redirectUrl));
                 complete(response.redirectUrl, std::nullopt);
             }
-            const long status = response.statusCode;
             LibZCSLogE("{}. statusCode: {}", name, status);
             if (status == 200 && !request.filePicker) {
                 LibZCSLogI("authorize failed. Already Authorized.");
@@ -1039,14 +1049,6 @@ void LibZCS::RunRedirectRequest(const RedirectRequest& request, UrlCompletion co
             }
             if (status == 302) {
                 LibZCSLogI("{} success", name);
-                if (request.learnsPickerUrl) {
-                    const nlohmann::json body = nlohmann::json::parse(result.body, nullptr, false);
-                    if (!body.is_discarded()) {
-                        std::optional<std::string> picker;
-                        if (body.is_object()) picker = WebAddress(body, "url");
-                        setPickerAPIUrl(picker);
-                    }
-                }
             } else {
                 LibZCSLogI("{} failed", name);
                 LibZCSLogE("{} Error: (null)", name);
