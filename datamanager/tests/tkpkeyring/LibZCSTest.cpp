@@ -694,6 +694,9 @@ TEST_F(LibZCSUploadTest, UploadThenJobStatusPolls) {
         EXPECT_EQ(m_PutBodies[0], "jpeg bytes");
     }
     EXPECT_EQ(put.Header("Content-type"), "image/jpeg");
+    bool exactName = false;  // the header name is sent in exactly this case
+    for (const auto& [name, value] : put.headers) exactName = exactName || name == "Content-type";
+    EXPECT_TRUE(exactName);
     EXPECT_EQ(put.Header("User-Agent"), "zcs-agent/1");
     EXPECT_FALSE(put.HasHeader("Authorization"));
 }
