@@ -83,6 +83,10 @@ std::string StripAddressQueries(const std::string& text) {
     return out;
 }
 
+bool ClientLogWants(const ClientLogFamily& family, ClientLogLevel level) {
+    return LevelAllows(family.settings(), level);
+}
+
 void ClientLogLine(const ClientLogFamily& family, ClientLogLevel level,
                    const std::string& message) {
     const std::optional<ClientLogSettings> settings = family.settings();
@@ -104,6 +108,11 @@ void ClientOutputLogToFile(const ClientLogFamily& family, const std::string& mes
     if (fd < 0) return;
     WriteAll(fd, line);
     ::close(fd);
+}
+
+bool ClientWritesResponses(const ClientLogFamily& family) {
+    const std::optional<ClientLogSettings> settings = family.settings();
+    return settings && settings->logPath && settings->logLevel == 2;
 }
 
 void ClientLogResponse(const ClientLogFamily& family, const std::string& name,
