@@ -100,8 +100,12 @@ void ClientOutputLogToFile(const ClientLogFamily& family, const std::string& mes
     const std::optional<ClientLogSettings> settings = family.settings();
     if (!settings || !settings->logPath) return;
     const std::string path = JoinPath(*settings->logPath, family.fileName);
-    const std::string line =
-        "[" + FormatTime("%Y-%m-%d %H:%M:%S +0000", true) + "] " + message + "\n";
+    // Appended piece by piece: GCC 12 misreads "literal" + std::string&& as an overlapping copy.
+    std::string line = "[";
+    line += FormatTime("%Y-%m-%d %H:%M:%S +0000", true);
+    line += "] ";
+    line += message;
+    line += '\n';
     std::lock_guard<std::mutex> lock(LockFor(path));
     // The folder is not created: without it the line is lost silently.
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
