@@ -94,21 +94,23 @@ AtomicFileBatch::~AtomicFileBatch() {
 }
 
 bool AtomicFileBatch::add(const std::string& path, std::string_view data) {
-    Pending pending{path, std::string(), -1};
-    pending.fd = OpenTemporary(path, pending.temporary);
-    if (pending.fd < 0) {
+    Pending pending{path, std::string()};
+    const int fd = OpenTemporary(path, pending.temporary);
+    if (fd < 0) {
         return false;
     }
-    if (!WriteAll(pending.fd, data)) {
-        close(pending.fd);
+    bool ok = WriteAll(fd, data);
+    // The disk starts writing now, so that the flush at the commit mostly waits for nothing.
+    // No descriptor stays open: a package may hold more files than a process may open.
+    if (ok) sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    ok = close(fd) == 0 && ok;
+    if (!ok) {
         unlink(pending.temporary.c_str());
         return false;
     }
-    sync_file_range(pending.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     const auto earlier = std::find_if(m_Pending.begin(), m_Pending.end(),
                                       [&path](const Pending& p) { return p.target == path; });
     if (earlier != m_Pending.end()) {
-        close(earlier->fd);
         unlink(earlier->temporary.c_str());
         *earlier = std::move(pending);
     } else {
@@ -120,16 +122,16 @@ bool AtomicFileBatch::add(const std::string& path, std::string_view data) {
 bool AtomicFileBatch::commit() {
     bool ok = true;
     // Every new content reaches the disk before any name points at it.
-    for (Pending& pending : m_Pending) {
-        if (fdatasync(pending.fd) != 0) {
+    for (const Pending& pending : m_Pending) {
+        const int fd = open(pending.temporary.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || fdatasync(fd) != 0) {
             ok = false;
         }
+        if (fd >= 0) close(fd);
     }
     std::set<std::string> folders;
     for (Pending& pending : m_Pending) {
-        const bool closed = close(pending.fd) == 0;
-        pending.fd = -1;
-        if (!ok || !closed || rename(pending.temporary.c_str(), pending.target.c_str()) != 0) {
+        if (!ok || rename(pending.temporary.c_str(), pending.target.c_str()) != 0) {
             ok = false;
             unlink(pending.temporary.c_str());
             continue;
@@ -152,7 +154,6 @@ bool AtomicFileBatch::commit() {
 
 void AtomicFileBatch::discard() {
     for (const Pending& pending : m_Pending) {
-        close(pending.fd);
         unlink(pending.temporary.c_str());
     }
     m_Pending.clear();

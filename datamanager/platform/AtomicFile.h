@@ -36,7 +36,6 @@ private:
     struct Pending {
         std::string target;
         std::string temporary;
-        int fd;
     };
     void discard();
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -133,6 +134,30 @@ TEST(AtomicFileBatch, TargetsChangeOnlyAtTheCommit) {
     EXPECT_EQ(Read(root.Path("old.txt")), "second");
     EXPECT_EQ(Read(root.Path("a/b/new.txt")), "new");
     EXPECT_EQ(FilesBelow(root.Path()), (std::set<std::string>{"old.txt", "a/b/new.txt"}));
+}
+
+// A package may hold more files than the process may have open at once.
+TEST(AtomicFileBatch, HoldsMoreFilesThanTheProcessMayOpen) {
+    TempFolder root;
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit low = saved;
+    low.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    // Nothing is checked until the limit is back: a failing check needs descriptors of its own.
+    int added = 0;
+    bool committed = false;
+    {
+        platform::AtomicFileBatch batch(root.Path());
+        while (added < 200 && batch.add(root.Path("f" + std::to_string(added)), "x")) ++added;
+        committed = batch.commit();
+    }
+    setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_EQ(added, 200);
+    EXPECT_TRUE(committed);
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(root.Path())) ++files;
+    EXPECT_EQ(files, static_cast<std::size_t>(added));
 }
 
 TEST(AtomicFileBatch, ABatchEndedWithoutCommitChangesNothing) {
