@@ -1,5 +1,6 @@
 #include "app/UBODesktop.h"
 
+#include <atomic>
 #include <exception>
 #include <nlohmann/json.hpp>
 #include <string_view>
@@ -22,7 +23,7 @@ namespace pelor::ubodatamanager {
 
 namespace {
 
-using Handler = std::string (*)(const std::string&);
+using Handler = UBODesktop::Handler;
 
 // Commands whose handlers are not part of the library yet.
 std::string Unavailable(const std::string&) {
@@ -114,6 +115,14 @@ constexpr Command kCommands[] = {
 };
 static_assert(std::size(kCommands) == 60);
 
+// Handlers that tests put in place of a command's own, by its place in the table.
+std::atomic<Handler> g_ReplacedHandlers[std::size(kCommands)];
+
+Handler HandlerOf(const Command& command) {
+    const Handler replaced = g_ReplacedHandlers[&command - kCommands].load();
+    return replaced != nullptr ? replaced : command.handler;
+}
+
 // The configuration text for the log: the parsed object written out again with the credential
 // emptied, so that no secret reaches a log file; never the raw text, which may not parse.
 std::string ConfigurationForLog(const std::string& configText) {
@@ -139,6 +148,15 @@ UBODesktop& UBODesktop::GetInstance() {
 
 std::string UBODesktop::NoSuchMethodReply() {
     return R"({ "result" : "false", "code" : "10019001", "message" : "no such method" })";
+}
+
+bool UBODesktop::ReplaceHandlerForTesting(std::string_view name, Handler handler) {
+    for (const Command& command : kCommands) {
+        if (command.name != name) continue;
+        g_ReplacedHandlers[&command - kCommands].store(handler);
+        return true;
+    }
+    return false;
 }
 
 std::string UBODesktop::initialize(const std::string& configText) {
@@ -169,9 +187,10 @@ std::string UBODesktop::execute(const std::string& methodName, const std::string
         UBO_LOG(LOG_LEVEL_TRACE, "execute() method=%s", methodName.c_str());
         for (const Command& command : kCommands) {
             if (command.name != methodName) continue;
-            if (!command.locked) return command.handler(arguments);
+            const Handler handler = HandlerOf(command);
+            if (!command.locked) return handler(arguments);
             std::lock_guard<std::mutex> lock(uboMutex());
-            return command.handler(arguments);
+            return handler(arguments);
         }
         return NoSuchMethodReply();
     } catch (const std::exception& error) {

@@ -3,7 +3,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 
 #include "capi/ChildLibrary.h"
@@ -71,16 +73,98 @@ TEST(UBODesktop, PreferenceAndCollageCommandsReachTheirHandlers) {
     EXPECT_NE(out[4], kNoSuchMethod);
 }
 
-TEST(UBODesktop, CommandsWithoutHandlersYetAnswerNoSuchMethod) {
+// Every command name of execute, written out here apart from the library's table.
+const char* const kCommandNames[] = {"startApplication",
+                                     "terminateApplication",
+                                     "contestsInitalize",
+                                     "networkInitialize",
+                                     "getStampList",
+                                     "getFontList",
+                                     "getLocale",
+                                     "getOSVersion",
+                                     "setPreferences",
+                                     "getPreferences",
+                                     "getMultPreferences",
+                                     "registImages",
+                                     "newWork",
+                                     "createImageId",
+                                     "createWork",
+                                     "loadWork",
+                                     "copyWork",
+                                     "saveWork",
+                                     "getSaveWorkList",
+                                     "deleteWork",
+                                     "checkSVG",
+                                     "finishConvertWork",
+                                     "getTemplateSelectionList",
+                                     "setFavorite",
+                                     "getFrameList",
+                                     "getCalendarDetailInfo",
+                                     "updateCalendarDetail",
+                                     "updateUserCalendar",
+                                     "updateDisclabelDetail",
+                                     "getTemplateImages",
+                                     "decodeTemplateImage",
+                                     "decodeTemplateImages",
+                                     "sendGA",
+                                     "removeCollectedGAData",
+                                     "splitPNG",
+                                     "getCMSTemplateList",
+                                     "downloadTemplateThumbnails",
+                                     "getNoticeFeed",
+                                     "getCMSPickupContents",
+                                     "downloadTemplate",
+                                     "prepareDownloadedTemplate",
+                                     "cancelDownloadTemplate",
+                                     "getAllTypeContentDownload",
+                                     "getHttpContent",
+                                     "getCloudServiceList",
+                                     "authorizeCloudService",
+                                     "getCloudDataList",
+                                     "getCloudContent",
+                                     "logoutCloudService",
+                                     "getUserId",
+                                     "cancelGetCloudContent",
+                                     "getFilePickerUrl",
+                                     "setCollageType",
+                                     "initializeCollagePrint",
+                                     "getImageNumOnOnePrint",
+                                     "addCollageImage",
+                                     "getHttpJsonContent",
+                                     "calculateCollageLayoutWithCheckResult",
+                                     "getCollageLayout",
+                                     "resetCollageCounter"};
+
+// THE ONE LIST OF COMMANDS STILL WITHOUT A HANDLER: they answer the no-such-method reply until
+// their handler joins the library. A name leaves this list when its handler lands; the list is
+// empty once every command dispatches.
+const std::set<std::string> kCommandsWithoutHandlerYet = {
+    "registImages", "newWork",  "createImageId",     "createWork",
+    "loadWork",     "copyWork", "saveWork",          "getSaveWorkList",
+    "deleteWork",   "checkSVG", "finishConvertWork",
+};
+
+TEST(UBODesktop, EveryCommandNameDispatches) {
+    const std::set<std::string> names(std::begin(kCommandNames), std::end(kCommandNames));
+    ASSERT_EQ(names.size(), 60u);
+    for (const std::string& name : kCommandsWithoutHandlerYet) {
+        EXPECT_EQ(names.count(name), 1u) << name << " is no command name";
+    }
     dm_test::TempFolder root;
     const Json out = RunInChild(root.Path(), [&](const Api& api, Json& out) {
         api.Take(api.initialize(Config(root.Path()).c_str()));
-        for (const char* name : {"newWork", "saveWork", "checkSVG"}) {
-            out.push_back(api.Execute(name, "{}"));
-        }
+        for (const char* name : kCommandNames) out.push_back(api.Execute(name, "{}"));
     });
-    ASSERT_EQ(out.size(), 3u);
-    for (const Json& reply : out) EXPECT_EQ(reply, kNoSuchMethod);
+    ASSERT_EQ(out.size(), std::size(kCommandNames));
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const std::string name = kCommandNames[i];
+        if (kCommandsWithoutHandlerYet.count(name) != 0) {
+            EXPECT_EQ(out[i], kNoSuchMethod)
+                << name << " has a handler now: take it off kCommandsWithoutHandlerYet";
+        } else {
+            EXPECT_NE(out[i], kNoSuchMethod) << name << " does not dispatch";
+        }
+    }
 }
 
 TEST(UBODesktop, NetworkInitializeAnswersTheStubClients) {

@@ -258,6 +258,26 @@ TEST_F(PresetTest, KilledInstallationsLeaveOnlyWholeFiles) {
             ASSERT_EQ(text, expected->second) << "round " << round << ": " << path;
         }
     }
+    // The next whole installation clears what the killed ones left under temporary names.
+    Start(config, true);
+    EXPECT_EQ(Snapshot(Store()), whole);
+}
+
+TEST_F(PresetTest, TemporaryFilesOfAnInterruptedInstallationGoAtTheNextOne) {
+    WritePackage(res, "Card", "cardA.mig", "card", "card_a", {"A4_P.qzr"});
+    const std::string config = Config();
+    Start(config, true);
+    const std::map<std::string, std::string> whole = Snapshot(Store());
+    const std::string leftovers[] = {
+        "/cardA/template/qzr/A4_P.qzr.svg.tmp-Ab12Cd", "/cardA/template/print/star.png.tmp-000000",
+        "/stamp-list.json.tmp-XyZ987", "/thumbnails/cardA.png.tmp-q1W2e3",
+        "/template-list.json.tmp-zzzzzz"};
+    for (const std::string& leftover : leftovers) WriteText(Store() + leftover, "half");
+    WriteText(Store() + "/cardA/template/notes.tmp-1", "not one of ours");
+    Start(config, true);
+    std::map<std::string, std::string> expected = whole;
+    expected[Store() + "/cardA/template/notes.tmp-1"] = "not one of ours";
+    EXPECT_EQ(Snapshot(Store()), expected);
 }
 
 TEST_F(PresetTest, EmptyStampFolderGivesAnEmptyList) {
