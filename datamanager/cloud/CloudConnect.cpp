@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include "cloud/WrapperCall.h"
 #include "cloud/ZCSTKPRecords.h"
 #include "platform/Folders.h"
+#include "platform/HeifToJpeg.h"
 #include "platform/OsVersion.h"
 
 namespace pelor::ubodatamanager {
@@ -37,6 +39,8 @@ namespace {
 constexpr std::size_t kMaxEntryIdBytes = 128;
 constexpr std::size_t kPathKeyCacheLimit = 1000;
 constexpr int kFolderFailureCode = 30;
+// Largest HEIC/HEIF photo, in pixels, that is decoded for conversion.
+constexpr std::uint64_t kMaxHeicPixels = 100000000;
 
 std::string Text(const Json& object, const char* key) {
     if (!object.is_object()) return std::string();
@@ -505,8 +509,33 @@ std::string CloudConnect::getCloudContent(const std::string& serviceId, const st
     return cloud::WrapperJsonText(local);
 }
 
+bool CloudConnect::heicWithinBudget(const platform::PixelSize& size) {
+    return static_cast<std::uint64_t>(std::max(size.width, 0)) *
+               static_cast<std::uint64_t>(std::max(size.height, 0)) <=
+           kMaxHeicPixels;
+}
+
 std::string CloudConnect::convertHEIF(const std::string& path) {
-    return path;
+    const std::string extension = Lower(ExtensionOf(path));
+    if (extension != "heic" && extension != "heif") return path;
+    const std::string jpeg = std::filesystem::path(path).replace_extension("jpg").string();
+    if (FileExists(jpeg)) return jpeg;
+    // The download is outside input: its header decides whether it is decoded at all.
+    const platform::PixelSize size = platform::ImageFileSize(path);
+    if (size.width <= 0 || size.height <= 0) {
+        LogE("HEIF Read Error@");
+        return path;
+    }
+    if (!heicWithinBudget(size)) {
+        LogE("HEIF Read Error@ %dx%d is beyond the decoding budget", size.width, size.height);
+        return path;
+    }
+    const platform::HeifConversion conversion = platform::ConvertHeifToJpeg(path, jpeg);
+    if (!conversion.ok) {
+        LogE("HEIF Read Error@ %s", conversion.error.c_str());
+        return path;
+    }
+    return jpeg;
 }
 
 // ---- account operations ----

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "cloud/TransferTypes.h"
+#include "platform/ImageHeader.h"
 
 namespace pelor::ubodatamanager {
 
@@ -71,6 +72,8 @@ public:
     // The path the host should use for a downloaded file: a HEIC/HEIF photo's JPEG beside it
     // (made once), any other file's own path.
     static std::string convertHEIF(const std::string& path);
+    // Whether a HEIC/HEIF photo of this header size is small enough to be decoded.
+    static bool heicWithinBudget(const platform::PixelSize& size);
 
     // { "errorCode" : "1022<code as %04d>", "errorMessage" : <message> }
     static std::string createErrorJson(int code, const std::string& message);
