@@ -106,6 +106,11 @@ void ClientOutputLogToFile(const ClientLogFamily& family, const std::string& mes
     ::close(fd);
 }
 
+bool ClientWritesResponses(const ClientLogFamily& family) {
+    const std::optional<ClientLogSettings> settings = family.settings();
+    return settings && settings->logPath && settings->logLevel == 2;
+}
+
 void ClientLogResponse(const ClientLogFamily& family, const std::string& name,
                        const std::string& description) {
     const std::optional<ClientLogSettings> settings = family.settings();

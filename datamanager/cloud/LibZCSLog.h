@@ -29,5 +29,6 @@ void LibZCSLogE(fmt::format_string<Args...> format, Args&&... args) {
 }
 void LibZCSoutputLogToFile(const std::string& message);
 void LibZCSLogResponse(const std::string& name, const std::string& description);
+bool LibZCSWritesResponses();
 
 }  // namespace pelor::ubodatamanager
