@@ -3,8 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -580,14 +580,53 @@ std::string CloudConnect::getUserId(const std::string& serviceId) {
     return cloud::WrapperJsonText(result);
 }
 
-std::string CloudConnect::authorizeCloudService(const std::string&, const std::string&) {
-    return cloud::WrapperJsonText(
-        createErrorInfo(LIBZCS_ERROR_NOT_INITIALIZED, "authorizeCloudService get auth url error"));
+std::string CloudConnect::authorizeCloudService(const std::string& serviceId,
+                                                const std::string& redirectUrl) {
+    const Json result = Blocking(
+        {"CloudConnect. authorizeCloudService", "CloudConnect. authorizeCloudService. wait..."},
+        [&](std::shared_ptr<WrapperCall> call) {
+            LibZCS::sharedInstance().authorize(
+                serviceId, redirectUrl,
+                [call](const std::optional<std::string>& url,
+                       const std::optional<ClientError>& error) {
+                    if (error) {
+                        LogE("CloudConnect. authorizeCloudService. error=%s",
+                             error->description().c_str());
+                        if (error->code == LIBZCS_ERROR_ALREADY_AUTHORIZED) {
+                            call->finish(Json{{"authRequired", false}});
+                        } else {
+                            call->finish(
+                                createErrorInfo(static_cast<int>(error->code),
+                                                "authorizeCloudService get auth url error"));
+                        }
+                        return;
+                    }
+                    call->finish(Json{{"authRequired", true}, {"authUrl", url.value_or("")}});
+                });
+        });
+    return cloud::WrapperJsonText(result);
 }
 
-std::string CloudConnect::getFilePickerUrl(const std::string&, const std::string&) {
-    return cloud::WrapperJsonText(
-        createErrorInfo(LIBZCS_ERROR_NOT_INITIALIZED, "getFilePickerUrl get filePickerUrl error"));
+std::string CloudConnect::getFilePickerUrl(const std::string& serviceId,
+                                           const std::string& maxItemCount) {
+    const Json result = Blocking(
+        {"CloudConnect. getFilePickerUrl", "CloudConnect. getFilePickerUrl. wait..."},
+        [&](std::shared_ptr<WrapperCall> call) {
+            LibZCS::sharedInstance().getFilePicker(
+                serviceId, maxItemCount,
+                [call](const std::optional<std::string>& url,
+                       const std::optional<ClientError>& error) {
+                    if (error) {
+                        LogE("CloudConnect. getFilePickerUrl. error=%s",
+                             error->description().c_str());
+                        call->finish(createErrorInfo(static_cast<int>(error->code),
+                                                     "getFilePickerUrl get filePickerUrl error"));
+                        return;
+                    }
+                    call->finish(Json{{"filePickerUrl", url.value_or("")}});
+                });
+        });
+    return cloud::WrapperJsonText(result);
 }
 
 std::string CloudConnect::cancel() {

@@ -147,6 +147,10 @@ TEST_F(CloudConnectTest, BeforeSetUpEveryOperationAnswersTheNotInitializedDictio
         {[&] { return cloud.logoutCloudService("drive"); },
          Error(1001, "logoutCloudService error")},
         {[&] { return cloud.getUserId("drive"); }, Error(1001, "getUserId error")},
+        {[&] { return cloud.authorizeCloudService("drive", "app://back"); },
+         Error(1001, "authorizeCloudService get auth url error")},
+        {[&] { return cloud.getFilePickerUrl("000x", "20"); },
+         Error(1001, "getFilePickerUrl get filePickerUrl error")},
     };
     for (const auto& [call, expected] : cases) {
         const std::string text = call();
@@ -226,6 +230,52 @@ TEST_F(CloudConnectTest, UserAndLogoutAnswers) {
     // An answer that is no dictionary is answered as an empty one.
     EXPECT_EQ(cloud.getUserId("u3"), "{}");
     EXPECT_EQ(cloud.logoutCloudService("u3"), "{}");
+}
+
+TEST_F(CloudConnectTest, AuthorizationAndFilePicker) {
+    ASSERT_TRUE(Initialize());
+    CloudConnect& cloud = CloudConnect::sharedInstance();
+    const std::string signIn = "https://signin.example/login?state=s1";
+    struct Case {
+        const char* name;
+        CloudReply reply;
+        json expected;
+    };
+    const std::vector<Case> cases = {
+        {"redirect",
+         {302, "{}", "application/json", signIn},
+         {{"authRequired", true}, {"authUrl", signIn}}},
+        {"already authorised", {200, "{}"}, {{"authRequired", false}}},
+        {"refused",
+         {401, "denied", "text/plain"},
+         Error(401, "authorizeCloudService get auth url error")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_Cloud.Script("/services/s1/authorize", {c.reply});
+        EXPECT_EQ(json::parse(cloud.authorizeCloudService("s1", "app://back")), c.expected);
+        EXPECT_EQ(cloud.lastData(), c.expected);
+    }
+    EXPECT_EQ(On("/services/s1/authorize").at(0).target,
+              "/services/s1/authorize?lang=&callbackUrl=app%3A%2F%2Fback");
+
+    // No picker address is known before the picker service's authorisation.
+    EXPECT_EQ(json::parse(cloud.getFilePickerUrl("000x", "20")),
+              Error(1006, "getFilePickerUrl get filePickerUrl error"));
+    const std::string picker = m_Cloud.BaseUrl() + "/picker";
+    m_Cloud.Script("/services/000x/authorize",
+                   {{302, json{{"url", picker}}.dump(), "application/json", signIn}});
+    EXPECT_EQ(json::parse(cloud.authorizeCloudService("000x", "app://back"))["authRequired"], true);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!LibZCS::sharedInstance().pickerAPIUrl() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    m_Cloud.Script("/picker", {{302, "{}", "application/json", "https://picker.example/p?t=1"},
+                               {500, "down", "text/plain"}});
+    EXPECT_EQ(json::parse(cloud.getFilePickerUrl("000x", "50")),
+              (json{{"filePickerUrl", "https://picker.example/p?t=1"}}));
+    EXPECT_EQ(On("/picker").at(0).target, "/picker?maxItemCount=50");
+    EXPECT_EQ(json::parse(cloud.getFilePickerUrl("000x", "50")),
+              Error(500, "getFilePickerUrl get filePickerUrl error"));
 }
 
 TEST_F(CloudConnectTest, ServiceListWithIconsFetchedOnceAndNewerSystemsLeftOut) {

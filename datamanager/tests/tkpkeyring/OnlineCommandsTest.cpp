@@ -164,6 +164,8 @@ protected:
         m_Cloud.Script("/storage/e1", {{200, "photo bytes", "application/octet-stream"}});
         m_Cloud.Script("/services/s1/token", {{200, R"({"done":true})"}});
         m_Cloud.Script("/services/s1/user", {{200, R"({"userId":"me"})"}});
+        m_Cloud.Script("/services/s1/authorize",
+                       {{302, "{}", "application/json", "https://signin.example/s1"}});
     }
 
     std::string Config(json changes = json::object()) {
@@ -263,6 +265,16 @@ TEST_F(OnlineCommandsTest, EveryOnlineCommandOnceThenASecondStartWithoutRegister
                                {"function", 1},
                                {"path", Temporary("cloudicons/s1")}}}},
                             {"terms", "t"}});
+         }},
+        {"authorizeCloudService", R"({"service":"s1","redirectURL":"app://back"})",
+         [](const std::string& r) {
+             ExpectJson(r, {{"authRequired", true}, {"authUrl", "https://signin.example/s1"}});
+         }},
+        // No picker address was learned (only the picker service's authorisation teaches one).
+        {"getFilePickerUrl", R"({"service":"000x","maxItemCount":50})",
+         [](const std::string& r) {
+             ExpectJson(r, {{"errorCode", 10221006},
+                            {"errorMessage", "getFilePickerUrl get filePickerUrl error"}});
          }},
         {"getCloudDataList", R"({"service":"drive","entryId":"root","pageNo":1,"dataType":0})",
          [](const std::string& r) {
