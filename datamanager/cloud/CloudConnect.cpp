@@ -104,6 +104,10 @@ float LeadingFloat(const std::string& text) {
     float value = 0.0f;
     const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
     if (result.ec == std::errc::result_out_of_range) {
+        // Too small a magnitude reads as 0, too large as infinity.
+        const bool tiny =
+            number.find("e-") != std::string::npos || number.find("E-") != std::string::npos;
+        if (tiny) return 0.0f;
         return number[0] == '-' ? -HUGE_VALF : HUGE_VALF;
     }
     return result.ec == std::errc() ? value : 0.0f;
@@ -540,44 +544,43 @@ std::string CloudConnect::convertHEIF(const std::string& path) {
 
 // ---- account operations ----
 
+namespace {
+
+// The start of a client operation on one service whose answer dictionary is handed on as it is
+// (any other answer as an empty one).
+std::function<void(std::shared_ptr<WrapperCall>)> ServiceOperation(
+    void (LibZCS::*operation)(const std::string&, LibZCS::ValueCompletion),
+    const std::string& serviceId, const std::string& errorLine, const std::string& fixedMessage) {
+    return [=](std::shared_ptr<WrapperCall> call) {
+        (LibZCS::sharedInstance().*operation)(
+            serviceId,
+            [=](const std::optional<SuccessValue>& value, const std::optional<ClientError>& error) {
+                if (error) {
+                    call->finish(
+                        CloudConnect::createErrorInfo(static_cast<int>(error->code), fixedMessage));
+                    LogE("%s. service=%s, error=%s", errorLine.c_str(), serviceId.c_str(),
+                         error->description().c_str());
+                    return;
+                }
+                call->finish(Dictionary(value.value_or(SuccessValue(Json::object()))));
+            });
+    };
+}
+
+}  // namespace
+
 std::string CloudConnect::logoutCloudService(const std::string& serviceId) {
-    const Json result =
+    return cloud::WrapperJsonText(
         Blocking({"CloudConnect. logoutCloudService", "CloudConnect. logoutCloudService. wait..."},
-                 [&](std::shared_ptr<WrapperCall> call) {
-                     LibZCS::sharedInstance().logout(
-                         serviceId, [call, serviceId](const std::optional<SuccessValue>& value,
-                                                      const std::optional<ClientError>& error) {
-                             if (error) {
-                                 call->finish(createErrorInfo(static_cast<int>(error->code),
-                                                              "logoutCloudService error"));
-                                 LogE("CloudConnect. logoutCloudService. service=%s, error=%s",
-                                      serviceId.c_str(), error->description().c_str());
-                                 return;
-                             }
-                             call->finish(Dictionary(value.value_or(SuccessValue(Json::object()))));
-                         });
-                 });
-    return cloud::WrapperJsonText(result);
+                 ServiceOperation(&LibZCS::logout, serviceId, "CloudConnect. logoutCloudService",
+                                  "logoutCloudService error")));
 }
 
 std::string CloudConnect::getUserId(const std::string& serviceId) {
-    const Json result =
+    return cloud::WrapperJsonText(
         Blocking({"CloudConnect. getUserId", "CloudConnect. getUserId. wait..."},
-                 [&](std::shared_ptr<WrapperCall> call) {
-                     LibZCS::sharedInstance().getUserId(
-                         serviceId, [call, serviceId](const std::optional<SuccessValue>& value,
-                                                      const std::optional<ClientError>& error) {
-                             if (error) {
-                                 call->finish(createErrorInfo(static_cast<int>(error->code),
-                                                              "getUserId error"));
-                                 LogE("CloudConnect. getUserId. service=%s, error=%s",
-                                      serviceId.c_str(), error->description().c_str());
-                                 return;
-                             }
-                             call->finish(Dictionary(value.value_or(SuccessValue(Json::object()))));
-                         });
-                 });
-    return cloud::WrapperJsonText(result);
+                 ServiceOperation(&LibZCS::getUserId, serviceId, "CloudConnect. getUserId",
+                                  "getUserId error")));
 }
 
 std::string CloudConnect::authorizeCloudService(const std::string& serviceId,

@@ -46,6 +46,8 @@ TEST_F(CloudConnectStepsTest, ServicesNeedingANewerSystemAreNotSupported) {
         {10, 16, "m11", true},                           // 10.16 counts as 11
         {10, 16, "m11.1", false}, {11, 0, "M12", true},  // only a lower-case "m"
         {11, 0, "m1e3", false},                          // exponent form: 1000
+        {11, 0, "m1e-999", true},                        // too small: 0
+        {11, 0, "m1e999", false},                        // too large: infinity
         {11, 0, 12, true},                               // not a text: as if absent
     };
     for (const Case& c : cases) {
