@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -65,6 +66,64 @@ public:
     std::vector<std::string> getLayoutNames(const std::string& packagePath) const;
     void prepareStamp();
     void prepareFrame();
+
+    // Installs a package folder that the host downloaded and unpacked, as a preset package is
+    // installed: "{}", or the error result 500.
+    std::string prepareDownloadedTemplate(const std::string& themeId, const std::string& path);
+    // Cuts a template PNG into a grid of tile files in splitPNGPath() as the request JSON says:
+    // the tiles' rectangles and paths, or the error result 701 (request refused) or 703 (the
+    // splitter failed).
+    std::string splitPNG(const std::string& request);
+
+    // The template image list of a work with a data URL as "url" of every entry whose
+    // "viewImagePath" names a legacy container or a scrambled JPEG in the work's templates
+    // folder, as indented JSON text; entries that do not decode stay as they are. "[]" when the
+    // list is no array.
+    std::string getTemplateImages(const nlohmann::json& workId,
+                                  const nlohmann::json& printImgList) const;
+    // The largest short edge over the screens' frames in points; 0 without a screen.
+    double longestShortEdgeLengthInScreens() const;
+    // The data-URL prefix of an extension, compared exactly.
+    static std::string base64MimeTypeFromExtension(const std::string& extension);
+    // The prefix of the file's lower-cased extension; none when nothing exists at path.
+    std::optional<std::string> base64MimeTypeFromFilePath(const std::string& path) const;
+    // Whether something exists at path and its lower-cased extension is "vux" or "pajpeg".
+    bool isVux(const std::string& path) const;
+    bool isPAJpeg(const std::string& path) const;
+    // Catalogue queries; each answers the text the command passes on.
+    // "templates_preset/theme-selection-list-{categoryId}.json" of the resources; "{}" when it
+    // is missing, not UTF-8 or the id cannot name a file.
+    std::string getTemplateSelectionList(const std::string& categoryId) const;
+    // Appends themeId to "favorite.json" ([t1,t2], no quotes, duplicates kept) or removes every
+    // entry of it; false when the file could not be written (the old one stays).
+    bool setFavorite(const std::string& themeId, bool favorite) const;
+    // The stored catalogues; "[]" when missing or not UTF-8.
+    std::string getStampList() const;
+    std::string getFrameList() const;
+    // One installed face offered to the host; its "fontFamily" is its fontName too.
+    struct FontRecord {
+        bool bold = false;
+        bool italic = false;
+        std::string fontName;  // PostScript name
+        std::string label;
+    };
+    // {"data": {"defaultFontFamily", "fonts", "garbageFont", "garbageFontKey"}}, pretty-printed.
+    std::string getFontList() const;
+    // One record per regular face of the installed families.
+    std::vector<FontRecord> getAvailableFonts() const;
+    // The calendar and disc-label details of the document core, the calendars with the user's
+    // holidays; each holds the document core's lock for the whole call.
+    std::string getCalendarDetailInfo(const std::string& calendarSettingsJson) const;
+    // Stores the user's holidays text as the preference "userHolidays".
+    void updateUserCalendar(const std::string& userHolidaysJson) const;
+    std::string updateCalendarDetail(const std::string& workId, const std::string& workJsonStr,
+                                     const std::string& calendarDatailInfo) const;
+    std::string updateDisclabelDetail(const std::string& workId, const std::string& workJsonStr,
+                                      const std::string& disclabelDatailInfo) const;
+    std::string getLocale() const;
+    std::string getOSVersion() const;
+    // The content types of the content service's last main list.
+    std::vector<std::string> allContentTypeDownloadList() const;
 
     // A new random version-4 UUID in upper case.
     std::string newImageId() const;
