@@ -5,7 +5,6 @@
 //     beside curl_easy_perform on a reused handle plus nlohmann::json parsing of the same body.
 #include <curl/curl.h>
 #include <fcntl.h>
-#include <httplib.h>
 #include <unistd.h>
 
 #include <condition_variable>
@@ -15,6 +14,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "BenchHttpServer.h"
 #include "BenchRatio.h"
 #include "cloud/LibZCS.h"
 #include "platform/CurlSetup.h"
@@ -23,10 +23,7 @@ namespace {
 
 using namespace pelor::ubodatamanager;
 
-struct Server {
-    httplib::Server server;
-    std::thread thread;
-    int port = 0;
+struct Server : BenchHttpServer {
     std::string page;
 
     Server() {
@@ -45,24 +42,13 @@ struct Server {
         }
         page = nlohmann::json{{"children", children}, {"hasNextPage", true}, {"nextToken", "n2"}}
                    .dump();
-        server.set_tcp_nodelay(true);
-        server.set_keep_alive_max_count(100000);
         server.Get(R"(/services/[^/]+/list)",
                    [this](const httplib::Request&, httplib::Response& r) {
                        // A type the server does not compress: its compression would dwarf both
                        // clients.
                        r.set_content(page, "application/x-zcs-page");
                    });
-        port = server.bind_to_any_port("127.0.0.1");
-        thread = std::thread([this] { server.listen_after_bind(); });
-        while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ~Server() {
-        server.stop();
-        thread.join();
-    }
-    std::string Url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(port) + path;
+        Start();
     }
 };
 
@@ -125,11 +111,6 @@ void BM_ours_contents_list_1000(benchmark::State& state) {
     ::close(null);
 }
 
-size_t AppendBody(char* data, size_t size, size_t count, void* user) {
-    static_cast<std::string*>(user)->append(data, size * count);
-    return size * count;
-}
-
 void BM_ref_contents_list_1000(benchmark::State& state) {
     Server& server = TheServer();
     platform::EnsureCurlGlobalInit();
@@ -139,7 +120,7 @@ void BM_ref_contents_list_1000(benchmark::State& state) {
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &AppendBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &BenchAppendBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
     for (auto _ : state) {
         body.clear();

@@ -83,6 +83,10 @@ std::string StripAddressQueries(const std::string& text) {
     return out;
 }
 
+bool ClientLogWants(const ClientLogFamily& family, ClientLogLevel level) {
+    return LevelAllows(family.settings(), level);
+}
+
 void ClientLogLine(const ClientLogFamily& family, ClientLogLevel level,
                    const std::string& message) {
     const std::optional<ClientLogSettings> settings = family.settings();

@@ -26,6 +26,9 @@ struct ClientLogFamily {
 
 enum class ClientLogLevel { Error = 0, Info = 1, Debug = 2 };
 
+// Whether the family's level lets lines of this level through (callers skip formatting
+// otherwise).
+bool ClientLogWants(const ClientLogFamily& family, ClientLogLevel level);
 // The console line and the log file line, when the level allows. Addresses in the message lose
 // their query and fragment.
 void ClientLogLine(const ClientLogFamily& family, ClientLogLevel level, const std::string& message);

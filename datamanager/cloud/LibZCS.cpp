@@ -367,7 +367,7 @@ void LibZCSDataTask::Attempt(Kind kind, const std::string& url, const nlohmann::
         self->Attempt(kind, url, parameters, progress, success, failure, attempt, polling);
     };
     cloud::SuccessCallback onSuccess = [=](const SessionTaskPtr& task,
-                                           const cloud::SuccessValue& value) {
+                                           cloud::SuccessValue&& value) {
         const auto* dictionary = std::get_if<nlohmann::json>(&value);
         if (kind == Kind::Get && polling && StatusOf(task) == 202) {
             LibZCSLogD("DataTask getData. http status=202. response status={}",
@@ -376,12 +376,12 @@ void LibZCSDataTask::Attempt(Kind kind, const std::string& url, const nlohmann::
             return;
         }
         if (kind != Kind::Poll) {
-            success(task, value);
+            success(task, std::move(value));
             return;
         }
         const long outcome = LibZCSJobStatusOutcome(value);
         if (outcome == 0) {
-            success(task, value);
+            success(task, std::move(value));
         } else if (outcome < 0) {
             queue->asyncAfter(pollingInterval, [again] { again(0); });
         } else {
@@ -709,13 +709,13 @@ void LibZCS::RunJsonOperation(const JsonOperation& op, ValueCompletion completio
         }
         auto progress = [this](const cloud::Progress& p) { Progress(p, 100, 0); };
         auto success = [this, task, op, completion](const SessionTaskPtr&,
-                                                    const cloud::SuccessValue& value) {
+                                                    cloud::SuccessValue&& value) {
             LibZCSLogI("{} success", op.name);
             if (op.responseFile != nullptr) {
                 WriteResponse(op.responseFile, value);
             }
             EndTask(task);
-            completion(value, std::nullopt);
+            completion(std::optional<cloud::SuccessValue>(std::move(value)), std::nullopt);
         };
         auto failure = [this, task, op, completion](const SessionTaskPtr& sessionTask,
                                                     const ClientError& error) {
@@ -1024,12 +1024,22 @@ void LibZCS::RunRedirectRequest(const RedirectRequest& request, UrlCompletion co
                 return;
             }
             const cloud::HTTPURLResponse& response = *result.response;
+            const long status = response.statusCode;
+            if (status == 302 && request.learnsPickerUrl) {
+                // Known before the sign-in address is handed over, so a picker request that
+                // follows the completion finds it.
+                const nlohmann::json body = nlohmann::json::parse(result.body, nullptr, false);
+                if (!body.is_discarded()) {
+                    std::optional<std::string> picker;
+                    if (body.is_object()) picker = WebAddress(body, "url");
+                    setPickerAPIUrl(picker);
+                }
+            }
             if (!response.redirectUrl.empty()) {
                 LibZCSLogD("{} endpoint={}", request.filePicker ? "filePicker" : "auth",
                            platform::UrlWithoutQuery(response.redirectUrl));
                 complete(response.redirectUrl, std::nullopt);
             }
-            const long status = response.statusCode;
             LibZCSLogE("{}. statusCode: {}", name, status);
             if (status == 200 && !request.filePicker) {
                 LibZCSLogI("authorize failed. Already Authorized.");
@@ -1039,14 +1049,6 @@ void LibZCS::RunRedirectRequest(const RedirectRequest& request, UrlCompletion co
             }
             if (status == 302) {
                 LibZCSLogI("{} success", name);
-                if (request.learnsPickerUrl) {
-                    const nlohmann::json body = nlohmann::json::parse(result.body, nullptr, false);
-                    if (!body.is_discarded()) {
-                        std::optional<std::string> picker;
-                        if (body.is_object()) picker = WebAddress(body, "url");
-                        setPickerAPIUrl(picker);
-                    }
-                }
             } else {
                 LibZCSLogI("{} failed", name);
                 LibZCSLogE("{} Error: (null)", name);

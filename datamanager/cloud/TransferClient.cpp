@@ -167,7 +167,7 @@ SessionTaskPtr TransferClientCore::dataRequest(const std::string& method,
                          if (failure) failure(task, ErrorFromHttpError(*result.error));
                          return;
                      }
-                     const ResponseOutcome outcome =
+                     ResponseOutcome outcome =
                          ApplyResponseRule(*flavor, result.response->statusCode, result.body);
                      if (outcome.unexpectedStatus) {
                          std::printf("Unexpected HTTP status code: %ld\n",
@@ -175,7 +175,7 @@ SessionTaskPtr TransferClientCore::dataRequest(const std::string& method,
                          std::fflush(stdout);
                      }
                      if (outcome.success) {
-                         if (success) success(task, *outcome.success);
+                         if (success) success(task, std::move(*outcome.success));
                      } else if (failure) {
                          failure(task, *outcome.failure);
                      }

@@ -536,13 +536,13 @@ TEST_F(LibZCSTest, FilePickerBeforeAndAfterThePickerServicesAuthorization) {
             });
         ASSERT_TRUE(answers.Wait());
         EXPECT_FALSE(answers.First().second);
-        // The body is read after the redirect was handed over.
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // Known by the time the sign-in address arrives.
         if (std::string(service) == "0001") {
             EXPECT_FALSE(zcs.pickerAPIUrl());
+        } else {
+            EXPECT_EQ(zcs.pickerAPIUrl(), pickerAddress);
         }
     }
-    EXPECT_EQ(zcs.pickerAPIUrl(), pickerAddress);
 
     m_Cloud.Script("/picker",
                    {{302, "{}", "application/json", "https://picker.example/p?t=1"}, {200, "{}"}});
@@ -694,6 +694,9 @@ TEST_F(LibZCSUploadTest, UploadThenJobStatusPolls) {
         EXPECT_EQ(m_PutBodies[0], "jpeg bytes");
     }
     EXPECT_EQ(put.Header("Content-type"), "image/jpeg");
+    bool exactName = false;  // the header name is sent in exactly this case
+    for (const auto& [name, value] : put.headers) exactName = exactName || name == "Content-type";
+    EXPECT_TRUE(exactName);
     EXPECT_EQ(put.Header("User-Agent"), "zcs-agent/1");
     EXPECT_FALSE(put.HasHeader("Authorization"));
 }
