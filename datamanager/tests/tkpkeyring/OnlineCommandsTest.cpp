@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <thread>
 
 #include "capi/ChildLibrary.h"
 #include "support/CloudConnectFake.h"
@@ -112,12 +113,26 @@ TEST(OnlineCommandsChild, DISABLED_Run) {
         return text;
     };
     take(initialize(request["config"].get<std::string>().c_str()));
-    json replies = json::array();
-    for (const auto& command : request["commands"]) {
-        replies.push_back(take(
-            execute(command[0].get<std::string>().c_str(), command[1].get<std::string>().c_str())));
+    // "&name" runs the command on a thread of its own (its reply kept in its place); "#sleep"
+    // waits the argument's milliseconds (its reply is "").
+    const json& commands = request["commands"];
+    std::vector<std::string> replies(commands.size());
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        const std::string name = commands[i][0];
+        const std::string argument = commands[i][1];
+        if (name == "#sleep") {
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(argument)));
+        } else if (name[0] == '&') {
+            threads.emplace_back([&, i, name, argument] {
+                replies[i] = take(execute(name.c_str() + 1, argument.c_str()));
+            });
+        } else {
+            replies[i] = take(execute(name.c_str(), argument.c_str()));
+        }
     }
-    std::ofstream(replyFile) << replies.dump(-1, ' ', false, json::error_handler_t::replace);
+    for (std::thread& thread : threads) thread.join();
+    std::ofstream(replyFile) << json(replies).dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 class OnlineCommandsTest : public TkpTest {
@@ -333,6 +348,30 @@ TEST_F(OnlineCommandsTest, EveryOnlineCommandOnceThenASecondStartWithoutRegister
     }
     // The start-up line of the configuration is there, with the key blanked.
     EXPECT_TRUE(AnyFileHolds(m_Root.Path(), R"("nhbAuthDigestKey":"")"));
+}
+
+TEST_F(OnlineCommandsTest, CancelFromASecondThreadEndsACloudDownloadWaitingBetweenPolls) {
+    // The service keeps answering "not ready" (202) two seconds apart; should the cancel come
+    // too early, the third answer ends the download instead and the check fails.
+    m_Cloud.Script("/services/slow/file",
+                   {{202, R"({"status":"preparing"})"},
+                    {202, R"({"status":"preparing"})"},
+                    {200, json{{"url", m_Cloud.BaseUrl() + "/storage/e1"}}.dump()}});
+    const auto out = RunInFreshChild(
+        m_Root.Path(), Config({{"zcsRetryInterval", 2000}}),
+        {{"networkInitialize", "{}"},
+         {"&getCloudContent",
+          R"({"service":"slow","entryId":"e9","datetime":1,"mimeType":"image/png"})"},
+         {"#sleep", "800"},
+         {"cancelGetCloudContent", "{}"}});
+    ASSERT_EQ(out.size(), 4u);
+    EXPECT_EQ(out[0], kInitialized);
+    ExpectJson(out[1], {{"errorCode", 10221003}, {"errorMessage", "getCloudContent error"}});
+    EXPECT_EQ(out[3], "{}");
+    std::size_t polls = 0;
+    for (const auto& request : m_Cloud.Requests()) polls += request.path == "/services/slow/file";
+    EXPECT_EQ(polls, 1u);
+    EXPECT_FALSE(fs::exists(Temporary("CloudData/e9_1.png")));
 }
 
 TEST_F(OnlineCommandsTest, SelfSignedAccountServiceGivesNoToken) {
