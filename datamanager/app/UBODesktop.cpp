@@ -123,14 +123,16 @@ Handler HandlerOf(const Command& command) {
     return replaced != nullptr ? replaced : command.handler;
 }
 
-// The configuration text for the log: the parsed object written out again with the credential
+// The configuration text for the log: the parsed object written out again with the credentials
 // emptied, so that no secret reaches a log file; never the raw text, which may not parse.
 std::string ConfigurationForLog(const std::string& configText) {
     nlohmann::json config = nlohmann::json::parse(configText, nullptr, false);
     if (config.is_discarded()) {
         return "(not JSON, " + std::to_string(configText.size()) + " bytes)";
     }
-    if (config.is_object() && config.contains("apiSecret")) config["apiSecret"] = "";
+    for (const char* secret : {"apiSecret", "nhbAuthDigestKey"}) {
+        if (config.is_object() && config.contains(secret)) config[secret] = "";
+    }
     return config.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 

@@ -15,14 +15,6 @@ namespace pelor::ubodatamanager {
 
 namespace {
 
-// The cloud-connect wrapper takes service and folder ids as numbers; a text that is not a
-// decimal number goes on as 0.
-std::int64_t IdNumber(const std::string& text) {
-    char* end = nullptr;
-    const long long value = std::strtoll(text.c_str(), &end, 10);
-    return end != text.c_str() && *end == '\0' ? value : 0;
-}
-
 class WrapperServices : public IOnlineServices {
 public:
     std::string getCMSTemplateList(const std::string& typeList, std::int64_t lastUpdate) override {
@@ -61,8 +53,8 @@ public:
     }
     std::string getCloudDataList(const std::string& service, const std::string& entryId, int pageNo,
                                  int dataType) override {
-        return CloudConnect::sharedInstance().getCloudDataList(IdNumber(service), IdNumber(entryId),
-                                                               pageNo, dataType);
+        // The ids are the service's texts ("0001" is not 1).
+        return CloudConnect::sharedInstance().getCloudDataList(service, entryId, pageNo, dataType);
     }
     std::string getCloudContent(const std::string& service, const std::string& entryId,
                                 std::int64_t datetime, const std::string& mimeType) override {
