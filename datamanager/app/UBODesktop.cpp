@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "app/UBODesktopCollage.h"
+#include "app/UBODesktopWorks.h"
 #include "app/config/UBOConfig.h"
 #include "app/error/ErrorResultText.h"
 #include "app/locale/UBOLocale.h"
@@ -58,17 +59,17 @@ constexpr Command kCommands[] = {
     {"setPreferences", commands::setPreferences, false},
     {"getPreferences", commands::getPreferences, false},
     {"getMultPreferences", commands::getMultPreferences, false},
-    {"registImages", Unavailable, false},
-    {"newWork", Unavailable, false},
-    {"createImageId", Unavailable, false},
-    {"createWork", Unavailable, false},
-    {"loadWork", Unavailable, false},
-    {"copyWork", Unavailable, false},
-    {"saveWork", Unavailable, true},
-    {"getSaveWorkList", Unavailable, true},
-    {"deleteWork", Unavailable, true},
-    {"checkSVG", Unavailable, true},
-    {"finishConvertWork", Unavailable, true},
+    {"registImages", commands::registImages, false},
+    {"newWork", commands::newWork, false},
+    {"createImageId", commands::createImageId, false},
+    {"createWork", commands::createWork, false},
+    {"loadWork", commands::loadWork, false},
+    {"copyWork", commands::copyWork, false},
+    {"saveWork", commands::saveWork, true},
+    {"getSaveWorkList", commands::getSaveWorkList, true},
+    {"deleteWork", commands::deleteWork, true},
+    {"checkSVG", commands::checkSVG, true},
+    {"finishConvertWork", commands::finishConvertWork, true},
     {"getTemplateSelectionList", Unavailable, false},
     {"setFavorite", Unavailable, false},
     {"getFrameList", Unavailable, false},

@@ -75,12 +75,11 @@ TEST(UBODesktop, CommandsWithoutHandlersYetAnswerNoSuchMethod) {
     dm_test::TempFolder root;
     const Json out = RunInChild(root.Path(), [&](const Api& api, Json& out) {
         api.Take(api.initialize(Config(root.Path()).c_str()));
-        for (const char* name : {"newWork", "saveWork", "checkSVG", "getCloudContent",
-                                 "getStampList", "getHttpJsonContent"}) {
+        for (const char* name : {"getCloudContent", "getStampList", "getHttpJsonContent"}) {
             out.push_back(api.Execute(name, "{}"));
         }
     });
-    ASSERT_EQ(out.size(), 6u);
+    ASSERT_EQ(out.size(), 3u);
     for (const Json& reply : out) EXPECT_EQ(reply, kNoSuchMethod);
 }
 
