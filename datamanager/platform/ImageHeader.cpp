@@ -1,6 +1,7 @@
 #include "platform/ImageHeader.h"
 
 #include <fcntl.h>
+#include <libheif/heif.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include "platform/HeifToJpeg.h"
 
 namespace pelor::ubodatamanager::platform {
 
@@ -99,6 +102,76 @@ PixelSize WebP(const unsigned char* data, std::size_t size) {
     return {};
 }
 
+// The size of the primary image as shown (rotation, mirroring and crop applied), read from the
+// file's boxes; libheif decodes no pixels for it.
+PixelSize HeifPrimarySize(heif_context* context) {
+    PixelSize size;
+    heif_image_handle* handle = nullptr;
+    if (heif_context_get_primary_image_handle(context, &handle).code == heif_error_Ok) {
+        size = Checked(heif_image_handle_get_width(handle), heif_image_handle_get_height(handle));
+        heif_image_handle_release(handle);
+    }
+    return size;
+}
+
+PixelSize HeifMemory(const unsigned char* data, std::size_t size) {
+    heif_context* context = heif_context_alloc();
+    if (context == nullptr) return {};
+    PixelSize result;
+    if (heif_context_read_from_memory_without_copy(context, data, size, nullptr).code ==
+        heif_error_Ok) {
+        result = HeifPrimarySize(context);
+    }
+    heif_context_free(context);
+    return result;
+}
+
+// Lets libheif read only the boxes it needs from an open file instead of the whole photo.
+struct FileReader {
+    int fd;
+    std::int64_t size;
+    std::int64_t position = 0;
+};
+
+std::int64_t ReaderPosition(void* user) {
+    return static_cast<FileReader*>(user)->position;
+}
+int ReaderRead(void* data, std::size_t size, void* user) {
+    auto* reader = static_cast<FileReader*>(user);
+    auto* bytes = static_cast<unsigned char*>(data);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::pread(reader->fd, bytes + done, size - done, reader->position);
+        if (got <= 0) return 1;
+        done += static_cast<std::size_t>(got);
+        reader->position += got;
+    }
+    return 0;
+}
+int ReaderSeek(std::int64_t position, void* user) {
+    auto* reader = static_cast<FileReader*>(user);
+    if (position < 0 || position > reader->size) return 1;
+    reader->position = position;
+    return 0;
+}
+heif_reader_grow_status ReaderWait(std::int64_t target, void* user) {
+    return target <= static_cast<FileReader*>(user)->size ? heif_reader_grow_status_size_reached
+                                                          : heif_reader_grow_status_size_beyond_eof;
+}
+
+PixelSize HeifFile(int fd, std::int64_t size) {
+    static const heif_reader kReader = {1, ReaderPosition, ReaderRead, ReaderSeek, ReaderWait};
+    FileReader reader{fd, size};
+    heif_context* context = heif_context_alloc();
+    if (context == nullptr) return {};
+    PixelSize result;
+    if (heif_context_read_from_reader(context, &kReader, &reader, nullptr).code == heif_error_Ok) {
+        result = HeifPrimarySize(context);
+    }
+    heif_context_free(context);
+    return result;
+}
+
 }  // namespace
 
 PixelSize ImageHeaderSize(const unsigned char* data, std::size_t size) {
@@ -128,6 +201,7 @@ PixelSize ImageHeaderSize(const unsigned char* data, std::size_t size) {
             return Checked(Little32(data + 18), std::llabs(height));
         }
     }
+    if (IsHeifData(data, size)) return HeifMemory(data, size);
     return {};
 }
 
@@ -142,6 +216,13 @@ PixelSize ImageFileSize(const std::string& path) {
         // large metadata segments, so JPEG files are read further.
         std::vector<unsigned char> bytes(1 << 16);
         std::size_t filled = 0;
+        unsigned char head[64];
+        const ssize_t headSize = ::pread(fd, head, sizeof head, 0);
+        if (headSize > 0 && IsHeifData(head, static_cast<std::size_t>(headSize))) {
+            size = HeifFile(fd, info.st_size);
+            ::close(fd);
+            return size;
+        }
         for (;;) {
             const ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
             if (got <= 0) break;
