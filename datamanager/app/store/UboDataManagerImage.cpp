@@ -3,13 +3,13 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 
 #include "app/store/PathChecks.h"
 #include "app/store/UboDataManager.h"
 #include "core/CUBODataManager.h"
 #include "platform/AtomicFile.h"
 #include "platform/Base64.h"
+#include "platform/HeifToJpeg.h"
 #include "platform/ImageHeader.h"
 
 namespace pelor::ubodatamanager {
@@ -37,15 +37,6 @@ std::string Lower(std::string text) {
 bool Exists(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0;
-}
-
-// Converts a HEIC or HEIF photo to the JPEG at to; the JPEG's size in size.
-bool ConvertHeif(const std::string& from, const std::string& to, platform::PixelSize& size) {
-    (void)from;
-    (void)to;
-    (void)size;
-    errno = ENOTSUP;
-    return false;
 }
 
 }  // namespace
@@ -86,10 +77,13 @@ std::optional<std::string> UboDataManager::registImage(const std::string& workId
         }
     } else {
         destination = pictures + "/" + imageId + ".jpg";
-        if (!ConvertHeif(source, destination, size)) {
-            LogE("HEIF Read Error %s: cannot convert to %s", source.c_str(), destination.c_str());
+        const platform::HeifConversion converted = platform::ConvertHeifToJpeg(source, destination);
+        if (!converted.ok) {
+            LogE("HEIF Read Error %s: %s", source.c_str(), converted.error.c_str());
             return std::nullopt;
         }
+        // The record describes the JPEG written, which is upright.
+        size = {converted.width, converted.height};
     }
     return CUBODataManager::GetInstance().createImage(
         imageId, size.width, size.height, destination, static_cast<long>(info.st_mtim.tv_sec),
