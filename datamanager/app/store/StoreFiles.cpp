@@ -16,21 +16,24 @@ bool ReadRegularFile(const std::string& path, std::string& text) {
     struct stat info {};
     bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     text.clear();
-    if (ok) text.reserve(static_cast<std::size_t>(info.st_size));
-    char buffer[65536];
+    // Read straight into the text, sized by the file; a file that grows meanwhile is read on.
+    std::size_t filled = 0;
+    if (ok) text.resize(static_cast<std::size_t>(info.st_size) + 1);
     while (ok) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (filled == text.size()) text.resize(text.size() * 2);
+        const ssize_t got = ::read(fd, text.data() + filled, text.size() - filled);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) ok = false;
         if (got <= 0) break;
-        text.append(buffer, static_cast<std::size_t>(got));
+        filled += static_cast<std::size_t>(got);
     }
+    text.resize(filled);
     ::close(fd);
     return ok;
 }
 
 bool IsUtf8(const std::string& text) {
-    return util::ToValidUtf8(text) == text;
+    return util::IsValidUtf8(text);
 }
 
 }  // namespace pelor::ubodatamanager

@@ -95,6 +95,14 @@ bool CopyTree(const std::string& from, const std::string& to) {
     return ok;
 }
 
+// Longer than any answer of the time stamp alone.
+constexpr std::size_t kShortestSavedWork = 64;
+
+bool IsObjectText(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    return first != std::string::npos && text[first] == '{' && nlohmann::json::accept(text);
+}
+
 // The text of "work-info.json" of a work folder; false when it is missing or no UTF-8 text.
 bool ReadWorkFile(const std::string& path, std::string& text) {
     return ReadRegularFile(path, text) && IsUtf8(text);
@@ -215,15 +223,17 @@ std::string UboDataManager::saveWork(const std::string& workId, const std::strin
     if (!IsValidFolderId(workId)) return InvalidId();
     const std::string path = WorkFile(workId);
     const std::string failed = "UBODataManager save Work Faild. writeToFile error " + path;
-    // A text that is no object would be saved as a work holding only its time stamp.
-    if (!nlohmann::json::parse(workJson, nullptr, false).is_object()) {
-        LogE("saveWork refused: the work JSON of %s is no object", workId.c_str());
-        return createErrorJson(201, failed);
-    }
     std::string saved;
     {
         std::lock_guard<std::mutex> lock(CUBODataManager::Lock());
         saved = CUBODataManager::GetInstance().updateSaveWork(workJson);
+    }
+    // A text that is no object comes back as an object holding only the time stamp, which must
+    // never replace the saved work. Only a short answer can be one, so only then is the text
+    // itself checked.
+    if (saved.size() < kShortestSavedWork && !IsObjectText(workJson)) {
+        LogE("saveWork refused: the work JSON of %s is no object", workId.c_str());
+        return createErrorJson(201, failed);
     }
     if (!platform::WriteFileAtomically(path, saved)) {
         LogE("saveWork cannot write %s: %s", path.c_str(), std::strerror(errno));

@@ -5,10 +5,12 @@
 
 #include <chrono>
 #include <filesystem>
+#include <random>
 #include <string>
 
 #include "AppTestSupport.h"
 #include "app/store/UboDataManager.h"
+#include "core/util/Utf8.h"
 #include "platform/AtomicFile.h"
 #include "platform/Base64.h"
 
@@ -43,6 +45,23 @@ TEST(Base64, HandWorkedTextsAndLineBreaks) {
     EXPECT_EQ(Base64(line + "a", 76), encodedLine + "\r\nYQ==");
     EXPECT_EQ(Base64(line + line, 76), encodedLine + "\r\n" + encodedLine);
     EXPECT_EQ(Base64("foobar", 4), "Zm9v\r\nYmFy");
+}
+
+TEST(Utf8Check, AgreesWithTheRepairOnEveryKindOfSequence) {
+    using pelor::ubodatamanager::util::IsValidUtf8;
+    using pelor::ubodatamanager::util::ToValidUtf8;
+    const char* pieces[] = {"a",        "\xC3\xA9",     "\xE2\x82\xAC",     "\xF0\x9F\x98\x80",
+                            "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\x80",
+                            "\xE2\x82", "abcdefgh"};
+    std::mt19937 random(9);
+    for (int round = 0; round < 5000; ++round) {
+        std::string text;
+        const int count = static_cast<int>(random() % 12);
+        for (int i = 0; i < count; ++i) text += pieces[random() % std::size(pieces)];
+        EXPECT_EQ(IsValidUtf8(text), ToValidUtf8(text) == text) << round;
+    }
+    EXPECT_TRUE(IsValidUtf8(std::string(1000, 'x')));
+    EXPECT_FALSE(IsValidUtf8(std::string(1000, 'x') + "\xFF" + std::string(9, 'y')));
 }
 
 TEST(DataUrlPrefixes, ExactExtensionsAndFilesLowerCased) {

@@ -13,6 +13,8 @@
 #include <fstream>
 #include <vector>
 
+#include "support/DmTestEnvironment.h"
+
 namespace dm_test {
 
 namespace {
@@ -87,10 +89,7 @@ TmpfsRun RunWithTmpfs(const std::string& folder, std::size_t sizeBytes,
         _exit(0);
     }
     close(fds[1]);
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, n);
-    close(fds[0]);
+    const std::string text = ReadAllAndClose(fds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
     const nlohmann::json out = nlohmann::json::parse(text, nullptr, false);
