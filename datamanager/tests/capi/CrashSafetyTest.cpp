@@ -141,15 +141,23 @@ TEST_P(CrashSafety, AHostKilledWhileSavingLeavesOneWholeVersion) {
     const std::string a = versionA.dump();
     const std::string b = versionB.dump();
     const std::string loadWork = Json{{"params", {{"workId", workId}}}}.dump();
-    // Each start first answers the load and the list, then saves the versions in turn.
-    const std::string script = ScriptFile(root, "script.json",
-                                          {{"loadWork", loadWork},
-                                           {"getSaveWorkList", ""},
-                                           {"saveWork", Json{{"workData", versionA}}.dump()},
-                                           {"saveWork", Json{{"workData", versionB}}.dump()}});
+    // Each start first answers the load and the list, then saves the versions in turn, the
+    // other version than the saved one first.
+    const std::string saveA = Json{{"workData", versionA}}.dump();
+    const std::string saveB = Json{{"workData", versionB}}.dump();
+    const std::string scripts[2] = {ScriptFile(root, "b-first",
+                                               {{"loadWork", loadWork},
+                                                {"getSaveWorkList", ""},
+                                                {"saveWork", saveB},
+                                                {"saveWork", saveA}}),
+                                    ScriptFile(root, "a-first",
+                                               {{"loadWork", loadWork},
+                                                {"getSaveWorkList", ""},
+                                                {"saveWork", saveA},
+                                                {"saveWork", saveB}})};
     const std::string file = WorkData(root) + "/" + workId + "/work-info.json";
-    ASSERT_EQ(RunHost(root, script).size(), 4u);
-    ASSERT_EQ(SavedVersion(ReadText(file), a, b), 'b');
+    ASSERT_EQ(RunHost(root, scripts[0]).size(), 4u);
+    ASSERT_EQ(SavedVersion(ReadText(file), a, b), 'a');
     std::mt19937 random(GetParam());
     int versions[2] = {0, 0};
     long saveMicros = 0;
@@ -157,15 +165,16 @@ TEST_P(CrashSafety, AHostKilledWhileSavingLeavesOneWholeVersion) {
         const std::string text = ReadText(file);
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
-        const pid_t pid = StartHost(root, script, "0", fds[1]);
+        const char saved = SavedVersion(text, a, b);
+        const pid_t pid = StartHost(root, scripts[saved == 'a' ? 0 : 1], "0", fds[1]);
         close(fds[1]);
         {
             ReplyLines lines(fds[0]);
             const Json loaded = lines.Next();
             const Json listed = lines.Next();
             CheckReplies(loaded, listed, text, workId, round);
-            // The first round measures one save; later ones are killed near its end, where
-            // the file is written, or soon after.
+            // The first round measures one save. Kills land in the first save of a start,
+            // mostly towards its end where the file is written, or early in the second.
             if (saveMicros == 0) {
                 const auto start = std::chrono::steady_clock::now();
                 ASSERT_EQ(lines.Next(), "{}");
@@ -173,8 +182,8 @@ TEST_P(CrashSafety, AHostKilledWhileSavingLeavesOneWholeVersion) {
                                  std::chrono::steady_clock::now() - start)
                                  .count();
             }
-            usleep(std::uniform_int_distribution<long>(saveMicros * 2 / 10,
-                                                       saveMicros * 9 / 10)(random));
+            usleep(std::uniform_int_distribution<long>(saveMicros * 5 / 10,
+                                                       saveMicros * 13 / 10)(random));
             kill(pid, SIGKILL);
         }
         int status = 0;
@@ -185,7 +194,7 @@ TEST_P(CrashSafety, AHostKilledWhileSavingLeavesOneWholeVersion) {
         ++versions[version - 'a'];
     }
     const std::string last = ReadText(file);
-    const Json replies = RunHost(root, script);
+    const Json replies = RunHost(root, scripts[0]);
     ASSERT_EQ(replies.size(), 4u);
     CheckReplies(replies[0], replies[1], last, workId, 50);
     std::size_t leftovers = 0;
