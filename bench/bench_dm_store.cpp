@@ -277,9 +277,10 @@ void BM_Floor_GetSaveWorkList50Works(benchmark::State& state) {
     }
 }
 
-void BM_Ours_RegistImages20Jpegs24Mp(benchmark::State& state) {
+// "registImages" of the photos into a new work, its pictures emptied between the runs.
+void RegisterPhotos(benchmark::State& state, const std::vector<std::string>& photos) {
     const std::string workId = NewWork();
-    const std::string arguments = Json{{"workId", workId}, {"selectedImages", g_Photos}}.dump();
+    const std::string arguments = Json{{"workId", workId}, {"selectedImages", photos}}.dump();
     for (auto _ : state) {
         if (Execute("registImages", arguments).find("\"data\"") == std::string::npos) {
             state.SkipWithError("registImages failed");
@@ -288,6 +289,10 @@ void BM_Ours_RegistImages20Jpegs24Mp(benchmark::State& state) {
         EmptyFolder(WorkFolder(workId) + "/pictures");
         state.ResumeTiming();
     }
+}
+
+void BM_Ours_RegistImages20Jpegs24Mp(benchmark::State& state) {
+    RegisterPhotos(state, g_Photos);
 }
 
 void BM_Floor_RegistImages20Jpegs24Mp(benchmark::State& state) {
@@ -305,17 +310,7 @@ void BM_Floor_RegistImages20Jpegs24Mp(benchmark::State& state) {
 }
 
 void BM_Ours_HeicToJpeg12Mp(benchmark::State& state) {
-    const std::string workId = NewWork();
-    const std::string arguments =
-        Json{{"workId", workId}, {"selectedImages", Json::array({g_Heic})}}.dump();
-    for (auto _ : state) {
-        if (Execute("registImages", arguments).find("\"data\"") == std::string::npos) {
-            state.SkipWithError("registImages failed");
-        }
-        state.PauseTiming();
-        EmptyFolder(WorkFolder(workId) + "/pictures");
-        state.ResumeTiming();
-    }
+    RegisterPhotos(state, {g_Heic});
 }
 
 void BM_Floor_HeicToJpeg12Mp(benchmark::State& state) {
