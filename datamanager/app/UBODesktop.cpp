@@ -9,6 +9,7 @@
 #include "app/UBODesktopCollage.h"
 #include "app/UBODesktopTemplates.h"
 #include "app/UBODesktopOnline.h"
+#include "app/UBODesktopWorks.h"
 #include "app/config/UBOConfig.h"
 #include "app/error/ErrorResultText.h"
 #include "app/locale/UBOLocale.h"
@@ -24,11 +25,6 @@ namespace pelor::ubodatamanager {
 namespace {
 
 using Handler = UBODesktop::Handler;
-
-// Commands whose handlers are not part of the library yet.
-std::string Unavailable(const std::string&) {
-    return UBODesktop::NoSuchMethodReply();
-}
 
 std::string StartApplication(const std::string& arguments) {
     return UBODesktop::GetInstance().startApplication(arguments);
@@ -62,17 +58,17 @@ constexpr Command kCommands[] = {
     {"setPreferences", commands::setPreferences, false},
     {"getPreferences", commands::getPreferences, false},
     {"getMultPreferences", commands::getMultPreferences, false},
-    {"registImages", Unavailable, false},
-    {"newWork", Unavailable, false},
-    {"createImageId", Unavailable, false},
-    {"createWork", Unavailable, false},
-    {"loadWork", Unavailable, false},
-    {"copyWork", Unavailable, false},
-    {"saveWork", Unavailable, true},
-    {"getSaveWorkList", Unavailable, true},
-    {"deleteWork", Unavailable, true},
-    {"checkSVG", Unavailable, true},
-    {"finishConvertWork", Unavailable, true},
+    {"registImages", commands::registImages, false},
+    {"newWork", commands::newWork, false},
+    {"createImageId", commands::createImageId, false},
+    {"createWork", commands::createWork, false},
+    {"loadWork", commands::loadWork, false},
+    {"copyWork", commands::copyWork, false},
+    {"saveWork", commands::saveWork, true},
+    {"getSaveWorkList", commands::getSaveWorkList, true},
+    {"deleteWork", commands::deleteWork, true},
+    {"checkSVG", commands::checkSVG, true},
+    {"finishConvertWork", commands::finishConvertWork, true},
     {"getTemplateSelectionList", commands::getTemplateSelectionList, false},
     {"setFavorite", commands::setFavorite, false},
     {"getFrameList", commands::getFrameList, false},

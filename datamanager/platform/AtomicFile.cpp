@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <set>
+#include <vector>
 
 namespace pelor::ubodatamanager::platform {
 
@@ -66,22 +68,77 @@ int OpenTemporary(const std::string& path, std::string& name) {
     return fd;
 }
 
-}  // namespace
+// Copies the rest of in to out: copy_file_range where the kernel offers it, else read and write.
+bool CopyAll(int in, int out) {
+    bool ranged = true;
+    char buffer[1 << 16];
+    for (;;) {
+        ssize_t n;
+        if (ranged) {
+            n = copy_file_range(in, nullptr, out, nullptr, std::size_t{1} << 30, 0);
+            if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL ||
+                          errno == EOPNOTSUPP || errno == EPERM)) {
+                ranged = false;
+                continue;
+            }
+        } else {
+            n = read(in, buffer, sizeof buffer);
+            if (n > 0 && !WriteAll(out, std::string_view(buffer, static_cast<std::size_t>(n)))) {
+                return false;
+            }
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n == 0;
+    }
+}
 
-bool WriteFileAtomically(const std::string& path, std::string_view data) {
+// Writes a temporary file beside path with fill, then renames it over path; flush also syncs
+// the file and its folder.
+template <typename Fill>
+bool ReplaceThroughTemporary(const std::string& path, bool flush, Fill fill) {
     std::string name;
     const int fd = OpenTemporary(path, name);
     if (fd < 0) {
         return false;
     }
-    const bool ok = WriteAll(fd, data) && fsync(fd) == 0;
-    if (close(fd) != 0 || !ok || rename(name.c_str(), path.c_str()) != 0) {
+    const bool ok = fill(fd) && (!flush || fsync(fd) == 0);
+    const bool closed = close(fd) == 0;
+    if (!ok || !closed || rename(name.c_str(), path.c_str()) != 0) {
+        const int error = errno;
         unlink(name.c_str());
+        errno = error;
         return false;
     }
-    SyncFolder(FolderOf(path));
+    if (flush) {
+        SyncFolder(FolderOf(path));
+    }
     return true;
 }
+
+}  // namespace
+
+bool WriteFileAtomically(const std::string& path, std::string_view data) {
+    return ReplaceThroughTemporary(path, true, [&](int fd) { return WriteAll(fd, data); });
+}
+
+bool CopyFileAtomically(const std::string& from, const std::string& path) {
+    const int in = open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (in < 0) {
+        return false;
+    }
+    struct stat info {};
+    if (fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(in);
+        errno = EINVAL;
+        return false;
+    }
+    const bool ok = ReplaceThroughTemporary(path, false, [&](int out) { return CopyAll(in, out); });
+    const int error = errno;
+    close(in);
+    errno = error;
+    return ok;
+}
+
 
 AtomicFileBatch::AtomicFileBatch(std::string root) : m_Root(std::move(root)) {
     while (m_Root.size() > 1 && m_Root.back() == '/') {

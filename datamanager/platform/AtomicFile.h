@@ -49,5 +49,10 @@ bool IsTemporaryFileName(std::string_view name);
 // Removes the temporary files that interrupted writes left in folder (and its subfolders when
 // recursive).
 void RemoveTemporaryFiles(const std::string& folder, bool recursive);
+// Copies the regular file from (symbolic links followed) to path through a temporary file in the
+// target's folder and a rename, without flushing to disk: a reader or a killed process never
+// sees a part of the copy under its final name. Anything but a regular file is refused unopened
+// (a FIFO never blocks). On failure nothing is left and false is answered, errno telling why.
+bool CopyFileAtomically(const std::string& from, const std::string& path);
 
 }  // namespace pelor::ubodatamanager::platform

@@ -83,13 +83,6 @@ public:
                                   const nlohmann::json& printImgList) const;
     // The largest short edge over the screens' frames in points; 0 without a screen.
     double longestShortEdgeLengthInScreens() const;
-    // The data-URL prefix of an extension, compared exactly.
-    static std::string base64MimeTypeFromExtension(const std::string& extension);
-    // The prefix of the file's lower-cased extension; none when nothing exists at path.
-    std::optional<std::string> base64MimeTypeFromFilePath(const std::string& path) const;
-    // Whether something exists at path and its lower-cased extension is "vux" or "pajpeg".
-    bool isVux(const std::string& path) const;
-    bool isPAJpeg(const std::string& path) const;
     // Catalogue queries; each answers the text the command passes on.
     // "templates_preset/theme-selection-list-{categoryId}.json" of the resources; "{}" when it
     // is missing, not UTF-8 or the id cannot name a file.
@@ -127,6 +120,55 @@ public:
 
     // A new random version-4 UUID in upper case.
     std::string newImageId() const;
+
+    // Works in the store. Each answers its reply text or the store's error result text; a work
+    // id that cannot name one folder of the store is refused with error 10 before any file is
+    // touched.
+    // {"workId": "<new id>" } after the work's folders are made.
+    std::string newWork();
+    // The work JSON of the layout of the installed template themeId for the orientation and
+    // paper size, with the layout's template images copied into the work; writes no work file.
+    std::string createWork(const std::string& workId, const std::string& themeId,
+                           const std::string& orientation, const std::string& paperSize,
+                           std::int64_t discLabelType);
+    // Replaces "work-info.json" (time-stamped) and copies the page thumbnail; "{}".
+    std::string saveWork(const std::string& workId, const std::string& workJson,
+                         const std::string& thumbnailPath);
+    // The summaries of the saved works, in the folder's listing order.
+    std::string getSaveWorkList();
+    // The text of the saved "work-info.json".
+    std::string getWork(const std::string& workId);
+    std::string deleteWork(const std::string& workId);
+    // A new work started from the saved work workId: templates and photos copied, answered as
+    // its JSON (not written).
+    std::string copyWork(const std::string& workId);
+    std::string finishConvertWork(const std::string& workId, const std::string& workJson,
+                                  bool save);
+    std::string checkSVG(const std::vector<std::string>& paths);
+
+    // Photos in works.
+    // { "imageId" : "<new id>" }
+    std::string createImageId();
+    // Copies (HEIC and HEIF: converts to JPEG) the photo at source into the work's pictures as
+    // imageId and answers its image record; none when the photo has no size or the copy failed,
+    // in which case nothing is left in the work.
+    std::optional<std::string> registImage(const std::string& workId, const std::string& imageId,
+                                           const std::string& source,
+                                           const std::string& originalUri);
+    // { "data" : [records] } of the photos registered under new ids, or error 7330 at the first
+    // photo that fails. originals, when given, holds the URIs of the records by position.
+    std::string registImages(const std::string& workId, const std::vector<std::string>& paths,
+                             const std::vector<std::string>* originals);
+    // The data-URL prefix of an extension, compared exactly ("jpg", "jpeg", "png").
+    static std::string base64MimeTypeFromExtension(const std::string& extension);
+    // The prefix for the lower-cased extension of an existing file; none when it does not exist.
+    static std::optional<std::string> base64MimeTypeFromFilePath(const std::string& path);
+    // Whether the file exists and its lower-cased extension is "vux" (or "pajpeg").
+    static bool isVux(const std::string& path);
+    static bool isPAJpeg(const std::string& path);
+    // The prefix of extension followed by the Base64 text of the bytes in lines of 76.
+    static std::string dataUrl(const std::string& extension, const unsigned char* data,
+                               std::size_t size);
 
     // Free bytes of the volume holding the user's Documents folder; none when unreadable.
     std::optional<std::uint64_t> freeDiskspace() const;

@@ -19,10 +19,10 @@
 #include "app/locale/UBOLocale.h"
 #include "app/preferences/UboPreferences.h"
 #include "app/store/PathChecks.h"
+#include "app/store/StoreFiles.h"
 #include "app/store/UboDataManager.h"
 #include "core/CUBODataManager.h"
 #include "core/svg/SvgChecker.h"
-#include "core/util/Utf8.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileUrl.h"
 #include "platform/ImageHeader.h"
@@ -36,30 +36,6 @@ namespace fs = std::filesystem;
 constexpr const char* kCategories[] = {"Calendar",    "Card",         "Collage",     "DiscLabel",
                                        "IDPhoto",     "BusinessCard", "PhotoLayout", "Sticker",
                                        "PlasticCard", "Poster",       "ScrapBook"};
-
-// Reads a regular file whole (symbolic links followed); false for anything else.
-bool ReadRegularFile(const std::string& path, std::string& text) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat info {};
-    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    text.clear();
-    if (ok) text.reserve(static_cast<std::size_t>(info.st_size) + 1);
-    char buffer[65536];
-    while (ok) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) ok = false;
-        if (got <= 0) break;
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(fd);
-    return ok;
-}
-
-bool IsUtf8(const std::string& text) {
-    return util::IsValidUtf8(text);
-}
 
 // Whether the part of path below folder holds no symbolic link and no "." or ".." component:
 // path then lies below the real path of folder without resolving it.

@@ -108,17 +108,16 @@ std::string UboDataManager::base64MimeTypeFromExtension(const std::string& exten
     return "data:application/octet-stream;base64,";
 }
 
-std::optional<std::string> UboDataManager::base64MimeTypeFromFilePath(
-    const std::string& path) const {
+std::optional<std::string> UboDataManager::base64MimeTypeFromFilePath(const std::string& path) {
     if (!Exists(path)) return std::nullopt;
     return base64MimeTypeFromExtension(LowerCasePathExtension(path));
 }
 
-bool UboDataManager::isVux(const std::string& path) const {
+bool UboDataManager::isVux(const std::string& path) {
     return Exists(path) && LowerCasePathExtension(path) == "vux";
 }
 
-bool UboDataManager::isPAJpeg(const std::string& path) const {
+bool UboDataManager::isPAJpeg(const std::string& path) {
     return Exists(path) && LowerCasePathExtension(path) == "pajpeg";
 }
 

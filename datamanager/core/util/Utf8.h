@@ -9,7 +9,8 @@ namespace pelor::ubodatamanager::util {
 // forms, surrogates and values above U+10FFFF included) replaced by U+FFFD.
 std::string ToValidUtf8(std::string_view text);
 
-// Whether every byte of text belongs to a well-formed UTF-8 sequence, as ToValidUtf8 judges it.
+// Whether text is well-formed UTF-8 in the same sense, without copying it; runs of ASCII are
+// passed over eight bytes at a time.
 bool IsValidUtf8(std::string_view text);
 
 }  // namespace pelor::ubodatamanager::util

@@ -135,21 +135,9 @@ const char* const kCommandNames[] = {"startApplication",
                                      "getCollageLayout",
                                      "resetCollageCounter"};
 
-// THE ONE LIST OF COMMANDS STILL WITHOUT A HANDLER: they answer the no-such-method reply until
-// their handler joins the library. A name leaves this list when its handler lands; the list is
-// empty once every command dispatches.
-const std::set<std::string> kCommandsWithoutHandlerYet = {
-    "registImages", "newWork",  "createImageId",     "createWork",
-    "loadWork",     "copyWork", "saveWork",          "getSaveWorkList",
-    "deleteWork",   "checkSVG", "finishConvertWork",
-};
-
 TEST(UBODesktop, EveryCommandNameDispatches) {
     const std::set<std::string> names(std::begin(kCommandNames), std::end(kCommandNames));
     ASSERT_EQ(names.size(), 60u);
-    for (const std::string& name : kCommandsWithoutHandlerYet) {
-        EXPECT_EQ(names.count(name), 1u) << name << " is no command name";
-    }
     dm_test::TempFolder root;
     const Json out = RunInChild(root.Path(), [&](const Api& api, Json& out) {
         api.Take(api.initialize(Config(root.Path()).c_str()));
@@ -157,13 +145,7 @@ TEST(UBODesktop, EveryCommandNameDispatches) {
     });
     ASSERT_EQ(out.size(), std::size(kCommandNames));
     for (std::size_t i = 0; i < out.size(); ++i) {
-        const std::string name = kCommandNames[i];
-        if (kCommandsWithoutHandlerYet.count(name) != 0) {
-            EXPECT_EQ(out[i], kNoSuchMethod)
-                << name << " has a handler now: take it off kCommandsWithoutHandlerYet";
-        } else {
-            EXPECT_NE(out[i], kNoSuchMethod) << name << " does not dispatch";
-        }
+        EXPECT_NE(out[i], kNoSuchMethod) << kCommandNames[i] << " does not dispatch";
     }
 }
 
