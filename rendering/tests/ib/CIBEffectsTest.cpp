@@ -209,6 +209,43 @@ TEST(CIBPinhole, CentreOnlyTonedAndDrainedCornersDarkenedWorkLeftEmpty) {
     }
 }
 
+// Photos larger than the soft focus's small image (whose blur is then enlarged row by row), in
+// both forms, against the soft focus and the pixel steps worked one after the other.
+TEST(CIBPinhole, LargerPhotosEqualTheSoftFocusAndPixelStepsInBothForms) {
+    struct Case {
+        int w, h, level;
+    };
+    for (const Case& c : {Case{400, 300, 7}, Case{300, 420, 2}, Case{334, 251, 10}}) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+        Raw src, dst, work, softened, copy;
+        Fill(src, c.w, c.h, Texture);
+        Fill(copy, c.w, c.h, Texture);
+        softened.Create(c.w, c.h);
+        dst.Create(c.w, c.h);
+        CIBSoftFocus().softFocus(&copy, &softened, 3);
+        CIBPinhole().pinholeFAST(&src, &dst, c.level, work);
+        EXPECT_EQ(work.GetImagePtr(), nullptr);
+
+        Raw image, view;
+        Fill(image, c.w, c.h, Texture);
+        view.SetBufferWithoutCopy(image.GetImagePtr(), c.w, c.h, image.GetStride());
+        view.SetColorSpace(image.GetColorSpace());
+        CIBPinhole().pinholeFAST(&view, &image, c.level, work);
+        EXPECT_EQ(Samples(image), Samples(dst));
+
+        const CIBPinhole::Shape shape = CIBPinhole::MakeShape(c.w, c.h, c.level);
+        const PinholeSteps steps(shape.contrast);
+        for (int y = 0; y < c.h; ++y) {
+            for (int x = 0; x < c.w; ++x) {
+                ASSERT_EQ(GetPixel(dst, x, y),
+                          steps.Apply(GetPixel(softened, x, y), CIBPinhole::Darkening(shape, x, y),
+                                      shape.colour))
+                    << x << "," << y;
+            }
+        }
+    }
+}
+
 // The pipeline's form: the source a view of the destination's own buffer, which the soft focus
 // replaces. The result equals a run with a separate copy as source.
 TEST(CIBPinhole, SourceAViewOfTheDestinationReadsOnlyBeforeTheSoftFocus) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Function/Effect/IBEffectRows.h"
+#include "Function/Effect/IBEffectStream.h"
 #include "Function/Effect/IBEffectTables.h"
 #include "Image/CIBException.h"
 
@@ -82,17 +83,17 @@ void LerpRows(const Sample* a, const Sample* b, Sample* out, int64_t n, double f
     }
 }
 
-// The two-pass resize when both passes interpolate and dst is apart from src: the rows of the
-// pass along x are made as the pass down needs them, two at a time, instead of into a whole
-// intermediate image. The samples are those of the two passes one after the other.
-template <class Image>
-void StreamLinear(Image& src, Image& dst, int width, int height, int high) {
+// The two-pass resize when both passes interpolate: the rows of the pass along x are made as the
+// pass down needs them, two at a time, instead of into a whole intermediate image. Output row i
+// is written where `at`(i) points, then handed to `done`(i). The samples are those of the two
+// passes one after the other.
+template <class Image, class At, class Done>
+void StreamLinearRows(Image& src, int width, int height, int high, At&& at, Done&& done) {
     using Sample = typename Image::sample_type;
     constexpr int ch = Image::kChannels;
     const int sw = src.GetWidth(), sh = src.GetHeight();
     const int64_t n = static_cast<int64_t>(width) * ch;
     const LinearTable across(sw, width), down(sh, height);
-    Ensure(dst, width, height);
     std::vector<Sample> rows[2] = {std::vector<Sample>(n), std::vector<Sample>(n)};
     int made[2] = {-1, -1};
     const auto row = [&](int y) -> const Sample* {
@@ -109,14 +110,23 @@ void StreamLinear(Image& src, Image& dst, int width, int height, int high) {
     };
     for (int i = 0; i < height; ++i) {
         const int c = down.c[i];
-        Sample* out = dst.RowPtr(i);
+        Sample* out = at(i);
         const Sample* a = row(c);
         if (down.copy[i]) {
             std::copy(a, a + n, out);
-            continue;
+        } else {
+            LerpRows(a, row(c + 1), out, n, down.f[i], high);
         }
-        LerpRows(a, row(c + 1), out, n, down.f[i], high);
+        done(i);
     }
+}
+
+// The same into dst, apart from src.
+template <class Image>
+void StreamLinear(Image& src, Image& dst, int width, int height, int high) {
+    Ensure(dst, width, height);
+    StreamLinearRows(
+        src, width, height, high, [&](int i) { return dst.RowPtr(i); }, [](int) {});
 }
 
 template <class Image>
@@ -283,6 +293,22 @@ void InPlace(Tool& tool, Image& image, int width, int height) {
 }
 
 }  // namespace
+
+bool IB_StreamsEnlargement(int fromWidth, int fromHeight, int width, int height) {
+    return fromWidth >= 1 && fromHeight >= 1 && width >= fromWidth && height > fromHeight;
+}
+
+void IB_EnlargeRows(CIBImageRAW8_8& src, int width, int height,
+                    const std::function<void(int, const uint16_t*)>& row) {
+    RequirePixels(src);
+    if (!IB_StreamsEnlargement(src.GetWidth(), src.GetHeight(), width, height)) {
+        throw CIBException(CIBException::IBEX_INVALID_ARGUMENT);
+    }
+    std::vector<uint16_t> out(static_cast<size_t>(width) * kCh);
+    StreamLinearRows(
+        src, width, height, 65280, [&](int) { return out.data(); },
+        [&](int i) { row(i, out.data()); });
+}
 
 bool CIBEffectTool::isZero(double value) {
     return Negligible(value);
