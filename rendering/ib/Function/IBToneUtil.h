@@ -71,25 +71,25 @@ inline void IB_ApplySampleTable(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, const 
     }
 }
 
-// dst R, G, B = tableR/G/B[src R, G, B]; each table holds 65536 entries. The three tables are
+// R, G, B = tableR/G/B[R, G, B] row by row; each table holds 65536 entries. The three tables are
 // interleaved first (one entry of each per input value): the channels of a pixel mostly have
 // near values, so their three look-ups share cache lines and the tables take the room of about
 // one in the cache.
-inline void IB_ApplyChannelTables(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, const uint16_t* r,
-                                  const uint16_t* g, const uint16_t* b) {
-    constexpr int kStep = CIBImageRAW8_8::kChannels;
-    IBBuffer<uint16_t> joint(static_cast<size_t>(kStep) * 65536);
-    uint16_t* t = joint.get();
-    for (int i = 0; i < 65536; ++i) {
-        t[kStep * i + CIBImageRAW8_8::kPosR] = r[i];
-        t[kStep * i + CIBImageRAW8_8::kPosG] = g[i];
-        t[kStep * i + CIBImageRAW8_8::kPosB] = b[i];
+class IBChannelTables {
+public:
+    IBChannelTables(const uint16_t* r, const uint16_t* g, const uint16_t* b)
+        : m_joint(static_cast<size_t>(kStep) * 65536) {
+        uint16_t* t = m_joint.get();
+        for (int i = 0; i < 65536; ++i) {
+            t[kStep * i + CIBImageRAW8_8::kPosR] = r[i];
+            t[kStep * i + CIBImageRAW8_8::kPosG] = g[i];
+            t[kStep * i + CIBImageRAW8_8::kPosB] = b[i];
+        }
     }
-    const int w = src->GetWidth();
-    const int h = src->GetHeight();
-    for (int y = 0; y < h; ++y) {
-        const uint16_t* s = src->RowPtr(y);
-        uint16_t* d = dst->RowPtr(y);
+
+    // w pixels of s into d (which may be s).
+    void ApplyRow(const uint16_t* s, uint16_t* d, int w) const {
+        const uint16_t* t = m_joint.get();
         for (int x = 0; x < w; ++x) {
             const int i = 3 * x;
             const uint16_t sr = s[i + CIBImageRAW8_8::kPosR];
@@ -100,4 +100,17 @@ inline void IB_ApplyChannelTables(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, cons
             d[i + CIBImageRAW8_8::kPosB] = t[kStep * sb + CIBImageRAW8_8::kPosB];
         }
     }
+
+private:
+    static constexpr int kStep = CIBImageRAW8_8::kChannels;
+    IBBuffer<uint16_t> m_joint;
+};
+
+// dst R, G, B = tableR/G/B[src R, G, B] over the whole image.
+inline void IB_ApplyChannelTables(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, const uint16_t* r,
+                                  const uint16_t* g, const uint16_t* b) {
+    const IBChannelTables tables(r, g, b);
+    const int w = src->GetWidth();
+    const int h = src->GetHeight();
+    for (int y = 0; y < h; ++y) tables.ApplyRow(src->RowPtr(y), dst->RowPtr(y), w);
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Function/CIBRGBFineTune.h"
+#include "Function/Effect/CIBEffectTool.h"
 #include "Function/Effect/CIBFishEye.h"
 #include "Function/Effect/CIBMiniature.h"
 #include "Function/Effect/CIBPinhole.h"
@@ -454,6 +455,64 @@ TEST(CIBMiniature, KeepsTheFinalBandAndContrastsTheResult) {
     CIBMiniature().contrast(src, expected, level);
     EXPECT_EQ(Samples(dst), Samples(expected));
     EXPECT_NE(Samples(dst), Samples(src));
+}
+
+// The miniature step by step through the public stages, each on whole images: the pyramid down
+// and up, the enlargement to the full size, the final blend and the contrast.
+void PlainMiniature(Raw& src, Raw& dst, int row, int level) {
+    CIBMiniature m;
+    CIBEffectTool tool;
+    const int w = src.GetWidth(), h = src.GetHeight();
+    const CIBMiniature::Plan plan = CIBMiniature::MakePlan(w, h, row, level);
+    Raw work, half, quarter, eighth, blurred, build;
+    tool.ResizeFast(src, work, plan.workWidth, plan.workHeight);
+    const auto halve = [](Raw& from, Raw& to) {
+        from.ResizeNN(&to, from.GetWidth() / 2, from.GetHeight() / 2);
+    };
+    halve(work, half);
+    blurred.Create(half.GetWidth(), half.GetHeight());
+    m.GaussianFiller(half, blurred, 1);
+    halve(blurred, quarter);
+    blurred.Create(quarter.GetWidth(), quarter.GetHeight());
+    m.GaussianFiller(quarter, blurred, 1);
+    halve(blurred, eighth);
+    m.GaussianFiller(eighth, 1);
+    tool.LinearResizeDouble(eighth, build);
+    Raw* levels[3] = {&quarter, &half, &work};
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0) {
+            m.GaussianFiller(build, 1);
+            tool.LinearResizeDouble(build);
+        }
+        const CIBMiniature::Stage& s = plan.stage[i];
+        m.conflation(build, *levels[i], build, s.row, s.fraction, s.ramp, 0);
+    }
+    m.GaussianFiller(build, 1);
+    tool.ResizeFast(build, w, h);
+    build.SetColorSpace(src.GetColorSpace());
+    const CIBMiniature::Stage& full = plan.stage[3];
+    m.conflation(build, src, src, full.row, full.fraction, full.ramp, 0);
+    dst.Create(w, h);
+    m.contrast(src, dst, level);
+}
+
+// Photos larger than the working size (whose blur is then enlarged row by row), landscape and
+// portrait, into a destination of the size and into an empty one.
+TEST(CIBMiniature, LargerPhotosEqualTheStagesOneAfterTheOther) {
+    struct Case {
+        int w, h, row, level;
+    };
+    for (const Case& c : {Case{2004, 1500, 700, 2}, Case{1500, 2010, 1990, 3}}) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+        Raw src, dst, plainSrc, plainDst;
+        Fill(src, c.w, c.h, Texture);
+        Fill(plainSrc, c.w, c.h, Texture);
+        dst.Create(c.w, c.h);
+        CIBMiniature().miniature(&src, &dst, c.row, c.level, 0);
+        PlainMiniature(plainSrc, plainDst, c.row, c.level);
+        EXPECT_EQ(Samples(src), Samples(plainSrc));
+        EXPECT_EQ(Samples(dst), Samples(plainDst));
+    }
 }
 
 TEST(CIBMiniature, RefusesLevelsRowsAndEmptyImages) {
