@@ -154,13 +154,29 @@ int Part(uint16_t sample, double weight) {
     return static_cast<int>(sample * weight);
 }
 
-void AreaHorizonRaw(Raw& src, Raw& dst) {
-    const int s = src.GetWidth(), d = dst.GetWidth(), h = src.GetHeight();
-    const AreaTable t(s, d);
-    for (int y = 0; y < h; ++y) {
-        const uint16_t* in = src.RowPtr(y);
-        uint16_t* out = dst.RowPtr(y);
-        for (int i = 0; i < d; ++i) {
+// The area pass along x of the working image, row by row. Where the source width is a whole
+// multiple r of the target's, every output takes r whole-weight contributions and nothing else;
+// their truncated products are then made for the whole row at once and summed.
+class AreaRowsRaw {
+public:
+    AreaRowsRaw(int s, int d) : m_t(s, d), m_d(d), m_ratio(s % d == 0 ? s / d : 0) {
+        for (int i = 0; i < d && m_ratio != 0; ++i) {
+            if (m_t.wFirst[i] != m_t.whole || m_t.wLast[i] != 0.0 ||
+                m_t.last[i] - m_t.first[i] != m_ratio || m_t.first[i] != i * m_ratio) {
+                m_ratio = 0;
+            }
+        }
+        if (m_ratio != 0) m_parts.resize(static_cast<size_t>(s) * kCh);
+    }
+
+    // d outputs from the row `in`.
+    void Row(const uint16_t* in, uint16_t* out) {
+        if (m_ratio != 0) {
+            WholeRow(in, out);
+            return;
+        }
+        const AreaTable& t = m_t;
+        for (int i = 0; i < m_d; ++i) {
             int sum[kCh] = {0, 0, 0};
             const int a = t.first[i], b = t.last[i];
             if (t.wFirst[i] != 0.0) {
@@ -175,19 +191,40 @@ void AreaHorizonRaw(Raw& src, Raw& dst) {
             for (int k = 0; k < kCh; ++k) out[kCh * i + k] = Limit(sum[k], 65280);
         }
     }
+
+private:
+    void WholeRow(const uint16_t* in, uint16_t* out) {
+        const int r = m_ratio;
+        int32_t* parts = m_parts.data();
+        IB_TruncatedProducts(in, m_t.whole, parts, static_cast<int64_t>(m_parts.size()));
+        for (int i = 0; i < m_d; ++i) {
+            const int32_t* p = parts + static_cast<int64_t>(kCh) * r * i;
+            int sum[kCh] = {0, 0, 0};
+            for (int x = 0; x < r; ++x) {
+                for (int k = 0; k < kCh; ++k) sum[k] += p[kCh * x + k];
+            }
+            for (int k = 0; k < kCh; ++k) out[kCh * i + k] = Limit(sum[k], 65280);
+        }
+    }
+
+    AreaTable m_t;
+    int m_d;
+    int m_ratio;  // whole multiple, 0 for any other table
+    std::vector<int32_t> m_parts;
+};
+
+void AreaHorizonRaw(Raw& src, Raw& dst) {
+    AreaRowsRaw rows(src.GetWidth(), dst.GetWidth());
+    for (int y = 0; y < src.GetHeight(); ++y) rows.Row(src.RowPtr(y), dst.RowPtr(y));
 }
 
+// The area pass down into dst from input rows of n samples that `row`(y) gives, in rising y.
 // Sums of one output row in 16-bit accumulators: the weights of an output add up to one.
-void AreaVerticalRaw(Raw& src, Raw& dst) {
-    const int s = src.GetHeight(), d = dst.GetHeight();
-    const int64_t n = static_cast<int64_t>(src.GetWidth()) * kCh;
-    const AreaTable t(s, d);
+template <class Row>
+void AreaDownRaw(const AreaTable& t, int64_t n, Row&& row, Raw& dst) {
     std::vector<uint16_t> acc(n);
-    auto add = [&](int row, double w) {
-        const uint16_t* in = src.RowPtr(row);
-        for (int64_t k = 0; k < n; ++k) acc[k] = static_cast<uint16_t>(acc[k] + Part(in[k], w));
-    };
-    for (int i = 0; i < d; ++i) {
+    auto add = [&](int y, double w) { IB_AddTruncatedProducts(row(y), w, acc.data(), n); };
+    for (int i = 0; i < dst.GetHeight(); ++i) {
         std::fill(acc.begin(), acc.end(), 0);
         const int a = t.first[i], b = t.last[i];
         if (t.wFirst[i] != 0.0) add(a, t.wFirst[i]);
@@ -196,6 +233,36 @@ void AreaVerticalRaw(Raw& src, Raw& dst) {
         uint16_t* out = dst.RowPtr(i);
         for (int64_t k = 0; k < n; ++k) out[k] = std::min<uint16_t>(acc[k], 65280);
     }
+}
+
+void AreaVerticalRaw(Raw& src, Raw& dst) {
+    const AreaTable t(src.GetHeight(), dst.GetHeight());
+    const int64_t n = static_cast<int64_t>(src.GetWidth()) * kCh;
+    AreaDownRaw(
+        t, n, [&](int y) -> const uint16_t* { return src.RowPtr(y); }, dst);
+}
+
+// The two-pass resize of a working image when both passes average and dst is apart from src:
+// the rows of the pass along x are made as the pass down needs them (each at most twice, by
+// two neighbouring outputs) instead of into a whole intermediate image.
+void StreamAreaRaw(Raw& src, Raw& dst, int width, int height) {
+    AreaRowsRaw across(src.GetWidth(), width);
+    const AreaTable down(src.GetHeight(), height);
+    const int64_t n = static_cast<int64_t>(width) * kCh;
+    Ensure(dst, width, height);
+    std::vector<uint16_t> rows[2] = {std::vector<uint16_t>(n), std::vector<uint16_t>(n)};
+    int made[2] = {-1, -1};
+    AreaDownRaw(
+        down, n,
+        [&](int y) -> const uint16_t* {
+            const int slot = y & 1;
+            if (made[slot] != y) {
+                across.Row(src.RowPtr(y), rows[slot].data());
+                made[slot] = y;
+            }
+            return rows[slot].data();
+        },
+        dst);
 }
 
 // The area passes of masks: the exact sum, rounded once.
@@ -247,6 +314,13 @@ void TwoPass(Tool& tool, Image& src, Image& dst, int width, int height) {
         src.GetImagePtr() != dst.GetImagePtr()) {
         StreamLinear(src, dst, width, height, std::is_same_v<Image, Raw> ? 65280 : 255);
         return;
+    }
+    if constexpr (std::is_same_v<Image, Raw>) {
+        if (width < src.GetWidth() && height < src.GetHeight() &&
+            src.GetImagePtr() != dst.GetImagePtr()) {
+            StreamAreaRaw(src, dst, width, height);
+            return;
+        }
     }
     Image mid;
     mid.Create(width, src.GetHeight());
