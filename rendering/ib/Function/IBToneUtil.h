@@ -1,5 +1,7 @@
 #pragma once
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstdint>
 
@@ -74,7 +76,8 @@ inline void IB_ApplySampleTable(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, const 
 // R, G, B = tableR/G/B[R, G, B] row by row; each table holds 65536 entries. The three tables are
 // interleaved first (one entry of each per input value): the channels of a pixel mostly have
 // near values, so their three look-ups share cache lines and the tables take the room of about
-// one in the cache.
+// one in the cache. For images far larger than the caches the rows are written past the caches
+// (streaming stores), so that they do not push the tables out.
 class IBChannelTables {
 public:
     IBChannelTables(const uint16_t* r, const uint16_t* g, const uint16_t* b)
@@ -87,17 +90,50 @@ public:
         }
     }
 
-    // w pixels of s into d (which may be s).
-    void ApplyRow(const uint16_t* s, uint16_t* d, int w) const {
+    // True for images whose samples are worth writing past the caches.
+    static bool Streams(const CIBImageRAW8_8& image) {
+        return static_cast<int64_t>(image.GetWidth()) * image.GetHeight() * kStep * 2 >=
+               (int64_t{16} << 20);
+    }
+
+    // w pixels of s into d (apart from s, or s itself); `stream` writes past the caches, and
+    // the row is complete for other threads when the call returns.
+    void ApplyRow(const uint16_t* s, uint16_t* d, int w, bool stream = false) const {
         const uint16_t* t = m_joint.get();
+        const int n = kStep * w;
+        int i = 0;
+        if (stream) {
+            // Sample i belongs to channel i mod 3 (the table entry's position); 24 samples, a
+            // whole number of pixels, per three 16-byte stores.
+            while (i < n && (reinterpret_cast<uintptr_t>(d + i) & 15) != 0) {
+                d[i] = t[kStep * s[i] + i % kStep];
+                ++i;
+            }
+            const int c0 = i % kStep, c1 = (i + 1) % kStep, c2 = (i + 2) % kStep;
+            for (; i + 24 <= n; i += 24) {
+                alignas(16) uint16_t part[24];
+                for (int k = 0; k < 24; k += kStep) {
+                    part[k] = t[kStep * s[i + k] + c0];
+                    part[k + 1] = t[kStep * s[i + k + 1] + c1];
+                    part[k + 2] = t[kStep * s[i + k + 2] + c2];
+                }
+                for (int k = 0; k < 24; k += 8) {
+                    _mm_stream_si128(reinterpret_cast<__m128i*>(d + i + k),
+                                     _mm_load_si128(reinterpret_cast<const __m128i*>(part + k)));
+                }
+            }
+            for (; i < n; ++i) d[i] = t[kStep * s[i] + i % kStep];
+            _mm_sfence();
+            return;
+        }
         for (int x = 0; x < w; ++x) {
-            const int i = 3 * x;
-            const uint16_t sr = s[i + CIBImageRAW8_8::kPosR];
-            const uint16_t sg = s[i + CIBImageRAW8_8::kPosG];
-            const uint16_t sb = s[i + CIBImageRAW8_8::kPosB];
-            d[i + CIBImageRAW8_8::kPosR] = t[kStep * sr + CIBImageRAW8_8::kPosR];
-            d[i + CIBImageRAW8_8::kPosG] = t[kStep * sg + CIBImageRAW8_8::kPosG];
-            d[i + CIBImageRAW8_8::kPosB] = t[kStep * sb + CIBImageRAW8_8::kPosB];
+            const int j = 3 * x;
+            const uint16_t sr = s[j + CIBImageRAW8_8::kPosR];
+            const uint16_t sg = s[j + CIBImageRAW8_8::kPosG];
+            const uint16_t sb = s[j + CIBImageRAW8_8::kPosB];
+            d[j + CIBImageRAW8_8::kPosR] = t[kStep * sr + CIBImageRAW8_8::kPosR];
+            d[j + CIBImageRAW8_8::kPosG] = t[kStep * sg + CIBImageRAW8_8::kPosG];
+            d[j + CIBImageRAW8_8::kPosB] = t[kStep * sb + CIBImageRAW8_8::kPosB];
         }
     }
 
@@ -112,5 +148,6 @@ inline void IB_ApplyChannelTables(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, cons
     const IBChannelTables tables(r, g, b);
     const int w = src->GetWidth();
     const int h = src->GetHeight();
-    for (int y = 0; y < h; ++y) tables.ApplyRow(src->RowPtr(y), dst->RowPtr(y), w);
+    const bool stream = IBChannelTables::Streams(*src);
+    for (int y = 0; y < h; ++y) tables.ApplyRow(src->RowPtr(y), dst->RowPtr(y), w, stream);
 }

@@ -62,6 +62,7 @@ void FinishByRows(Raw& build, Raw& src, Raw& dst, const CIBMiniature::Stage& ful
     if (dst.GetColorSpace() == CIBImageBase::CS_UNSET) dst.SetColorSpace(src.GetColorSpace());
     const BandRows band(h, full.row, full.fraction, full.ramp);
     const int64_t n = static_cast<int64_t>(w) * 3;
+    const bool stream = IBChannelTables::Streams(dst);
     IB_EnlargeRows(build, w, h, [&](int y, const uint16_t* blur) {
         uint16_t* sharp = src.RowPtr(y);
         if (y >= band.from && y < band.to) {
@@ -70,7 +71,7 @@ void FinishByRows(Raw& build, Raw& src, Raw& dst, const CIBMiniature::Stage& ful
         } else {
             std::copy(blur, blur + n, sharp);
         }
-        tables.ApplyRow(sharp, dst.RowPtr(y), w);
+        tables.ApplyRow(sharp, dst.RowPtr(y), w, stream);
     });
 }
 
