@@ -73,21 +73,15 @@ inline void IB_ApplySampleTable(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, const 
     }
 }
 
-// R, G, B = tableR/G/B[R, G, B] row by row; each table holds 65536 entries. The three tables are
-// interleaved first (one entry of each per input value): the channels of a pixel mostly have
-// near values, so their three look-ups share cache lines and the tables take the room of about
-// one in the cache. For images far larger than the caches the rows are written past the caches
-// (streaming stores), so that they do not push the tables out.
+// R, G, B = tableR/G/B[R, G, B] row by row; each table holds 65536 entries and must outlive the
+// object. For images far larger than the caches the rows are written past the caches (streaming
+// stores), so that they do not push the tables out.
 class IBChannelTables {
 public:
-    IBChannelTables(const uint16_t* r, const uint16_t* g, const uint16_t* b)
-        : m_joint(static_cast<size_t>(kStep) * 65536) {
-        uint16_t* t = m_joint.get();
-        for (int i = 0; i < 65536; ++i) {
-            t[kStep * i + CIBImageRAW8_8::kPosR] = r[i];
-            t[kStep * i + CIBImageRAW8_8::kPosG] = g[i];
-            t[kStep * i + CIBImageRAW8_8::kPosB] = b[i];
-        }
+    IBChannelTables(const uint16_t* r, const uint16_t* g, const uint16_t* b) {
+        m_at[CIBImageRAW8_8::kPosR] = r;
+        m_at[CIBImageRAW8_8::kPosG] = g;
+        m_at[CIBImageRAW8_8::kPosB] = b;
     }
 
     // True for images whose samples are worth writing past the caches.
@@ -99,47 +93,45 @@ public:
     // w pixels of s into d (apart from s, or s itself); `stream` writes past the caches, and
     // the row is complete for other threads when the call returns.
     void ApplyRow(const uint16_t* s, uint16_t* d, int w, bool stream = false) const {
-        const uint16_t* t = m_joint.get();
         const int n = kStep * w;
-        int i = 0;
-        if (stream) {
-            // Sample i belongs to channel i mod 3 (the table entry's position); 24 samples, a
-            // whole number of pixels, per three 16-byte stores.
-            while (i < n && (reinterpret_cast<uintptr_t>(d + i) & 15) != 0) {
-                d[i] = t[kStep * s[i] + i % kStep];
-                ++i;
+        if (!stream) {
+            const uint16_t *t0 = m_at[0], *t1 = m_at[1], *t2 = m_at[2];
+            for (int i = 0; i < n; i += kStep) {
+                const uint16_t a = s[i], b = s[i + 1], c = s[i + 2];
+                d[i] = t0[a];
+                d[i + 1] = t1[b];
+                d[i + 2] = t2[c];
             }
-            const int c0 = i % kStep, c1 = (i + 1) % kStep, c2 = (i + 2) % kStep;
-            for (; i + 24 <= n; i += 24) {
-                alignas(16) uint16_t part[24];
-                for (int k = 0; k < 24; k += kStep) {
-                    part[k] = t[kStep * s[i + k] + c0];
-                    part[k + 1] = t[kStep * s[i + k + 1] + c1];
-                    part[k + 2] = t[kStep * s[i + k + 2] + c2];
-                }
-                for (int k = 0; k < 24; k += 8) {
-                    _mm_stream_si128(reinterpret_cast<__m128i*>(d + i + k),
-                                     _mm_load_si128(reinterpret_cast<const __m128i*>(part + k)));
-                }
-            }
-            for (; i < n; ++i) d[i] = t[kStep * s[i] + i % kStep];
-            _mm_sfence();
             return;
         }
-        for (int x = 0; x < w; ++x) {
-            const int j = 3 * x;
-            const uint16_t sr = s[j + CIBImageRAW8_8::kPosR];
-            const uint16_t sg = s[j + CIBImageRAW8_8::kPosG];
-            const uint16_t sb = s[j + CIBImageRAW8_8::kPosB];
-            d[j + CIBImageRAW8_8::kPosR] = t[kStep * sr + CIBImageRAW8_8::kPosR];
-            d[j + CIBImageRAW8_8::kPosG] = t[kStep * sg + CIBImageRAW8_8::kPosG];
-            d[j + CIBImageRAW8_8::kPosB] = t[kStep * sb + CIBImageRAW8_8::kPosB];
+        // Sample i is at position i mod 3 of its pixel; 24 samples, a whole number of pixels,
+        // per three 16-byte stores.
+        int i = 0;
+        while (i < n && (reinterpret_cast<uintptr_t>(d + i) & 15) != 0) {
+            d[i] = m_at[i % kStep][s[i]];
+            ++i;
         }
+        const uint16_t *t0 = m_at[i % kStep], *t1 = m_at[(i + 1) % kStep],
+                       *t2 = m_at[(i + 2) % kStep];
+        for (; i + 24 <= n; i += 24) {
+            alignas(16) uint16_t part[24];
+            for (int k = 0; k < 24; k += kStep) {
+                part[k] = t0[s[i + k]];
+                part[k + 1] = t1[s[i + k + 1]];
+                part[k + 2] = t2[s[i + k + 2]];
+            }
+            for (int k = 0; k < 24; k += 8) {
+                _mm_stream_si128(reinterpret_cast<__m128i*>(d + i + k),
+                                 _mm_load_si128(reinterpret_cast<const __m128i*>(part + k)));
+            }
+        }
+        for (; i < n; ++i) d[i] = m_at[i % kStep][s[i]];
+        _mm_sfence();
     }
 
 private:
     static constexpr int kStep = CIBImageRAW8_8::kChannels;
-    IBBuffer<uint16_t> m_joint;
+    const uint16_t* m_at[kStep];  // the table of each sample position
 };
 
 // dst R, G, B = tableR/G/B[src R, G, B] over the whole image.
