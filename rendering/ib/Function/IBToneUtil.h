@@ -73,6 +73,23 @@ inline void IB_ApplySampleTable(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, const 
     }
 }
 
+// to[k] = from[k] for n samples, written past the caches (streaming stores) where whole aligned
+// 16-byte pieces allow; complete for other threads when the call returns. For rows of images far
+// larger than the caches, which nothing reads again soon.
+inline void IB_StreamRow(const uint16_t* from, uint16_t* to, int64_t n) {
+    int64_t i = 0;
+    while (i < n && (reinterpret_cast<uintptr_t>(to + i) & 15) != 0) {
+        to[i] = from[i];
+        ++i;
+    }
+    for (; i + 8 <= n; i += 8) {
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + i),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+    }
+    for (; i < n; ++i) to[i] = from[i];
+    _mm_sfence();
+}
+
 // R, G, B = tableR/G/B[R, G, B] row by row; each table holds 65536 entries and must outlive the
 // object. For images far larger than the caches the rows are written past the caches (streaming
 // stores), so that they do not push the tables out.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -432,6 +433,59 @@ TEST(CIBMiniature, OwnBlurRunsVerticallyFirstAndClamps) {
     Fill(dst, 4, 4, [](int, int) { return Px{1, 2, 3}; });
     m.GaussianFiller(before, dst, 4);
     EXPECT_EQ(GetPixel(dst, 2, 2), (Px{1, 2, 3}));
+}
+
+// Random images at every radius, into another image and in place, against the two clamped
+// passes worked sample by sample: down with truncated binomial sums, then across.
+TEST(CIBMiniature, OwnBlurEqualsBothClampedPassesOneAfterTheOther) {
+    const int w = 37, h = 23;
+    Raw src;
+    uint32_t state = 5;
+    Fill(src, w, h, [&](int, int) {
+        Px p;
+        for (int& v : p) {
+            state = state * 1664525u + 1013904223u;
+            v = static_cast<int>((state >> 8) % 65281);
+        }
+        return p;
+    });
+    for (int radius = 1; radius <= 3; ++radius) {
+        SCOPED_TRACE(radius);
+        static const int kWeights[3][7] = {{1, 2, 1}, {1, 4, 6, 4, 1}, {1, 6, 15, 20, 15, 6, 1}};
+        const int* weights = kWeights[radius - 1];
+        const int shift = 2 * radius;
+        std::vector<int> down(static_cast<size_t>(w) * h * 3), expected;
+        for (int y = 0; y < h; ++y) {
+            for (int i = 0; i < 3 * w; ++i) {
+                int sum = 0;
+                for (int t = -radius; t <= radius; ++t) {
+                    sum += weights[t + radius] * src.RowPtr(std::clamp(y + t, 0, h - 1))[i];
+                }
+                down[static_cast<size_t>(y) * w * 3 + i] = sum >> shift;
+            }
+        }
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                for (int k = 0; k < 3; ++k) {
+                    int sum = 0;
+                    for (int t = -radius; t <= radius; ++t) {
+                        const int at = std::clamp(x + t, 0, w - 1);
+                        sum +=
+                            weights[t + radius] * down[(static_cast<size_t>(y) * w + at) * 3 + k];
+                    }
+                    expected.push_back(sum >> shift);
+                }
+            }
+        }
+        Raw dst, same;
+        dst.Create(w, h);
+        CIBMiniature().GaussianFiller(src, dst, radius);
+        const std::vector<uint16_t> got = Samples(dst);
+        EXPECT_EQ(std::vector<int>(got.begin(), got.end()), expected);
+        src.CopyTo(&same);
+        CIBMiniature().GaussianFiller(same, radius);
+        EXPECT_EQ(Samples(same), Samples(dst));
+    }
 }
 
 TEST(CIBMiniature, KeepsTheFinalBandAndContrastsTheResult) {

@@ -63,15 +63,22 @@ void FinishByRows(Raw& build, Raw& src, Raw& dst, const CIBMiniature::Stage& ful
     const BandRows band(h, full.row, full.fraction, full.ramp);
     const int64_t n = static_cast<int64_t>(w) * 3;
     const bool stream = IBChannelTables::Streams(dst);
+    std::vector<uint16_t> blended(static_cast<size_t>(n));
     IB_EnlargeRows(build, w, h, [&](int y, const uint16_t* blur) {
         uint16_t* sharp = src.RowPtr(y);
+        const uint16_t* row = blur;
         if (y >= band.from && y < band.to) {
             const double weight = band.Weight(y);
-            IB_MixRow(blur, 1 - weight, sharp, weight, sharp, n);
-        } else {
-            std::copy(blur, blur + n, sharp);
+            IB_MixRow(blur, 1 - weight, sharp, weight, blended.data(), n);
+            row = blended.data();
         }
-        tables.ApplyRow(sharp, dst.RowPtr(y), w, stream);
+        // Both images are written past the caches when large: nothing reads them again here.
+        if (stream) {
+            IB_StreamRow(row, sharp, n);
+        } else {
+            std::copy(row, row + n, sharp);
+        }
+        tables.ApplyRow(row, dst.RowPtr(y), w, stream);
     });
 }
 
@@ -117,19 +124,26 @@ CIBMiniature::Plan CIBMiniature::MakePlan(int w, int h, int row, int level) {
 // integer sum of the row kernels, and a convex sum never leaves 0 .. 65280.
 void CIBMiniature::GaussianFiller(Raw& src, Raw& dst, int radius) {
     if (radius < 1 || radius > 3) return;
-    const int w = src.GetWidth(), h = src.GetHeight();
+    const int w = src.GetWidth(), h = src.GetHeight(), taps = 2 * radius + 1;
     const int64_t n = static_cast<int64_t>(w) * 3;
-    Raw temp;
-    temp.Create(w, h);
+    // Row by row: the source rows that outputs still need are kept in a ring (row y + radius is
+    // taken before output row y is written, so dst may be src), the pass down goes into one row
+    // and the pass across from it into dst.
+    std::vector<std::vector<uint16_t>> ring(taps, std::vector<uint16_t>(n));
+    const auto take = [&](int j) {
+        std::copy(src.RowPtr(j), src.RowPtr(j) + n, ring[j % taps].data());
+    };
+    for (int j = 0; j < std::min(radius, h); ++j) take(j);
+    std::vector<uint16_t> down(n), padded;
     const uint16_t* rows[7];
     for (int y = 0; y < h; ++y) {
-        for (int t = 0; t < 2 * radius + 1; ++t) {
-            rows[t] = src.RowPtr(std::clamp(y - radius + t, 0, h - 1));
+        if (y + radius < h) take(y + radius);
+        for (int t = 0; t < taps; ++t) {
+            rows[t] = ring[std::clamp(y - radius + t, 0, h - 1) % taps].data();
         }
-        IB_BinomialDown(rows, temp.RowPtr(y), n, radius);
+        IB_BinomialDown(rows, down.data(), n, radius);
+        IB_BinomialRow(down.data(), dst.RowPtr(y), w, radius, padded);
     }
-    std::vector<uint16_t> padded;
-    for (int y = 0; y < h; ++y) IB_BinomialRow(temp.RowPtr(y), dst.RowPtr(y), w, radius, padded);
 }
 
 void CIBMiniature::GaussianFiller(Raw& image, int radius) {

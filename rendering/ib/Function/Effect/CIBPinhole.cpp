@@ -168,11 +168,11 @@ bool Overlap(const CIBImageRAW8_8& a, const CIBImageRAW8_8& b) {
     return ra.first < rb.second && rb.first < ra.second;
 }
 
-// The soft focus of the pinhole (level 3) written row by row into dst, each row then handed to
-// `finish`(row, y): the samples of CIBSoftFocus::softFocus(src, dst, 3), without a whole
-// enlarged blur and without a copy of src. Row y of src is read before row y of dst is written,
-// so src may be dst itself (the same buffer and shape). False, with nothing written, where the
-// enlargement cannot be streamed or the images share memory otherwise.
+// The soft focus of the pinhole (level 3) row by row, each row changed in place by
+// `finish`(row, y) before it goes into dst: the samples of CIBSoftFocus::softFocus(src, dst, 3)
+// without a whole enlarged blur and without a copy of src. Row y of src is read before row y of
+// dst is written, so src may be dst itself (the same buffer and shape). False, with nothing
+// written, where the enlargement cannot be streamed or the images share memory otherwise.
 template <class Finish>
 bool SoftFocusRows(CIBImageRAW8_8& src, CIBImageRAW8_8& dst, Finish&& finish) {
     const int w = src.GetWidth(), h = src.GetHeight();
@@ -190,10 +190,19 @@ bool SoftFocusRows(CIBImageRAW8_8& src, CIBImageRAW8_8& dst, Finish&& finish) {
         tool.GaussianFiller(small, 2);
         if (!same) ib_effect::Ensure(dst, w, h);
         const int64_t n = static_cast<int64_t>(w) * CIBImageRAW8_8::kChannels;
+        // Each row is finished in a row of its own and then written once, past the caches when
+        // the image is large (nothing reads it again here).
+        const bool stream = IBChannelTables::Streams(dst);
+        std::vector<uint16_t> row(static_cast<size_t>(n));
         IB_EnlargeRows(small, w, h, [&](int y, const uint16_t* blur) {
-            uint16_t* out = dst.RowPtr(y);
-            IB_MixRow(src.RowPtr(y), CIBSoftFocus::kSharp, blur, CIBSoftFocus::kBlur, out, n);
-            finish(out, y);
+            IB_MixRow(src.RowPtr(y), CIBSoftFocus::kSharp, blur, CIBSoftFocus::kBlur, row.data(),
+                      n);
+            finish(row.data(), y);
+            if (stream) {
+                IB_StreamRow(row.data(), dst.RowPtr(y), n);
+            } else {
+                std::copy(row.begin(), row.end(), dst.RowPtr(y));
+            }
         });
         blurred = true;
     });
