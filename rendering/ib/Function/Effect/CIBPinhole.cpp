@@ -51,15 +51,16 @@ struct DarkeningRow {
         return falloff * (d * d) * 65280.0;
     }
 
-    // The same four pixels at a time (the vector root is correctly rounded too).
-    __attribute__((target("avx2"))) void Fill4(double* out, int w) const {
+    // The same for x from `from` up to `to`, four pixels at a time (the vector root is correctly
+    // rounded too).
+    __attribute__((target("avx2"))) void Fill4(double* out, int from, int to) const {
         const __m256d vcx = _mm256_set1_pd(cx), vdy2 = _mm256_set1_pd(dy2);
         const __m256d vedge = _mm256_set1_pd(edge), vinner = _mm256_set1_pd(inner);
         const __m256d vfalloff = _mm256_set1_pd(falloff), scale = _mm256_set1_pd(65280.0);
         const __m256d four = _mm256_set1_pd(4.0);
-        __m256d xs = _mm256_setr_pd(0.0, 1.0, 2.0, 3.0);
-        int x = 0;
-        for (; x + 4 <= w; x += 4, xs = _mm256_add_pd(xs, four)) {
+        __m256d xs = _mm256_add_pd(_mm256_set1_pd(from), _mm256_setr_pd(0.0, 1.0, 2.0, 3.0));
+        int x = from;
+        for (; x + 4 <= to; x += 4, xs = _mm256_add_pd(xs, four)) {
             const __m256d dx = _mm256_sub_pd(vcx, xs);
             const __m256d squared = _mm256_add_pd(_mm256_mul_pd(dx, dx), vdy2);
             const __m256d d = _mm256_sub_pd(_mm256_sqrt_pd(squared), vinner);
@@ -67,15 +68,30 @@ struct DarkeningRow {
             const __m256d outside = _mm256_cmp_pd(squared, vedge, _CMP_GE_OQ);
             _mm256_storeu_pd(out + x, _mm256_and_pd(outside, dark));
         }
-        for (; x < w; ++x) out[x] = At(x);
+        for (; x < to; ++x) out[x] = At(x);
     }
 
     void Fill(double* out, int w) const {
+        // The pixels inside the circle on this row, |cx - x| <= m with m^2 < edge - dy2 (whole
+        // numbers, exact in doubles), take 0 without a root.
+        int first = w, last = w;
+        const double room = edge - dy2;
+        if (room > 0) {
+            int64_t m = static_cast<int64_t>(std::sqrt(room));
+            while (m > 0 && static_cast<double>(m) * m >= room) --m;
+            while (static_cast<double>(m + 1) * (m + 1) < room) ++m;
+            const int64_t c = static_cast<int64_t>(cx);
+            first = static_cast<int>(std::clamp<int64_t>(c - m, 0, w));
+            last = static_cast<int>(std::clamp<int64_t>(c + m + 1, first, w));
+        }
+        std::fill(out + first, out + last, 0.0);
         if (__builtin_cpu_supports("avx2")) {
-            Fill4(out, w);
+            Fill4(out, 0, first);
+            Fill4(out, last, w);
             return;
         }
-        for (int x = 0; x < w; ++x) out[x] = At(x);
+        for (int x = 0; x < first; ++x) out[x] = At(x);
+        for (int x = last; x < w; ++x) out[x] = At(x);
     }
 };
 
