@@ -61,18 +61,6 @@ inline uint16_t IB_Clamp88(int64_t v) {
     return static_cast<uint16_t>(v < 0 ? 0 : (v > 65280 ? 65280 : v));
 }
 
-// dst sample = table[src sample] for every sample of every row; `table` holds 65536 entries.
-inline void IB_ApplySampleTable(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, const uint16_t* table) {
-    const int w = src->GetWidth();
-    const int h = src->GetHeight();
-    const int64_t n = static_cast<int64_t>(w) * CIBImageRAW8_8::kChannels;
-    for (int y = 0; y < h; ++y) {
-        const uint16_t* s = src->RowPtr(y);
-        uint16_t* d = dst->RowPtr(y);
-        for (int64_t i = 0; i < n; ++i) d[i] = table[s[i]];
-    }
-}
-
 // to[k] = from[k] for n samples, written past the caches (streaming stores) where whole aligned
 // 16-byte pieces allow; complete for other threads when the call returns. For rows of images far
 // larger than the caches, which nothing reads again soon.
@@ -159,4 +147,9 @@ inline void IB_ApplyChannelTables(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, cons
     const int h = src->GetHeight();
     const bool stream = IBChannelTables::Streams(*src);
     for (int y = 0; y < h; ++y) tables.ApplyRow(src->RowPtr(y), dst->RowPtr(y), w, stream);
+}
+
+// dst sample = table[src sample] for every sample of every row; `table` holds 65536 entries.
+inline void IB_ApplySampleTable(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, const uint16_t* table) {
+    IB_ApplyChannelTables(src, dst, table, table, table);
 }
