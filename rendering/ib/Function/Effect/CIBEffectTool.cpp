@@ -166,7 +166,10 @@ public:
                 m_ratio = 0;
             }
         }
-        if (m_ratio != 0) m_parts.resize(static_cast<size_t>(s) * kCh);
+        if (m_ratio != 0) {
+            m_parts.resize(static_cast<size_t>(s) * kCh);
+            m_sums.resize(m_parts.size());
+        }
     }
 
     // d outputs from the row `in`.
@@ -193,24 +196,25 @@ public:
     }
 
 private:
+    // The truncated products of the whole row, then at every sample the sum of the r products
+    // from it on in steps of one pixel: output i is that sum at its first position.
     void WholeRow(const uint16_t* in, uint16_t* out) {
         const int r = m_ratio;
+        const int64_t n = static_cast<int64_t>(m_parts.size());
         int32_t* parts = m_parts.data();
-        IB_TruncatedProducts(in, m_t.whole, parts, static_cast<int64_t>(m_parts.size()));
+        int32_t* sums = m_sums.data();
+        IB_TruncatedProducts(in, m_t.whole, parts, n);
+        IB_StridedSums(parts, n - static_cast<int64_t>(kCh) * (r - 1), kCh, r, sums);
         for (int i = 0; i < m_d; ++i) {
-            const int32_t* p = parts + static_cast<int64_t>(kCh) * r * i;
-            int sum[kCh] = {0, 0, 0};
-            for (int x = 0; x < r; ++x) {
-                for (int k = 0; k < kCh; ++k) sum[k] += p[kCh * x + k];
-            }
-            for (int k = 0; k < kCh; ++k) out[kCh * i + k] = Limit(sum[k], 65280);
+            const int32_t* p = sums + static_cast<int64_t>(kCh) * r * i;
+            for (int k = 0; k < kCh; ++k) out[kCh * i + k] = Limit(p[k], 65280);
         }
     }
 
     AreaTable m_t;
     int m_d;
     int m_ratio;  // whole multiple, 0 for any other table
-    std::vector<int32_t> m_parts;
+    std::vector<int32_t> m_parts, m_sums;
 };
 
 void AreaHorizonRaw(Raw& src, Raw& dst) {

@@ -12,6 +12,9 @@ void IB_LerpRow(const uint16_t* a, const uint16_t* b, uint16_t* out, int64_t n, 
 // out[k] = trunc(in[k] x w).
 void IB_TruncatedProducts(const uint16_t* in, double w, int32_t* out, int64_t n);
 
+// out[k] = p[k] + p[k + step] + ... + p[k + (count - 1) step] for k < n.
+void IB_StridedSums(const int32_t* p, int64_t n, int step, int count, int32_t* out);
+
 // acc[k] += trunc(in[k] x w), kept to 16 bits.
 void IB_AddTruncatedProducts(const uint16_t* in, double w, uint16_t* acc, int64_t n);
 
