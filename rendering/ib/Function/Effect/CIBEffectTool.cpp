@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Function/Effect/IBEffectRows.h"
+#include "Function/Effect/IBEffectStream.h"
 #include "Function/Effect/IBEffectTables.h"
 #include "Image/CIBException.h"
 
@@ -82,17 +83,17 @@ void LerpRows(const Sample* a, const Sample* b, Sample* out, int64_t n, double f
     }
 }
 
-// The two-pass resize when both passes interpolate and dst is apart from src: the rows of the
-// pass along x are made as the pass down needs them, two at a time, instead of into a whole
-// intermediate image. The samples are those of the two passes one after the other.
-template <class Image>
-void StreamLinear(Image& src, Image& dst, int width, int height, int high) {
+// The two-pass resize when both passes interpolate: the rows of the pass along x are made as the
+// pass down needs them, two at a time, instead of into a whole intermediate image. Output row i
+// is written where `at`(i) points, then handed to `done`(i). The samples are those of the two
+// passes one after the other.
+template <class Image, class At, class Done>
+void StreamLinearRows(Image& src, int width, int height, int high, At&& at, Done&& done) {
     using Sample = typename Image::sample_type;
     constexpr int ch = Image::kChannels;
     const int sw = src.GetWidth(), sh = src.GetHeight();
     const int64_t n = static_cast<int64_t>(width) * ch;
     const LinearTable across(sw, width), down(sh, height);
-    Ensure(dst, width, height);
     std::vector<Sample> rows[2] = {std::vector<Sample>(n), std::vector<Sample>(n)};
     int made[2] = {-1, -1};
     const auto row = [&](int y) -> const Sample* {
@@ -109,14 +110,23 @@ void StreamLinear(Image& src, Image& dst, int width, int height, int high) {
     };
     for (int i = 0; i < height; ++i) {
         const int c = down.c[i];
-        Sample* out = dst.RowPtr(i);
+        Sample* out = at(i);
         const Sample* a = row(c);
         if (down.copy[i]) {
             std::copy(a, a + n, out);
-            continue;
+        } else {
+            LerpRows(a, row(c + 1), out, n, down.f[i], high);
         }
-        LerpRows(a, row(c + 1), out, n, down.f[i], high);
+        done(i);
     }
+}
+
+// The same into dst, apart from src.
+template <class Image>
+void StreamLinear(Image& src, Image& dst, int width, int height, int high) {
+    Ensure(dst, width, height);
+    StreamLinearRows(
+        src, width, height, high, [&](int i) { return dst.RowPtr(i); }, [](int) {});
 }
 
 template <class Image>
@@ -144,13 +154,32 @@ int Part(uint16_t sample, double weight) {
     return static_cast<int>(sample * weight);
 }
 
-void AreaHorizonRaw(Raw& src, Raw& dst) {
-    const int s = src.GetWidth(), d = dst.GetWidth(), h = src.GetHeight();
-    const AreaTable t(s, d);
-    for (int y = 0; y < h; ++y) {
-        const uint16_t* in = src.RowPtr(y);
-        uint16_t* out = dst.RowPtr(y);
-        for (int i = 0; i < d; ++i) {
+// The area pass along x of the working image, row by row. Where the source width is a whole
+// multiple r of the target's, every output takes r whole-weight contributions and nothing else;
+// their truncated products are then made for the whole row at once and summed.
+class AreaRowsRaw {
+public:
+    AreaRowsRaw(int s, int d) : m_t(s, d), m_d(d), m_ratio(s % d == 0 ? s / d : 0) {
+        for (int i = 0; i < d && m_ratio != 0; ++i) {
+            if (m_t.wFirst[i] != m_t.whole || m_t.wLast[i] != 0.0 ||
+                m_t.last[i] - m_t.first[i] != m_ratio || m_t.first[i] != i * m_ratio) {
+                m_ratio = 0;
+            }
+        }
+        if (m_ratio != 0) {
+            m_parts.resize(static_cast<size_t>(s) * kCh);
+            m_sums.resize(m_parts.size());
+        }
+    }
+
+    // d outputs from the row `in`.
+    void Row(const uint16_t* in, uint16_t* out) {
+        if (m_ratio != 0) {
+            WholeRow(in, out);
+            return;
+        }
+        const AreaTable& t = m_t;
+        for (int i = 0; i < m_d; ++i) {
             int sum[kCh] = {0, 0, 0};
             const int a = t.first[i], b = t.last[i];
             if (t.wFirst[i] != 0.0) {
@@ -165,19 +194,41 @@ void AreaHorizonRaw(Raw& src, Raw& dst) {
             for (int k = 0; k < kCh; ++k) out[kCh * i + k] = Limit(sum[k], 65280);
         }
     }
+
+private:
+    // The truncated products of the whole row, then at every sample the sum of the r products
+    // from it on in steps of one pixel: output i is that sum at its first position.
+    void WholeRow(const uint16_t* in, uint16_t* out) {
+        const int r = m_ratio;
+        const int64_t n = static_cast<int64_t>(m_parts.size());
+        int32_t* parts = m_parts.data();
+        int32_t* sums = m_sums.data();
+        IB_TruncatedProducts(in, m_t.whole, parts, n);
+        IB_StridedSums(parts, n - static_cast<int64_t>(kCh) * (r - 1), kCh, r, sums);
+        for (int i = 0; i < m_d; ++i) {
+            const int32_t* p = sums + static_cast<int64_t>(kCh) * r * i;
+            for (int k = 0; k < kCh; ++k) out[kCh * i + k] = Limit(p[k], 65280);
+        }
+    }
+
+    AreaTable m_t;
+    int m_d;
+    int m_ratio;  // whole multiple, 0 for any other table
+    std::vector<int32_t> m_parts, m_sums;
+};
+
+void AreaHorizonRaw(Raw& src, Raw& dst) {
+    AreaRowsRaw rows(src.GetWidth(), dst.GetWidth());
+    for (int y = 0; y < src.GetHeight(); ++y) rows.Row(src.RowPtr(y), dst.RowPtr(y));
 }
 
+// The area pass down into dst from input rows of n samples that `row`(y) gives, in rising y.
 // Sums of one output row in 16-bit accumulators: the weights of an output add up to one.
-void AreaVerticalRaw(Raw& src, Raw& dst) {
-    const int s = src.GetHeight(), d = dst.GetHeight();
-    const int64_t n = static_cast<int64_t>(src.GetWidth()) * kCh;
-    const AreaTable t(s, d);
+template <class Row>
+void AreaDownRaw(const AreaTable& t, int64_t n, Row&& row, Raw& dst) {
     std::vector<uint16_t> acc(n);
-    auto add = [&](int row, double w) {
-        const uint16_t* in = src.RowPtr(row);
-        for (int64_t k = 0; k < n; ++k) acc[k] = static_cast<uint16_t>(acc[k] + Part(in[k], w));
-    };
-    for (int i = 0; i < d; ++i) {
+    auto add = [&](int y, double w) { IB_AddTruncatedProducts(row(y), w, acc.data(), n); };
+    for (int i = 0; i < dst.GetHeight(); ++i) {
         std::fill(acc.begin(), acc.end(), 0);
         const int a = t.first[i], b = t.last[i];
         if (t.wFirst[i] != 0.0) add(a, t.wFirst[i]);
@@ -186,6 +237,36 @@ void AreaVerticalRaw(Raw& src, Raw& dst) {
         uint16_t* out = dst.RowPtr(i);
         for (int64_t k = 0; k < n; ++k) out[k] = std::min<uint16_t>(acc[k], 65280);
     }
+}
+
+void AreaVerticalRaw(Raw& src, Raw& dst) {
+    const AreaTable t(src.GetHeight(), dst.GetHeight());
+    const int64_t n = static_cast<int64_t>(src.GetWidth()) * kCh;
+    AreaDownRaw(
+        t, n, [&](int y) -> const uint16_t* { return src.RowPtr(y); }, dst);
+}
+
+// The two-pass resize of a working image when both passes average and dst is apart from src:
+// the rows of the pass along x are made as the pass down needs them (each at most twice, by
+// two neighbouring outputs) instead of into a whole intermediate image.
+void StreamAreaRaw(Raw& src, Raw& dst, int width, int height) {
+    AreaRowsRaw across(src.GetWidth(), width);
+    const AreaTable down(src.GetHeight(), height);
+    const int64_t n = static_cast<int64_t>(width) * kCh;
+    Ensure(dst, width, height);
+    std::vector<uint16_t> rows[2] = {std::vector<uint16_t>(n), std::vector<uint16_t>(n)};
+    int made[2] = {-1, -1};
+    AreaDownRaw(
+        down, n,
+        [&](int y) -> const uint16_t* {
+            const int slot = y & 1;
+            if (made[slot] != y) {
+                across.Row(src.RowPtr(y), rows[slot].data());
+                made[slot] = y;
+            }
+            return rows[slot].data();
+        },
+        dst);
 }
 
 // The area passes of masks: the exact sum, rounded once.
@@ -238,6 +319,13 @@ void TwoPass(Tool& tool, Image& src, Image& dst, int width, int height) {
         StreamLinear(src, dst, width, height, std::is_same_v<Image, Raw> ? 65280 : 255);
         return;
     }
+    if constexpr (std::is_same_v<Image, Raw>) {
+        if (width < src.GetWidth() && height < src.GetHeight() &&
+            src.GetImagePtr() != dst.GetImagePtr()) {
+            StreamAreaRaw(src, dst, width, height);
+            return;
+        }
+    }
     Image mid;
     mid.Create(width, src.GetHeight());
     if (width < src.GetWidth()) {
@@ -283,6 +371,22 @@ void InPlace(Tool& tool, Image& image, int width, int height) {
 }
 
 }  // namespace
+
+bool IB_StreamsEnlargement(int fromWidth, int fromHeight, int width, int height) {
+    return fromWidth >= 1 && fromHeight >= 1 && width >= fromWidth && height > fromHeight;
+}
+
+void IB_EnlargeRows(CIBImageRAW8_8& src, int width, int height,
+                    const std::function<void(int, const uint16_t*)>& row) {
+    RequirePixels(src);
+    if (!IB_StreamsEnlargement(src.GetWidth(), src.GetHeight(), width, height)) {
+        throw CIBException(CIBException::IBEX_INVALID_ARGUMENT);
+    }
+    std::vector<uint16_t> out(static_cast<size_t>(width) * kCh);
+    StreamLinearRows(
+        src, width, height, 65280, [&](int) { return out.data(); },
+        [&](int i) { row(i, out.data()); });
+}
 
 bool CIBEffectTool::isZero(double value) {
     return Negligible(value);
