@@ -8,8 +8,9 @@
 #include "IBMaskTestUtil.h"
 #include "IBTestPixels.h"
 
-// Enlargements into a separate destination make the rows along x as the rows down need them;
-// their samples must be those of the one-image forms, which pass through a whole intermediate.
+// Enlargements and reductions into a separate destination make the rows along x as the rows
+// down need them; their samples must be those of the one-image forms, which pass through a whole
+// intermediate.
 namespace {
 
 using Raw = CIBImageRAW8_8;
@@ -28,7 +29,8 @@ TEST(CIBEffectToolEnlarge, SeparateDestinationsMatchTheOneImageForms) {
             mask.RowPtr(y)[x] = static_cast<uint8_t>(v % 256);
         }
     }
-    const std::vector<std::pair<int, int>> sizes = {{40, 31}, {13, 20}, {14, 10}, {100, 77}};
+    const std::vector<std::pair<int, int>> sizes = {{40, 31}, {13, 20}, {14, 10}, {100, 77},
+                                                    {5, 4},   {12, 8},  {1, 1},   {6, 2}};
     for (const auto& [w, h] : sizes) {
         Raw apart, inPlace;
         tool.ResizeFast(src, apart, w, h);

@@ -8,6 +8,7 @@
 
 #include "Function/Effect/IBEffectRows.h"
 #include "Function/Effect/IBEffectTables.h"
+#include "Function/Effect/IBResizeRows.h"
 #include "Image/CIBException.h"
 
 namespace {
@@ -37,9 +38,13 @@ void CopyRows(Image& src, Image& dst) {
     }
 }
 
-// One row of the linear pass along x: d outputs from the row `in` by the table.
+// One row of the linear pass along x: d outputs from the row `in` of s pixels by the table.
 template <class Sample, int ch>
-void LinearRow(const Sample* in, Sample* out, const LinearTable& t, int d, int high) {
+void LinearRow(const Sample* in, int s, Sample* out, const LinearTable& t, int d, int high) {
+    if constexpr (std::is_same_v<Sample, uint16_t> && ch == kCh) {
+        IB_LinearRow3(in, s, out, d, t.c.data(), t.f.data(), t.copy.data(), high);
+        return;
+    }
     for (int i = 0; i < d; ++i) {
         const Sample* p = in + ch * t.c[i];
         if (t.copy[i]) {
@@ -64,8 +69,8 @@ void LinearHorizon(Image& src, Image& dst, int high) {
     }
     const LinearTable t(s, d);
     for (int y = 0; y < h; ++y) {
-        LinearRow<typename Image::sample_type, Image::kChannels>(src.RowPtr(y), dst.RowPtr(y), t, d,
-                                                                 high);
+        LinearRow<typename Image::sample_type, Image::kChannels>(src.RowPtr(y), s, dst.RowPtr(y), t,
+                                                                 d, high);
     }
 }
 
@@ -101,7 +106,7 @@ void StreamLinear(Image& src, Image& dst, int width, int height, int high) {
             if (sw == width) {
                 std::copy(src.RowPtr(y), src.RowPtr(y) + n, rows[slot].data());
             } else {
-                LinearRow<Sample, ch>(src.RowPtr(y), rows[slot].data(), across, width, high);
+                LinearRow<Sample, ch>(src.RowPtr(y), sw, rows[slot].data(), across, width, high);
             }
             made[slot] = y;
         }
@@ -144,48 +149,15 @@ int Part(uint16_t sample, double weight) {
     return static_cast<int>(sample * weight);
 }
 
+void AreaRowRaw(const uint16_t* in, int s, uint16_t* out, const AreaTable& t, int d) {
+    IB_AreaRow3(in, s, out, d, t.first.data(), t.last.data(), t.wFirst.data(), t.wLast.data(),
+                t.whole);
+}
+
 void AreaHorizonRaw(Raw& src, Raw& dst) {
     const int s = src.GetWidth(), d = dst.GetWidth(), h = src.GetHeight();
     const AreaTable t(s, d);
-    for (int y = 0; y < h; ++y) {
-        const uint16_t* in = src.RowPtr(y);
-        uint16_t* out = dst.RowPtr(y);
-        for (int i = 0; i < d; ++i) {
-            int sum[kCh] = {0, 0, 0};
-            const int a = t.first[i], b = t.last[i];
-            if (t.wFirst[i] != 0.0) {
-                for (int k = 0; k < kCh; ++k) sum[k] += Part(in[kCh * a + k], t.wFirst[i]);
-            }
-            for (int x = a + 1; x < b; ++x) {
-                for (int k = 0; k < kCh; ++k) sum[k] += Part(in[kCh * x + k], t.whole);
-            }
-            if (t.wLast[i] != 0.0) {
-                for (int k = 0; k < kCh; ++k) sum[k] += Part(in[kCh * b + k], t.wLast[i]);
-            }
-            for (int k = 0; k < kCh; ++k) out[kCh * i + k] = Limit(sum[k], 65280);
-        }
-    }
-}
-
-// Sums of one output row in 16-bit accumulators: the weights of an output add up to one.
-void AreaVerticalRaw(Raw& src, Raw& dst) {
-    const int s = src.GetHeight(), d = dst.GetHeight();
-    const int64_t n = static_cast<int64_t>(src.GetWidth()) * kCh;
-    const AreaTable t(s, d);
-    std::vector<uint16_t> acc(n);
-    auto add = [&](int row, double w) {
-        const uint16_t* in = src.RowPtr(row);
-        for (int64_t k = 0; k < n; ++k) acc[k] = static_cast<uint16_t>(acc[k] + Part(in[k], w));
-    };
-    for (int i = 0; i < d; ++i) {
-        std::fill(acc.begin(), acc.end(), 0);
-        const int a = t.first[i], b = t.last[i];
-        if (t.wFirst[i] != 0.0) add(a, t.wFirst[i]);
-        for (int y = a + 1; y < b; ++y) add(y, t.whole);
-        if (t.wLast[i] != 0.0) add(b, t.wLast[i]);
-        uint16_t* out = dst.RowPtr(i);
-        for (int64_t k = 0; k < n; ++k) out[k] = std::min<uint16_t>(acc[k], 65280);
-    }
+    for (int y = 0; y < h; ++y) AreaRowRaw(src.RowPtr(y), s, dst.RowPtr(y), t, d);
 }
 
 // The area passes of masks: the exact sum, rounded once.
@@ -193,39 +165,90 @@ uint8_t Round8(double sum) {
     return Limit(static_cast<int>(sum + 0.5), 255);
 }
 
-void AreaHorizonY8(CIBImageY8& src, CIBImageY8& dst) {
-    const int s = src.GetWidth(), d = dst.GetWidth(), h = src.GetHeight();
-    const AreaTable t(s, d);
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* in = src.RowPtr(y);
-        uint8_t* out = dst.RowPtr(y);
-        for (int i = 0; i < d; ++i) {
-            const int a = t.first[i], b = t.last[i];
-            double sum = in[a] * t.wFirst[i];
-            for (int x = a + 1; x < b; ++x) sum += in[x] * t.whole;
-            if (t.wLast[i] != 0.0) sum += in[b] * t.wLast[i];
-            out[i] = Round8(sum);
-        }
+void AreaRowY8(const uint8_t* in, int s, uint8_t* out, const AreaTable& t, int d) {
+    (void)s;
+    for (int i = 0; i < d; ++i) {
+        const int a = t.first[i], b = t.last[i];
+        double sum = in[a] * t.wFirst[i];
+        for (int x = a + 1; x < b; ++x) sum += in[x] * t.whole;
+        if (t.wLast[i] != 0.0) sum += in[b] * t.wLast[i];
+        out[i] = Round8(sum);
     }
 }
 
-void AreaVerticalY8(CIBImageY8& src, CIBImageY8& dst) {
-    const int s = src.GetHeight(), d = dst.GetHeight(), w = src.GetWidth();
+void AreaHorizonY8(CIBImageY8& src, CIBImageY8& dst) {
+    const int s = src.GetWidth(), d = dst.GetWidth(), h = src.GetHeight();
     const AreaTable t(s, d);
-    std::vector<double> acc(w);
-    auto add = [&](int row, double weight) {
-        const uint8_t* in = src.RowPtr(row);
-        for (int x = 0; x < w; ++x) acc[x] += in[x] * weight;
+    for (int y = 0; y < h; ++y) AreaRowY8(src.RowPtr(y), s, dst.RowPtr(y), t, d);
+}
+
+// The area pass down from s input rows into the d rows of dst, output row by output row, each
+// summing its contributors in the order first, whole, last; row(y) gives input row y. The
+// working image sums in 16-bit accumulators (the weights of an output add up to one), masks in
+// double.
+template <class Image, class Row>
+void AreaDown(int s, Image& dst, Row&& row) {
+    using Sample = typename Image::sample_type;
+    using Acc = std::conditional_t<std::is_same_v<Image, Raw>, uint16_t, double>;
+    const int d = dst.GetHeight();
+    const int64_t n = static_cast<int64_t>(dst.GetWidth()) * Image::kChannels;
+    const AreaTable t(s, d);
+    std::vector<Acc> acc(n);
+    auto add = [&](int y, double w) {
+        const Sample* in = row(y);
+        for (int64_t k = 0; k < n; ++k) {
+            if constexpr (std::is_same_v<Image, Raw>) {
+                acc[k] = static_cast<uint16_t>(acc[k] + Part(in[k], w));
+            } else {
+                acc[k] += in[k] * w;
+            }
+        }
     };
     for (int i = 0; i < d; ++i) {
-        std::fill(acc.begin(), acc.end(), 0.0);
+        std::fill(acc.begin(), acc.end(), Acc{0});
         const int a = t.first[i], b = t.last[i];
         if (t.wFirst[i] != 0.0) add(a, t.wFirst[i]);
         for (int y = a + 1; y < b; ++y) add(y, t.whole);
         if (t.wLast[i] != 0.0) add(b, t.wLast[i]);
-        uint8_t* out = dst.RowPtr(i);
-        for (int x = 0; x < w; ++x) out[x] = Round8(acc[x]);
+        Sample* out = dst.RowPtr(i);
+        for (int64_t k = 0; k < n; ++k) {
+            if constexpr (std::is_same_v<Image, Raw>) {
+                out[k] = std::min<uint16_t>(acc[k], 65280);
+            } else {
+                out[k] = Round8(acc[k]);
+            }
+        }
     }
+}
+
+template <class Image>
+void AreaVertical(Image& src, Image& dst) {
+    AreaDown(
+        src.GetHeight(), dst, [&](int y) -> const auto* { return src.RowPtr(y); });
+}
+
+// The two-pass resize when both passes average areas and dst is apart from src: each row of
+// the pass along x is made once, as the pass down reaches it, instead of into a whole
+// intermediate image. The samples are those of the two passes one after the other.
+template <class Image>
+void StreamArea(Image& src, Image& dst, int width, int height) {
+    using Sample = typename Image::sample_type;
+    const int sw = src.GetWidth();
+    const AreaTable across(sw, width);
+    std::vector<Sample> row(static_cast<size_t>(width) * Image::kChannels);
+    int made = -1;
+    Ensure(dst, width, height);
+    AreaDown(src.GetHeight(), dst, [&](int y) -> const Sample* {
+        if (made != y) {
+            if constexpr (std::is_same_v<Image, Raw>) {
+                AreaRowRaw(src.RowPtr(y), sw, row.data(), across, width);
+            } else {
+                AreaRowY8(src.RowPtr(y), sw, row.data(), across, width);
+            }
+            made = y;
+        }
+        return row.data();
+    });
 }
 
 // The dispatch of the two-pass resize, shared by both image kinds.
@@ -236,6 +259,11 @@ void TwoPass(Tool& tool, Image& src, Image& dst, int width, int height) {
     if (width >= src.GetWidth() && height > src.GetHeight() &&
         src.GetImagePtr() != dst.GetImagePtr()) {
         StreamLinear(src, dst, width, height, std::is_same_v<Image, Raw> ? 65280 : 255);
+        return;
+    }
+    if (width < src.GetWidth() && height < src.GetHeight() &&
+        src.GetImagePtr() != dst.GetImagePtr()) {
+        StreamArea(src, dst, width, height);
         return;
     }
     Image mid;
@@ -353,7 +381,7 @@ void CIBEffectTool::ResizeAveHorizon(CIBImageRAW8_8& src, CIBImageRAW8_8& dst) {
 }
 
 void CIBEffectTool::ResizeAveVertical(CIBImageRAW8_8& src, CIBImageRAW8_8& dst) {
-    AreaVerticalRaw(src, dst);
+    AreaVertical(src, dst);
 }
 
 void CIBEffectTool::ResizeAveHorizon(CIBImageY8& src, CIBImageY8& dst) {
@@ -361,7 +389,7 @@ void CIBEffectTool::ResizeAveHorizon(CIBImageY8& src, CIBImageY8& dst) {
 }
 
 void CIBEffectTool::ResizeAveVertical(CIBImageY8& src, CIBImageY8& dst) {
-    AreaVerticalY8(src, dst);
+    AreaVertical(src, dst);
 }
 
 void CIBEffectTool::ResizeLinearHorizon(CIBImageRAW8_8& src, CIBImageRAW8_8& dst) {

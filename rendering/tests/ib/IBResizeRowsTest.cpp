@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "Function/Effect/IBEffectTables.h"
+#include "Function/Effect/IBResizeRows.h"
+
+// The row kernels of the resize passes against the per-sample arithmetic written out plainly, on
+// random rows and tables, samples up to 65535 so that the limits are reached.
+namespace {
+
+using ib_effect::AreaTable;
+using ib_effect::LinearTable;
+
+std::vector<uint16_t> RandomRow(std::mt19937& rng, int pixels) {
+    std::uniform_int_distribution<int> sample(0, 65535);
+    std::vector<uint16_t> row(3 * static_cast<size_t>(pixels));
+    for (auto& v : row) v = static_cast<uint16_t>(sample(rng));
+    return row;
+}
+
+int Clip(int v, int high) {
+    return v < 0 ? 0 : (v > high ? high : v);
+}
+
+TEST(IBResizeRows, LinearRowEqualsThePlainArithmetic) {
+    std::mt19937 rng(20261227);
+    std::uniform_int_distribution<int> size(1, 160);
+    for (int round = 0; round < 400; ++round) {
+        const int s = size(rng), d = size(rng);
+        const int high = round % 2 == 0 ? 65280 : 65535;
+        LinearTable t(s, d);
+        // Every fourth round: fractions of either sign and copies anywhere.
+        if (round % 4 == 3) {
+            std::uniform_real_distribution<double> frac(-1.0, 1.0);
+            for (int i = 0; i < d; ++i) {
+                t.f[i] = frac(rng);
+                t.copy[i] = t.copy[i] || rng() % 5 == 0;
+            }
+        }
+        const std::vector<uint16_t> in = RandomRow(rng, s);
+        std::vector<uint16_t> out(3 * static_cast<size_t>(d));
+        IB_LinearRow3(in.data(), s, out.data(), d, t.c.data(), t.f.data(), t.copy.data(), high);
+        for (int i = 0; i < d; ++i) {
+            for (int k = 0; k < 3; ++k) {
+                const int a = in[3 * t.c[i] + k];
+                const int expected =
+                    t.copy[i]
+                        ? a
+                        : Clip(a + static_cast<int>((in[3 * t.c[i] + 3 + k] - a) * t.f[i]), high);
+                ASSERT_EQ(out[3 * i + k], expected) << s << " -> " << d << " at " << i << "/" << k;
+            }
+        }
+    }
+}
+
+TEST(IBResizeRows, AreaRowEqualsThePlainArithmetic) {
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> size(2, 400);
+    for (int round = 0; round < 400; ++round) {
+        const int s = size(rng);
+        const int d = std::uniform_int_distribution<int>(1, s - 1)(rng);
+        const AreaTable t(s, d);
+        const std::vector<uint16_t> in = RandomRow(rng, s);
+        std::vector<uint16_t> out(3 * static_cast<size_t>(d));
+        IB_AreaRow3(in.data(), s, out.data(), d, t.first.data(), t.last.data(), t.wFirst.data(),
+                    t.wLast.data(), t.whole);
+        for (int i = 0; i < d; ++i) {
+            for (int k = 0; k < 3; ++k) {
+                int sum = 0;
+                for (int x = t.first[i]; x <= t.last[i]; ++x) {
+                    const double w = x == t.first[i]  ? t.wFirst[i]
+                                     : x == t.last[i] ? t.wLast[i]
+                                                      : t.whole;
+                    if (w != 0.0) sum += static_cast<int>(in[3 * x + k] * w);
+                }
+                ASSERT_EQ(out[3 * i + k], Clip(sum, 65280))
+                    << s << " -> " << d << " at " << i << "/" << k;
+            }
+        }
+    }
+}
+
+}  // namespace
