@@ -83,4 +83,20 @@ TEST(IBResizeRows, AreaRowEqualsThePlainArithmetic) {
     }
 }
 
+TEST(IBResizeRows, AreaAddRowEqualsThePlainArithmetic) {
+    std::mt19937 rng(99);
+    std::uniform_real_distribution<double> weight(0.0, 1.0);
+    for (int round = 0; round < 200; ++round) {
+        const int n = static_cast<int>(rng() % 300);
+        const double w = round == 0 ? 1.0 : weight(rng);
+        const std::vector<uint16_t> in = RandomRow(rng, n), start = RandomRow(rng, n);
+        std::vector<uint16_t> acc = start;
+        IB_AreaAddRow(acc.data(), in.data(), 3 * n, w);
+        for (int k = 0; k < 3 * n; ++k) {
+            ASSERT_EQ(acc[k], static_cast<uint16_t>(start[k] + static_cast<int>(in[k] * w)))
+                << n << " at " << k;
+        }
+    }
+}
+
 }  // namespace

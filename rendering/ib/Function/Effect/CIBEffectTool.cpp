@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 #include <vector>
 
@@ -18,7 +19,9 @@ constexpr int kCh = Raw::kChannels;
 
 using ib_effect::AreaTable;
 using ib_effect::Ensure;
+using ib_effect::LerpRows;
 using ib_effect::Limit;
+using ib_effect::LinearRow;
 using ib_effect::LinearTable;
 using ib_effect::Negligible;
 using ib_effect::RequirePixels;
@@ -38,27 +41,6 @@ void CopyRows(Image& src, Image& dst) {
     }
 }
 
-// One row of the linear pass along x: d outputs from the row `in` of s pixels by the table.
-template <class Sample, int ch>
-void LinearRow(const Sample* in, int s, Sample* out, const LinearTable& t, int d, int high) {
-    if constexpr (std::is_same_v<Sample, uint16_t> && ch == kCh) {
-        IB_LinearRow3(in, s, out, d, t.c.data(), t.f.data(), t.copy.data(), high);
-        return;
-    }
-    for (int i = 0; i < d; ++i) {
-        const Sample* p = in + ch * t.c[i];
-        if (t.copy[i]) {
-            for (int k = 0; k < ch; ++k) out[ch * i + k] = p[k];
-            continue;
-        }
-        const double f = t.f[i];
-        for (int k = 0; k < ch; ++k) {
-            const int a = p[k];
-            out[ch * i + k] = Limit(a + static_cast<int>((p[ch + k] - a) * f), high);
-        }
-    }
-}
-
 // Linear pass along x for any layout; `high` is the largest sample.
 template <class Image>
 void LinearHorizon(Image& src, Image& dst, int high) {
@@ -71,19 +53,6 @@ void LinearHorizon(Image& src, Image& dst, int high) {
     for (int y = 0; y < h; ++y) {
         LinearRow<typename Image::sample_type, Image::kChannels>(src.RowPtr(y), s, dst.RowPtr(y), t,
                                                                  d, high);
-    }
-}
-
-// out = a + trunc((b - a) x f) per sample, limited to 0 .. high.
-template <class Sample>
-void LerpRows(const Sample* a, const Sample* b, Sample* out, int64_t n, double f, int high) {
-    if constexpr (std::is_same_v<Sample, uint16_t>) {
-        (void)high;
-        IB_LerpRow(a, b, out, n, f);
-    } else {
-        for (int64_t k = 0; k < n; ++k) {
-            out[k] = Limit(a[k] + static_cast<int>((b[k] - a[k]) * f), high);
-        }
     }
 }
 
@@ -145,10 +114,6 @@ void LinearVertical(Image& src, Image& dst, int high) {
 }
 
 // The area passes of the working image: each contribution truncated on its own.
-int Part(uint16_t sample, double weight) {
-    return static_cast<int>(sample * weight);
-}
-
 void AreaRowRaw(const uint16_t* in, int s, uint16_t* out, const AreaTable& t, int d) {
     IB_AreaRow3(in, s, out, d, t.first.data(), t.last.data(), t.wFirst.data(), t.wLast.data(),
                 t.whole);
@@ -165,21 +130,79 @@ uint8_t Round8(double sum) {
     return Limit(static_cast<int>(sum + 0.5), 255);
 }
 
-void AreaRowY8(const uint8_t* in, int s, uint8_t* out, const AreaTable& t, int d) {
-    (void)s;
-    for (int i = 0; i < d; ++i) {
-        const int a = t.first[i], b = t.last[i];
-        double sum = in[a] * t.wFirst[i];
-        for (int x = a + 1; x < b; ++x) sum += in[x] * t.whole;
-        if (t.wLast[i] != 0.0) sum += in[b] * t.wLast[i];
-        out[i] = Round8(sum);
+// The area pass of a mask along rows of s samples into d. Masks are mostly long runs of 0 or
+// 255: an output whose contributors all hold 0 is 0, one whose contributors all hold 255 takes
+// the sum worked out once for it, with the same operations; any other is summed on the spot.
+class MaskAreaRow {
+public:
+    MaskAreaRow(int s, int d) : t_(s, d), s_(s), full_(d), span_(d) {
+        const std::vector<uint8_t> full(s, 255);
+        for (int i = 0; i < d; ++i) {
+            full_[i] = Sum(full.data(), i);
+            span_[i] = (t_.wLast[i] != 0.0 ? t_.last[i] : t_.last[i] - 1) - t_.first[i] + 1;
+        }
+        for (int n = 0; n <= 8; ++n) {
+            uint8_t bytes[8] = {};
+            std::fill(bytes, bytes + n, uint8_t{0xff});
+            std::memcpy(&low_[n], bytes, 8);
+        }
     }
-}
+
+    void operator()(const uint8_t* in, uint8_t* out) const {
+        const int d = static_cast<int>(full_.size());
+        for (int i = 0; i < d; ++i) {
+            switch (Uniform(in, i)) {
+                case 0:
+                    out[i] = 0;
+                    break;
+                case 255:
+                    out[i] = full_[i];
+                    break;
+                default:
+                    out[i] = Sum(in, i);
+                    break;
+            }
+        }
+    }
+
+private:
+    uint8_t Sum(const uint8_t* in, int i) const {
+        const int a = t_.first[i], b = t_.last[i];
+        double sum = in[a] * t_.wFirst[i];
+        for (int x = a + 1; x < b; ++x) sum += in[x] * t_.whole;
+        if (t_.wLast[i] != 0.0) sum += in[b] * t_.wLast[i];
+        return Round8(sum);
+    }
+
+    // 0 or 255 when every contributor of output i holds that value, else -1.
+    int Uniform(const uint8_t* in, int i) const {
+        const int a = t_.first[i];
+        int left = span_[i];
+        if (a + (left + 7) / 8 * 8 > s_) return -1;
+        const uint64_t ones = low_[8];
+        uint64_t any = 0, all = ones;
+        for (const uint8_t* p = in + a; left > 0; p += 8, left -= 8) {
+            uint64_t word;
+            std::memcpy(&word, p, 8);
+            const uint64_t lane = low_[std::min(left, 8)];
+            any |= word & lane;
+            all &= word | ~lane;
+        }
+        if (any == 0) return 0;
+        return all == ones ? 255 : -1;
+    }
+
+    const AreaTable t_;
+    const int s_;
+    std::vector<uint8_t> full_;
+    std::vector<int> span_;
+    uint64_t low_[9] = {};
+};
 
 void AreaHorizonY8(CIBImageY8& src, CIBImageY8& dst) {
     const int s = src.GetWidth(), d = dst.GetWidth(), h = src.GetHeight();
-    const AreaTable t(s, d);
-    for (int y = 0; y < h; ++y) AreaRowY8(src.RowPtr(y), s, dst.RowPtr(y), t, d);
+    const MaskAreaRow row(s, d);
+    for (int y = 0; y < h; ++y) row(src.RowPtr(y), dst.RowPtr(y));
 }
 
 // The area pass down from s input rows into the d rows of dst, output row by output row, each
@@ -196,12 +219,10 @@ void AreaDown(int s, Image& dst, Row&& row) {
     std::vector<Acc> acc(n);
     auto add = [&](int y, double w) {
         const Sample* in = row(y);
-        for (int64_t k = 0; k < n; ++k) {
-            if constexpr (std::is_same_v<Image, Raw>) {
-                acc[k] = static_cast<uint16_t>(acc[k] + Part(in[k], w));
-            } else {
-                acc[k] += in[k] * w;
-            }
+        if constexpr (std::is_same_v<Image, Raw>) {
+            IB_AreaAddRow(acc.data(), in, n, w);
+        } else {
+            for (int64_t k = 0; k < n; ++k) acc[k] += in[k] * w;
         }
     };
     for (int i = 0; i < d; ++i) {
@@ -228,27 +249,32 @@ void AreaVertical(Image& src, Image& dst) {
 }
 
 // The two-pass resize when both passes average areas and dst is apart from src: each row of
-// the pass along x is made once, as the pass down reaches it, instead of into a whole
-// intermediate image. The samples are those of the two passes one after the other.
-template <class Image>
-void StreamArea(Image& src, Image& dst, int width, int height) {
+// the pass along x (`across`(in, out)) is made once, as the pass down reaches it, instead of
+// into a whole intermediate image. The samples are those of the two passes one after the other.
+template <class Image, class Across>
+void StreamArea(Image& src, Image& dst, int width, int height, const Across& across) {
     using Sample = typename Image::sample_type;
-    const int sw = src.GetWidth();
-    const AreaTable across(sw, width);
     std::vector<Sample> row(static_cast<size_t>(width) * Image::kChannels);
     int made = -1;
     Ensure(dst, width, height);
     AreaDown(src.GetHeight(), dst, [&](int y) -> const Sample* {
         if (made != y) {
-            if constexpr (std::is_same_v<Image, Raw>) {
-                AreaRowRaw(src.RowPtr(y), sw, row.data(), across, width);
-            } else {
-                AreaRowY8(src.RowPtr(y), sw, row.data(), across, width);
-            }
+            across(src.RowPtr(y), row.data());
             made = y;
         }
         return row.data();
     });
+}
+
+void StreamArea(Raw& src, Raw& dst, int width, int height) {
+    const int sw = src.GetWidth();
+    const AreaTable t(sw, width);
+    StreamArea(src, dst, width, height,
+               [&](const uint16_t* in, uint16_t* out) { AreaRowRaw(in, sw, out, t, width); });
+}
+
+void StreamArea(CIBImageY8& src, CIBImageY8& dst, int width, int height) {
+    StreamArea(src, dst, width, height, MaskAreaRow(src.GetWidth(), width));
 }
 
 // The dispatch of the two-pass resize, shared by both image kinds.

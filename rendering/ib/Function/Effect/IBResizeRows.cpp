@@ -110,6 +110,25 @@ __attribute__((target("avx2"))) void AreaRow3Avx2(const uint16_t* in, int s, uin
     for (; i < d; ++i) AreaPixel(in, out, i, first, last, wFirst, wLast, whole);
 }
 
+__attribute__((target("avx2"))) void AreaAddRowAvx2(uint16_t* acc, const uint16_t* in, int64_t n,
+                                                    double weight) {
+    const __m256d w = _mm256_set1_pd(weight);
+    int64_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+        const __m256i wide =
+            _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k)));
+        const __m128i low =
+            _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(wide)), w));
+        const __m128i high = _mm256_cvttpd_epi32(
+            _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(wide, 1)), w));
+        // Each part lies in 0 .. 65535 (a weight is at most one), so packing keeps it.
+        const __m128i parts = _mm_packus_epi32(low, high);
+        __m128i* a = reinterpret_cast<__m128i*>(acc + k);
+        _mm_storeu_si128(a, _mm_add_epi16(_mm_loadu_si128(a), parts));
+    }
+    for (; k < n; ++k) acc[k] = static_cast<uint16_t>(acc[k] + static_cast<int>(in[k] * weight));
+}
+
 bool HasAvx2() {
     static const bool has = __builtin_cpu_supports("avx2");
     return has;
@@ -141,4 +160,15 @@ void IB_AreaRow3(const uint16_t* in, int sourceWidth, uint16_t* out, int outWidt
 #endif
     (void)sourceWidth;
     for (int i = 0; i < outWidth; ++i) AreaPixel(in, out, i, first, last, wFirst, wLast, whole);
+}
+
+void IB_AreaAddRow(uint16_t* acc, const uint16_t* in, int64_t n, double weight) {
+#ifdef IB_RESIZE_ROWS_X86
+    if (HasAvx2() && weight >= 0.0 && weight <= 1.0) {
+        AreaAddRowAvx2(acc, in, n, weight);
+        return;
+    }
+#endif
+    for (int64_t k = 0; k < n; ++k)
+        acc[k] = static_cast<uint16_t>(acc[k] + static_cast<int>(in[k] * weight));
 }
