@@ -4,9 +4,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 #ifdef __SSE2__
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define IB_SHARPEN_X86 1
 #endif
 
 #include "Function/IBFaceRegion.h"
@@ -172,11 +177,137 @@ void SampleContrast(const uint16_t* up, const uint16_t* row, const uint16_t* dow
     }
 }
 
-void Sharpen(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, const UsmTable& table) {
+// The contrast factor of a pixel with all eight samples in the image and summed differences D
+// below full strength: D / (8 x 11520). Divided on the spot: a table of every D would be read
+// at random and miss the cache.
+inline double Interior(int64_t diff) {
+    return static_cast<double>(diff) / kFullContrast;
+}
+
+// amount x contrast x mask weight of pixel x of a row: the contrast against the eight samples
+// r pixels away that lie in the image (`diffs` holds the summed differences of the columns
+// ix0 .. ix1 - 1, whose eight all do).
+struct PixelStrength {
+    const uint16_t* up = nullptr;  // row y - r, or null
+    const uint16_t* row = nullptr;
+    const uint16_t* down = nullptr;  // row y + r, or null
+    int w = 0, r = 0, ix0 = 0, ix1 = 0;
+    double amount = 1;
+    const double* weights = nullptr;
+    const int* diffs = nullptr;
+
+    double operator()(int x, int mv) const {
+        const uint16_t* px = row + 3 * x;
+        int n = 0;
+        int64_t diff = 0;
+        if (x >= ix0 && x < ix1) {
+            const int* a = &diffs[static_cast<size_t>(3 * (x - ix0))];
+            diff = a[0] + a[1] + a[2];
+            n = 9;
+        } else {
+            const uint16_t* rowsAt[3] = {up, row, down};
+            for (const uint16_t* line : rowsAt) {
+                if (line == nullptr) continue;
+                for (int k = -1; k <= 1; ++k) {
+                    const int xx = x + k * r;
+                    if (xx < 0 || xx >= w) continue;
+                    const uint16_t* q = line + 3 * xx;
+                    diff +=
+                        std::abs(q[0] - px[0]) + std::abs(q[1] - px[1]) + std::abs(q[2] - px[2]);
+                    ++n;
+                }
+            }
+        }
+        double contrast;
+        if (n == 9) {
+            contrast = diff < kFullContrast ? Interior(diff) : 1.0;
+        } else {
+            const double norm = static_cast<double>(n - 1) * 11520;
+            if (norm <= 0) {
+                throw CIBException(CIBException::IBEX_NO_USABLE_PIXELS);
+            }
+            contrast = std::min(1.0, static_cast<double>(diff) / norm);
+        }
+        return amount * contrast * weights[mv];
+    }
+};
+
+// The per-sample inputs of one row's sharpening, sample k belonging to pixel x0 + k / 3: the
+// window sum of its channel, its pixel's strength and the reciprocal of its window's count, or
+// -1 where the mask leaves the pixel as it is.
+struct SampleInputs {
+    std::vector<uint32_t> sum;
+    std::vector<double> strength, inverse;
+    explicit SampleInputs(int pixels)
+        : sum(3 * static_cast<size_t>(pixels)),
+          strength(3 * static_cast<size_t>(pixels)),
+          inverse(3 * static_cast<size_t>(pixels)) {}
+};
+
+// out = e limited to 0 .. 65280 for e = trunc((v - mean) x strength + v + 0.5) and mean =
+// trunc((sum + 0.5) x inverse), the integer quotient of the window (a remainder moves the
+// quotient by at least 1 / count, far more than the reciprocal's rounding).
+inline uint16_t SharpSample(int v, uint32_t sum, double strength, double inverse) {
+    const int mean = static_cast<int>((sum + 0.5) * inverse);
+    return IB_Sample88(static_cast<int>((v - mean) * strength + v + 0.5));
+}
+
+void ApplyPlain(const uint16_t* in, uint16_t* out, const SampleInputs& s, int n) {
+    for (int k = 0; k < n; ++k) {
+        if (s.inverse[k] < 0) continue;
+        out[k] = SharpSample(in[k], s.sum[k], s.strength[k], s.inverse[k]);
+    }
+}
+
+#ifdef IB_SHARPEN_X86
+// ApplyPlain four samples at a time, with the same operations in the same order.
+__attribute__((target("avx2"))) void ApplyAvx2(const uint16_t* in, uint16_t* out,
+                                               const SampleInputs& s, int n) {
+    const __m256d half = _mm256_set1_pd(0.5), none = _mm256_setzero_pd();
+    const __m128i zero = _mm_setzero_si128(), top = _mm_set1_epi32(65280);
+    int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const __m256d inverse = _mm256_loadu_pd(&s.inverse[k]);
+        const __m256d keep = _mm256_cmp_pd(inverse, none, _CMP_LT_OQ);
+        const __m128i v =
+            _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + k)));
+        // Window sums stay below 2^31, so the signed conversion reads them exactly.
+        const __m256d sum =
+            _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&s.sum[k])));
+        const __m128i mean = _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_add_pd(sum, half), inverse));
+        const __m256d moved = _mm256_mul_pd(_mm256_cvtepi32_pd(_mm_sub_epi32(v, mean)),
+                                            _mm256_loadu_pd(&s.strength[k]));
+        const __m128i e =
+            _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_add_pd(moved, _mm256_cvtepi32_pd(v)), half));
+        const __m128i limited = _mm_min_epi32(_mm_max_epi32(e, zero), top);
+        const __m128i old =
+            _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(out + k)));
+        // The four 64-bit lane masks narrowed to 32 bits.
+        const __m128i keep32 = _mm_castps_si128(_mm256_castps256_ps128(_mm256_permutevar8x32_ps(
+            _mm256_castpd_ps(keep), _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7))));
+        const __m128i chosen = _mm_blendv_epi8(limited, old, keep32);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi32(chosen, chosen));
+    }
+    for (; k < n; ++k) {
+        if (s.inverse[k] < 0) continue;
+        out[k] = SharpSample(in[k], s.sum[k], s.strength[k], s.inverse[k]);
+    }
+}
+#endif
+
+bool UseVectors() {
+#ifdef IB_SHARPEN_X86
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+#else
+    return false;
+#endif
+}
+
+void Sharpen(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, const UsmTable& table, bool vectors) {
     const int w = src->GetWidth();
     const int h = src->GetHeight();
     const int r = table.radius;
-    const double amount = table.amount;
     // The part of the mask inside the image.
     const int x0 = table.x;
     const int y0 = table.y;
@@ -184,16 +315,13 @@ void Sharpen(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, const UsmTable& table) {
     const int y1 = std::min(h, table.y + table.height);
     if (x0 >= x1 || y0 >= y1) return;
 
-    // The contrast factor of a pixel with all eight samples in the image, D / (8 x 11520),
-    // for every D below full strength, and the mask weights m / 255.
-    std::vector<double> interior(kFullContrast);
-    for (int i = 0; i < kFullContrast; ++i) {
-        interior[static_cast<size_t>(i)] = static_cast<double>(i) / kFullContrast;
-    }
+    // The mask weights m / 255.
     double weights[256];
     for (int i = 0; i < 256; ++i) weights[i] = i / 255.0;
 
     std::vector<int> sampleDiffs(static_cast<size_t>(3) * (x1 - x0));
+    SampleInputs inputs(x1 - x0);
+    const int n = 3 * (x1 - x0);
 
     ColumnSums cols;
     cols.Init(std::max(0, x0 - r), std::min(w - 1, x1 - 1 + r));
@@ -201,6 +329,12 @@ void Sharpen(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, const UsmTable& table) {
     int rowsTo = std::min(h - 1, y0 + r);
     for (int y = rowsFrom; y <= rowsTo; ++y) cols.Row(src->RowPtr(y), true);
 
+    PixelStrength strength;
+    strength.w = w;
+    strength.r = r;
+    strength.amount = table.amount;
+    strength.weights = weights;
+    strength.diffs = sampleDiffs.data();
     for (int y = y0; y < y1; ++y) {
         if (y > y0) {
             const int from = std::max(0, y - r);
@@ -213,90 +347,92 @@ void Sharpen(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, const UsmTable& table) {
         const uint32_t rows = static_cast<uint32_t>(rowsTo - rowsFrom + 1);
         const uint8_t* m = table.mask + static_cast<int64_t>(y - table.y) * table.width - table.x;
         const uint16_t* s = src->RowPtr(y);
-        const uint16_t* up = y - r >= 0 ? src->RowPtr(y - r) : nullptr;
-        const uint16_t* down = y + r < h ? src->RowPtr(y + r) : nullptr;
-        uint16_t* d = dst->RowPtr(y);
-        // Running window sums over the columns max(0, x - r) .. min(w - 1, x + r).
+        strength.row = s;
+        strength.up = y - r >= 0 ? src->RowPtr(y - r) : nullptr;
+        strength.down = y + r < h ? src->RowPtr(y + r) : nullptr;
+        // Columns whose eight contrast samples all lie in the image.
+        strength.ix0 = 0;
+        strength.ix1 = 0;
+        if (strength.up != nullptr && strength.down != nullptr) {
+            strength.ix0 = std::max(x0, r);
+            strength.ix1 = std::min(x1, w - r);
+        }
+        if (strength.ix0 < strength.ix1) {
+            SampleContrast(strength.up, s, strength.down, r, 3 * strength.ix0,
+                           3 * (strength.ix1 - strength.ix0), sampleDiffs.data());
+        }
+        // Running window sums over the columns max(0, x - r) .. min(w - 1, x + r), kept in
+        // locals: the loop runs once per pixel of the mask's box.
         int left = std::max(0, x0 - r);
         int right = std::min(w - 1, x0 + r);
-        uint32_t sum[3] = {0, 0, 0};
+        uint32_t sum0 = 0, sum1 = 0, sum2 = 0;
         uint32_t lastCount = 0;
         double inverse = 0;
         for (int cx = left; cx <= right; ++cx) {
             const uint32_t* col = cols.At(cx);
-            for (int c = 0; c < 3; ++c) sum[c] += col[c];
+            sum0 += col[0];
+            sum1 += col[1];
+            sum2 += col[2];
         }
-        // Columns whose eight contrast samples all lie in the image.
-        int ix0 = 0, ix1 = 0;
-        if (up != nullptr && down != nullptr) {
-            ix0 = std::max(x0, r);
-            ix1 = std::min(x1, w - r);
-        }
-        if (ix0 < ix1) {
-            SampleContrast(up, s, down, r, 3 * ix0, 3 * (ix1 - ix0), sampleDiffs.data());
-        }
+        uint32_t* sums = inputs.sum.data();
+        double* strengths = inputs.strength.data();
+        double* inverses = inputs.inverse.data();
+        const int ix0 = strength.ix0, ix1 = strength.ix1;
+        const double amount = table.amount;
         for (int x = x0; x < x1; ++x) {
             if (x > x0) {
                 if (x - r - 1 >= 0) {
                     const uint32_t* col = cols.At(x - r - 1);
-                    for (int c = 0; c < 3; ++c) sum[c] -= col[c];
+                    sum0 -= col[0];
+                    sum1 -= col[1];
+                    sum2 -= col[2];
                     left = x - r;
                 }
                 if (x + r <= w - 1) {
                     const uint32_t* col = cols.At(x + r);
-                    for (int c = 0; c < 3; ++c) sum[c] += col[c];
+                    sum0 += col[0];
+                    sum1 += col[1];
+                    sum2 += col[2];
                     right = x + r;
                 }
             }
+            const size_t k = 3 * static_cast<size_t>(x - x0);
             const int mv = m[x];
-            if (mv == 0) continue;
-            const uint16_t* px = s + 3 * x;
-            // Local contrast against the eight samples at distance r that lie in the image.
-            int n = 0;
-            int64_t diff = 0;
+            if (mv == 0) {
+                inverses[k] = inverses[k + 1] = inverses[k + 2] = -1;
+                continue;
+            }
+            double factor;
             if (x >= ix0 && x < ix1) {
-                const int* a = &sampleDiffs[static_cast<size_t>(3 * (x - ix0))];
-                diff = a[0] + a[1] + a[2];
-                n = 9;
+                // The common case of strength(x, mv), all eight samples in the image.
+                const int* d = &sampleDiffs[static_cast<size_t>(3 * (x - ix0))];
+                const int64_t diff = d[0] + d[1] + d[2];
+                const double contrast = diff < kFullContrast ? Interior(diff) : 1.0;
+                factor = amount * contrast * weights[mv];
             } else {
-                const uint16_t* rowsAt[3] = {up, s, down};
-                for (const uint16_t* row : rowsAt) {
-                    if (row == nullptr) continue;
-                    for (int k = -1; k <= 1; ++k) {
-                        const int xx = x + k * r;
-                        if (xx < 0 || xx >= w) continue;
-                        const uint16_t* q = row + 3 * xx;
-                        diff += std::abs(q[0] - px[0]) + std::abs(q[1] - px[1]) +
-                                std::abs(q[2] - px[2]);
-                        ++n;
-                    }
-                }
+                factor = strength(x, mv);
             }
-            double contrast;
-            if (n == 9) {
-                contrast = diff < kFullContrast ? interior[static_cast<size_t>(diff)] : 1.0;
-            } else {
-                const double norm = static_cast<double>(n - 1) * 11520;
-                if (norm <= 0) {
-                    throw CIBException(CIBException::IBEX_NO_USABLE_PIXELS);
-                }
-                contrast = std::min(1.0, static_cast<double>(diff) / norm);
-            }
-            const double strength = amount * contrast * weights[mv];
             const uint32_t count = static_cast<uint32_t>(right - left + 1) * rows;
             if (count != lastCount) {
                 lastCount = count;
                 inverse = 1.0 / count;
             }
-            uint16_t* out = d + 3 * x;
-            for (int c = 0; c < 3; ++c) {
-                const int v = px[c];
-                // The integer quotient: a remainder moves the quotient by at least 1 / count,
-                // far more than the reciprocal's rounding.
-                const int mean = static_cast<int>((sum[c] + 0.5) * inverse);
-                out[c] = IB_Sample88(static_cast<int>((v - mean) * strength + v + 0.5));
-            }
+            sums[k] = sum0;
+            sums[k + 1] = sum1;
+            sums[k + 2] = sum2;
+            strengths[k] = strengths[k + 1] = strengths[k + 2] = factor;
+            inverses[k] = inverses[k + 1] = inverses[k + 2] = inverse;
         }
+        const uint16_t* in = s + 3 * x0;
+        uint16_t* out = dst->RowPtr(y) + 3 * x0;
+#ifdef IB_SHARPEN_X86
+        if (vectors) {
+            ApplyAvx2(in, out, inputs, n);
+            continue;
+        }
+#endif
+        (void)vectors;
+        ApplyPlain(in, out, inputs, n);
     }
 }
 
@@ -439,6 +575,6 @@ void CIBFaceSharpness::CIBFaceSharpnessCorrect(CIBImageRAW8_8* src, CIBImageRAW8
             static_cast<int64_t>(table->width) * table->height > table->size) {
             throw CIBException(CIBException::IBEX_NOT_COMPUTABLE);
         }
-        Sharpen(src, dst, *table);
+        Sharpen(src, dst, *table, UseVectors());
     });
 }
