@@ -123,6 +123,8 @@ void MakeGuarded(UsmTable& table, Body&& body) {
     }
 }
 
+bool UseVectors();
+
 // Column sums of the three channels over a band of rows, for a run of columns.
 struct ColumnSums {
     int c0 = 0, nc = 0;
@@ -130,28 +132,78 @@ struct ColumnSums {
     void Init(int from, int to) {
         c0 = from;
         nc = to - from + 1;
-        v.assign(static_cast<size_t>(nc) * 3, 0);
+        // One spare sum: the vector forms read a fourth lane past a column's three.
+        v.assign(static_cast<size_t>(nc) * 3 + 1, 0);
     }
     void Row(const uint16_t* row, bool add) {
         const uint16_t* p = row + 3 * static_cast<int64_t>(c0);
         uint32_t* s = v.data();
         const int n = nc * 3;
+#ifdef IB_SHARPEN_X86
+        if (UseVectors()) {
+            RowAvx2(p, s, n, add);
+            return;
+        }
+#endif
         if (add) {
             for (int i = 0; i < n; ++i) s[i] += p[i];
         } else {
             for (int i = 0; i < n; ++i) s[i] -= p[i];
         }
     }
-    const uint32_t* At(int x) const { return &v[static_cast<size_t>(x - c0) * 3]; }
+    const uint32_t* At(int x) const {
+        return &v[static_cast<size_t>(x - c0) * 3];
+    }
+
+#ifdef IB_SHARPEN_X86
+    __attribute__((target("avx2"))) static void RowAvx2(const uint16_t* p, uint32_t* s, int n,
+                                                        bool add) {
+        int i = 0;
+        for (; i + 8 <= n; i += 8) {
+            const __m256i in =
+                _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+            __m256i* at = reinterpret_cast<__m256i*>(s + i);
+            const __m256i old = _mm256_loadu_si256(at);
+            _mm256_storeu_si256(at, add ? _mm256_add_epi32(old, in) : _mm256_sub_epi32(old, in));
+        }
+        for (; i < n; ++i) s[i] = add ? s[i] + p[i] : s[i] - p[i];
+    }
+#endif
 };
 
 // Per sample of a row, the summed absolute differences to the samples r pixels away in the
 // eight directions, for the samples k = base .. base + n - 1 (all eight must lie in the image).
+#ifdef IB_SHARPEN_X86
+// SampleContrast sixteen samples at a time; returns how many it did.
+__attribute__((target("avx2"))) int SampleContrastAvx2(const uint16_t* const* q,
+                                                       const uint16_t* row, int base, int n,
+                                                       int* out) {
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const int k = base + i;
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + k));
+        __m256i lo = _mm256_setzero_si256(), hi = _mm256_setzero_si256();
+        for (int t = 0; t < 8; ++t) {
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q[t] + k));
+            const __m256i d = _mm256_or_si256(_mm256_subs_epu16(a, v), _mm256_subs_epu16(v, a));
+            lo = _mm256_add_epi32(lo, _mm256_cvtepu16_epi32(_mm256_castsi256_si128(d)));
+            hi = _mm256_add_epi32(hi, _mm256_cvtepu16_epi32(_mm256_extracti128_si256(d, 1)));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), lo);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 8), hi);
+    }
+    return i;
+}
+#endif
+
 void SampleContrast(const uint16_t* up, const uint16_t* row, const uint16_t* down, int r, int base,
                     int n, int* out) {
     const int o = 3 * r;
     const uint16_t* q[8] = {up - o, up, up + o, row - o, row + o, down - o, down, down + o};
     int i = 0;
+#ifdef IB_SHARPEN_X86
+    if (UseVectors()) i = SampleContrastAvx2(q, row, base, n, out);
+#endif
 #ifdef __SSE2__
     const __m128i zero = _mm_setzero_si128();
     for (; i + 8 <= n; i += 8) {
@@ -238,10 +290,11 @@ struct PixelStrength {
 struct SampleInputs {
     std::vector<uint32_t> sum;
     std::vector<double> strength, inverse;
+    // One spare entry each: the vector forms write a fourth lane past a pixel's three.
     explicit SampleInputs(int pixels)
-        : sum(3 * static_cast<size_t>(pixels)),
-          strength(3 * static_cast<size_t>(pixels)),
-          inverse(3 * static_cast<size_t>(pixels)) {}
+        : sum(3 * static_cast<size_t>(pixels) + 1),
+          strength(3 * static_cast<size_t>(pixels) + 1),
+          inverse(3 * static_cast<size_t>(pixels) + 1) {}
 };
 
 // out = e limited to 0 .. 65280 for e = trunc((v - mean) x strength + v + 0.5) and mean =
@@ -292,6 +345,52 @@ __attribute__((target("avx2"))) void ApplyAvx2(const uint16_t* in, uint16_t* out
         if (s.inverse[k] < 0) continue;
         out[k] = SharpSample(in[k], s.sum[k], s.strength[k], s.inverse[k]);
     }
+}
+
+// The inputs of the pixels x = xa .. xb - 1 of a row whose windows lie wholly in the image and
+// whose eight contrast samples do too, with the operations of the plain loop: the window sums
+// slide by one column (`sum` holds those of pixel xa - 1 and returns those of xb - 1), the
+// count, and so its reciprocal, is the same for all.
+struct InteriorRun {
+    const uint32_t* cols;  // column sums of column c0 onwards, three per column
+    int c0, r;
+    const uint8_t* m;  // mask values, indexed by image column
+    const int* diffs;  // summed sample differences from column ix0 onwards
+    int ix0, x0;       // x0: the pixel of input 0
+    double amount, inverse;
+    const double* weights;
+};
+
+__attribute__((target("avx2"))) void PrepareInteriorAvx2(const InteriorRun& run, int xa, int xb,
+                                                         uint32_t* sum, SampleInputs& inputs) {
+    __m128i window = _mm_setr_epi32(static_cast<int>(sum[0]), static_cast<int>(sum[1]),
+                                    static_cast<int>(sum[2]), 0);
+    const __m256d inverse = _mm256_set1_pd(run.inverse), skip = _mm256_set1_pd(-1.0);
+    for (int x = xa; x < xb; ++x) {
+        const __m128i in =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(run.cols + 3 * (x + run.r - run.c0)));
+        const __m128i out = _mm_loadu_si128(
+            reinterpret_cast<const __m128i*>(run.cols + 3 * (x - run.r - 1 - run.c0)));
+        window = _mm_add_epi32(_mm_sub_epi32(window, out), in);
+        const size_t k = 3 * static_cast<size_t>(x - run.x0);
+        const int mv = run.m[x];
+        if (mv == 0) {
+            _mm256_storeu_pd(&inputs.inverse[k], skip);
+            continue;
+        }
+        const int* d = &run.diffs[static_cast<size_t>(3 * (x - run.ix0))];
+        const int64_t diff = d[0] + d[1] + d[2];
+        const double contrast = std::min(Interior(diff), 1.0);
+        const double factor = run.amount * contrast * run.weights[mv];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&inputs.sum[k]), window);
+        _mm256_storeu_pd(&inputs.strength[k], _mm256_set1_pd(factor));
+        _mm256_storeu_pd(&inputs.inverse[k], inverse);
+    }
+    alignas(16) uint32_t last[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(last), window);
+    sum[0] = last[0];
+    sum[1] = last[1];
+    sum[2] = last[2];
 }
 #endif
 
@@ -379,7 +478,29 @@ void Sharpen(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, const UsmTable& table, bo
         double* inverses = inputs.inverse.data();
         const int ix0 = strength.ix0, ix1 = strength.ix1;
         const double amount = table.amount;
+        // The pixels whose window and contrast samples all lie in the image.
+        const int xa = std::max({x0 + 1, r + 1, ix0}), xb = std::min({x1, w - r, ix1});
         for (int x = x0; x < x1; ++x) {
+#ifdef IB_SHARPEN_X86
+            if (vectors && x == xa && xa < xb) {
+                const uint32_t count = static_cast<uint32_t>(2 * r + 1) * rows;
+                if (count != lastCount) {
+                    lastCount = count;
+                    inverse = 1.0 / count;
+                }
+                const InteriorRun run{cols.v.data(), cols.c0, r,      m,       sampleDiffs.data(),
+                                      ix0,           x0,      amount, inverse, weights};
+                uint32_t window[3] = {sum0, sum1, sum2};
+                PrepareInteriorAvx2(run, xa, xb, window, inputs);
+                sum0 = window[0];
+                sum1 = window[1];
+                sum2 = window[2];
+                left = xb - 1 - r;
+                right = xb - 1 + r;
+                x = xb - 1;
+                continue;
+            }
+#endif
             if (x > x0) {
                 if (x - r - 1 >= 0) {
                     const uint32_t* col = cols.At(x - r - 1);
@@ -407,7 +528,9 @@ void Sharpen(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, const UsmTable& table, bo
                 // The common case of strength(x, mv), all eight samples in the image.
                 const int* d = &sampleDiffs[static_cast<size_t>(3 * (x - ix0))];
                 const int64_t diff = d[0] + d[1] + d[2];
-                const double contrast = diff < kFullContrast ? Interior(diff) : 1.0;
+                // At and above full strength the quotient is at least 1: the limit gives 1 as
+                // the rule does, without a branch that the photo decides.
+                const double contrast = std::min(Interior(diff), 1.0);
                 factor = amount * contrast * weights[mv];
             } else {
                 factor = strength(x, mv);
