@@ -366,13 +366,46 @@ __attribute__((target("avx2"))) void PrepareInteriorAvx2(const InteriorRun& run,
     __m128i window = _mm_setr_epi32(static_cast<int>(sum[0]), static_cast<int>(sum[1]),
                                     static_cast<int>(sum[2]), 0);
     const __m256d inverse = _mm256_set1_pd(run.inverse), skip = _mm256_set1_pd(-1.0);
-    for (int x = xa; x < xb; ++x) {
+    const __m256d full = _mm256_set1_pd(kFullContrast), one = _mm256_set1_pd(1.0);
+    const __m256d amount = _mm256_set1_pd(run.amount), top = _mm256_set1_pd(255.0);
+    const auto slide = [&](int x, size_t k) {
         const __m128i in =
             _mm_loadu_si128(reinterpret_cast<const __m128i*>(run.cols + 3 * (x + run.r - run.c0)));
         const __m128i out = _mm_loadu_si128(
             reinterpret_cast<const __m128i*>(run.cols + 3 * (x - run.r - 1 - run.c0)));
         window = _mm_add_epi32(_mm_sub_epi32(window, out), in);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&inputs.sum[k]), window);
+    };
+    int x = xa;
+    // Four pixels at a time: their strengths side by side, then spread over their samples.
+    for (; x + 4 <= xb; x += 4) {
         const size_t k = 3 * static_cast<size_t>(x - run.x0);
+        for (int j = 0; j < 4; ++j) slide(x + j, k + 3 * j);
+        const int* d = &run.diffs[static_cast<size_t>(3 * (x - run.ix0))];
+        const __m128i diff = _mm_setr_epi32(d[0] + d[1] + d[2], d[3] + d[4] + d[5],
+                                            d[6] + d[7] + d[8], d[9] + d[10] + d[11]);
+        uint32_t masks;
+        std::memcpy(&masks, run.m + x, 4);
+        const __m128i mv = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(masks)));
+        // D / (8 x 11520) limited to 1 (the rule's full strength), and the weight m / 255.
+        const __m256d contrast = _mm256_min_pd(_mm256_div_pd(_mm256_cvtepi32_pd(diff), full), one);
+        const __m256d weight = _mm256_div_pd(_mm256_cvtepi32_pd(mv), top);
+        const __m256d factor = _mm256_mul_pd(_mm256_mul_pd(amount, contrast), weight);
+        const __m256d none =
+            _mm256_castsi256_pd(_mm256_cvtepi32_epi64(_mm_cmpeq_epi32(mv, _mm_setzero_si128())));
+        const __m256d reciprocal = _mm256_blendv_pd(inverse, skip, none);
+        double* strength = &inputs.strength[k];
+        double* inverses = &inputs.inverse[k];
+        _mm256_storeu_pd(strength, _mm256_permute4x64_pd(factor, 0x40));
+        _mm256_storeu_pd(strength + 4, _mm256_permute4x64_pd(factor, 0xA5));
+        _mm256_storeu_pd(strength + 8, _mm256_permute4x64_pd(factor, 0xFE));
+        _mm256_storeu_pd(inverses, _mm256_permute4x64_pd(reciprocal, 0x40));
+        _mm256_storeu_pd(inverses + 4, _mm256_permute4x64_pd(reciprocal, 0xA5));
+        _mm256_storeu_pd(inverses + 8, _mm256_permute4x64_pd(reciprocal, 0xFE));
+    }
+    for (; x < xb; ++x) {
+        const size_t k = 3 * static_cast<size_t>(x - run.x0);
+        slide(x, k);
         const int mv = run.m[x];
         if (mv == 0) {
             _mm256_storeu_pd(&inputs.inverse[k], skip);
@@ -382,7 +415,6 @@ __attribute__((target("avx2"))) void PrepareInteriorAvx2(const InteriorRun& run,
         const int64_t diff = d[0] + d[1] + d[2];
         const double contrast = std::min(Interior(diff), 1.0);
         const double factor = run.amount * contrast * run.weights[mv];
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(&inputs.sum[k]), window);
         _mm256_storeu_pd(&inputs.strength[k], _mm256_set1_pd(factor));
         _mm256_storeu_pd(&inputs.inverse[k], inverse);
     }
