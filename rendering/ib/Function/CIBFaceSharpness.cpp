@@ -305,8 +305,9 @@ inline uint16_t SharpSample(int v, uint32_t sum, double strength, double inverse
     return IB_Sample88(static_cast<int>((v - mean) * strength + v + 0.5));
 }
 
-void ApplyPlain(const uint16_t* in, uint16_t* out, const SampleInputs& s, int n) {
-    for (int k = 0; k < n; ++k) {
+// Samples k0 .. k1 - 1 of a row whose sample 0 is in[0] and out[0].
+void ApplyPlain(const uint16_t* in, uint16_t* out, const SampleInputs& s, int k0, int k1) {
+    for (int k = k0; k < k1; ++k) {
         if (s.inverse[k] < 0) continue;
         out[k] = SharpSample(in[k], s.sum[k], s.strength[k], s.inverse[k]);
     }
@@ -453,6 +454,11 @@ void Sharpen(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, const UsmTable& table, bo
     std::vector<int> sampleDiffs(static_cast<size_t>(3) * (x1 - x0));
     SampleInputs inputs(x1 - x0);
     const int n = 3 * (x1 - x0);
+    // In place, a pixel's contrast near the image's edge reads neighbours of its own row that
+    // are already sharpened: each pixel is then written as soon as its inputs are known, one
+    // after the other.
+    const bool inPlace = src->GetImagePtr() == dst->GetImagePtr();
+    if (inPlace) vectors = false;
 
     ColumnSums cols;
     cols.Init(std::max(0, x0 - r), std::min(w - 1, x1 - 1 + r));
@@ -492,6 +498,8 @@ void Sharpen(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, const UsmTable& table, bo
             SampleContrast(strength.up, s, strength.down, r, 3 * strength.ix0,
                            3 * (strength.ix1 - strength.ix0), sampleDiffs.data());
         }
+        const uint16_t* in = s + 3 * x0;
+        uint16_t* out = dst->RowPtr(y) + 3 * x0;
         // Running window sums over the columns max(0, x - r) .. min(w - 1, x + r), kept in
         // locals: the loop runs once per pixel of the mask's box.
         int left = std::max(0, x0 - r);
@@ -577,17 +585,18 @@ void Sharpen(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, const UsmTable& table, bo
             sums[k + 2] = sum2;
             strengths[k] = strengths[k + 1] = strengths[k + 2] = factor;
             inverses[k] = inverses[k + 1] = inverses[k + 2] = inverse;
+            if (inPlace) {
+                ApplyPlain(in, out, inputs, static_cast<int>(k), static_cast<int>(k) + 3);
+            }
         }
-        const uint16_t* in = s + 3 * x0;
-        uint16_t* out = dst->RowPtr(y) + 3 * x0;
+        if (inPlace) continue;
 #ifdef IB_SHARPEN_X86
         if (vectors) {
             ApplyAvx2(in, out, inputs, n);
             continue;
         }
 #endif
-        (void)vectors;
-        ApplyPlain(in, out, inputs, n);
+        ApplyPlain(in, out, inputs, 0, n);
     }
 }
 
