@@ -314,35 +314,38 @@ void ApplyPlain(const uint16_t* in, uint16_t* out, const SampleInputs& s, int k0
 }
 
 #ifdef IB_SHARPEN_X86
-// ApplyPlain four samples at a time, with the same operations in the same order.
+// SharpSample for four samples at in and out, with the same operations in the same order; a
+// sample whose inverse is negative keeps out's value.
+__attribute__((target("avx2"))) inline void Sharp4(const uint16_t* in, uint16_t* out, __m128i sums,
+                                                   __m256d strength, __m256d inverse) {
+    const __m256d half = _mm256_set1_pd(0.5);
+    const __m256d keep = _mm256_cmp_pd(inverse, _mm256_setzero_pd(), _CMP_LT_OQ);
+    const __m128i v = _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in)));
+    // Window sums stay below 2^31, so the signed conversion reads them exactly.
+    const __m256d sum = _mm256_cvtepi32_pd(sums);
+    const __m128i mean = _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_add_pd(sum, half), inverse));
+    const __m256d moved = _mm256_mul_pd(_mm256_cvtepi32_pd(_mm_sub_epi32(v, mean)), strength);
+    const __m128i e =
+        _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_add_pd(moved, _mm256_cvtepi32_pd(v)), half));
+    const __m128i limited =
+        _mm_min_epi32(_mm_max_epi32(e, _mm_setzero_si128()), _mm_set1_epi32(65280));
+    const __m128i old = _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(out)));
+    // The four 64-bit lane masks narrowed to 32 bits.
+    const __m128i keep32 = _mm_castps_si128(_mm256_castps256_ps128(_mm256_permutevar8x32_ps(
+        _mm256_castpd_ps(keep), _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7))));
+    const __m128i chosen = _mm_blendv_epi8(limited, old, keep32);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi32(chosen, chosen));
+}
+
+// ApplyPlain over samples k0 .. k1 - 1, four at a time.
 __attribute__((target("avx2"))) void ApplyAvx2(const uint16_t* in, uint16_t* out,
-                                               const SampleInputs& s, int n) {
-    const __m256d half = _mm256_set1_pd(0.5), none = _mm256_setzero_pd();
-    const __m128i zero = _mm_setzero_si128(), top = _mm_set1_epi32(65280);
-    int k = 0;
-    for (; k + 4 <= n; k += 4) {
-        const __m256d inverse = _mm256_loadu_pd(&s.inverse[k]);
-        const __m256d keep = _mm256_cmp_pd(inverse, none, _CMP_LT_OQ);
-        const __m128i v =
-            _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + k)));
-        // Window sums stay below 2^31, so the signed conversion reads them exactly.
-        const __m256d sum =
-            _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&s.sum[k])));
-        const __m128i mean = _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_add_pd(sum, half), inverse));
-        const __m256d moved = _mm256_mul_pd(_mm256_cvtepi32_pd(_mm_sub_epi32(v, mean)),
-                                            _mm256_loadu_pd(&s.strength[k]));
-        const __m128i e =
-            _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_add_pd(moved, _mm256_cvtepi32_pd(v)), half));
-        const __m128i limited = _mm_min_epi32(_mm_max_epi32(e, zero), top);
-        const __m128i old =
-            _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(out + k)));
-        // The four 64-bit lane masks narrowed to 32 bits.
-        const __m128i keep32 = _mm_castps_si128(_mm256_castps256_ps128(_mm256_permutevar8x32_ps(
-            _mm256_castpd_ps(keep), _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7))));
-        const __m128i chosen = _mm_blendv_epi8(limited, old, keep32);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi32(chosen, chosen));
+                                               const SampleInputs& s, int k0, int k1) {
+    int k = k0;
+    for (; k + 4 <= k1; k += 4) {
+        Sharp4(in + k, out + k, _mm_loadu_si128(reinterpret_cast<const __m128i*>(&s.sum[k])),
+               _mm256_loadu_pd(&s.strength[k]), _mm256_loadu_pd(&s.inverse[k]));
     }
-    for (; k < n; ++k) {
+    for (; k < k1; ++k) {
         if (s.inverse[k] < 0) continue;
         out[k] = SharpSample(in[k], s.sum[k], s.strength[k], s.inverse[k]);
     }
@@ -362,26 +365,33 @@ struct InteriorRun {
     const double* weights;
 };
 
-__attribute__((target("avx2"))) void PrepareInteriorAvx2(const InteriorRun& run, int xa, int xb,
-                                                         uint32_t* sum, SampleInputs& inputs) {
+// Four pixels at a time are sharpened at once into out (sample 0 is pixel x0's); the rest get
+// their inputs. Returns the first pixel left to apply from the inputs.
+__attribute__((target("avx2"))) int PrepareInteriorAvx2(const InteriorRun& run, int xa, int xb,
+                                                        uint32_t* sum, SampleInputs& inputs,
+                                                        const uint16_t* in, uint16_t* out) {
     __m128i window = _mm_setr_epi32(static_cast<int>(sum[0]), static_cast<int>(sum[1]),
                                     static_cast<int>(sum[2]), 0);
     const __m256d inverse = _mm256_set1_pd(run.inverse), skip = _mm256_set1_pd(-1.0);
     const __m256d full = _mm256_set1_pd(kFullContrast), one = _mm256_set1_pd(1.0);
     const __m256d amount = _mm256_set1_pd(run.amount), top = _mm256_set1_pd(255.0);
-    const auto slide = [&](int x, size_t k) {
-        const __m128i in =
+    const auto slide = [&](int x) {
+        const __m128i entering =
             _mm_loadu_si128(reinterpret_cast<const __m128i*>(run.cols + 3 * (x + run.r - run.c0)));
-        const __m128i out = _mm_loadu_si128(
+        const __m128i leaving = _mm_loadu_si128(
             reinterpret_cast<const __m128i*>(run.cols + 3 * (x - run.r - 1 - run.c0)));
-        window = _mm_add_epi32(_mm_sub_epi32(window, out), in);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(&inputs.sum[k]), window);
+        window = _mm_add_epi32(_mm_sub_epi32(window, leaving), entering);
+        return window;
     };
     int x = xa;
-    // Four pixels at a time: their strengths side by side, then spread over their samples.
+    // Four pixels at a time: their strengths side by side, spread over their twelve samples, and
+    // their window sums regrouped from one vector per pixel to one per four samples.
     for (; x + 4 <= xb; x += 4) {
         const size_t k = 3 * static_cast<size_t>(x - run.x0);
-        for (int j = 0; j < 4; ++j) slide(x + j, k + 3 * j);
+        const __m128i w0 = slide(x), w1 = slide(x + 1), w2 = slide(x + 2), w3 = slide(x + 3);
+        const __m128i s0 = _mm_blend_epi32(w0, _mm_slli_si128(w1, 12), 0x8);
+        const __m128i s1 = _mm_blend_epi32(_mm_srli_si128(w1, 4), _mm_slli_si128(w2, 8), 0xC);
+        const __m128i s2 = _mm_blend_epi32(_mm_srli_si128(w2, 8), _mm_slli_si128(w3, 4), 0xE);
         const int* d = &run.diffs[static_cast<size_t>(3 * (x - run.ix0))];
         const __m128i diff = _mm_setr_epi32(d[0] + d[1] + d[2], d[3] + d[4] + d[5],
                                             d[6] + d[7] + d[8], d[9] + d[10] + d[11]);
@@ -395,18 +405,17 @@ __attribute__((target("avx2"))) void PrepareInteriorAvx2(const InteriorRun& run,
         const __m256d none =
             _mm256_castsi256_pd(_mm256_cvtepi32_epi64(_mm_cmpeq_epi32(mv, _mm_setzero_si128())));
         const __m256d reciprocal = _mm256_blendv_pd(inverse, skip, none);
-        double* strength = &inputs.strength[k];
-        double* inverses = &inputs.inverse[k];
-        _mm256_storeu_pd(strength, _mm256_permute4x64_pd(factor, 0x40));
-        _mm256_storeu_pd(strength + 4, _mm256_permute4x64_pd(factor, 0xA5));
-        _mm256_storeu_pd(strength + 8, _mm256_permute4x64_pd(factor, 0xFE));
-        _mm256_storeu_pd(inverses, _mm256_permute4x64_pd(reciprocal, 0x40));
-        _mm256_storeu_pd(inverses + 4, _mm256_permute4x64_pd(reciprocal, 0xA5));
-        _mm256_storeu_pd(inverses + 8, _mm256_permute4x64_pd(reciprocal, 0xFE));
+        Sharp4(in + k, out + k, s0, _mm256_permute4x64_pd(factor, 0x40),
+               _mm256_permute4x64_pd(reciprocal, 0x40));
+        Sharp4(in + k + 4, out + k + 4, s1, _mm256_permute4x64_pd(factor, 0xA5),
+               _mm256_permute4x64_pd(reciprocal, 0xA5));
+        Sharp4(in + k + 8, out + k + 8, s2, _mm256_permute4x64_pd(factor, 0xFE),
+               _mm256_permute4x64_pd(reciprocal, 0xFE));
     }
+    const int applied = x;
     for (; x < xb; ++x) {
         const size_t k = 3 * static_cast<size_t>(x - run.x0);
-        slide(x, k);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&inputs.sum[k]), slide(x));
         const int mv = run.m[x];
         if (mv == 0) {
             _mm256_storeu_pd(&inputs.inverse[k], skip);
@@ -424,6 +433,7 @@ __attribute__((target("avx2"))) void PrepareInteriorAvx2(const InteriorRun& run,
     sum[0] = last[0];
     sum[1] = last[1];
     sum[2] = last[2];
+    return applied;
 }
 #endif
 
@@ -520,6 +530,7 @@ void Sharpen(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, const UsmTable& table, bo
         const double amount = table.amount;
         // The pixels whose window and contrast samples all lie in the image.
         const int xa = std::max({x0 + 1, r + 1, ix0}), xb = std::min({x1, w - r, ix1});
+        int fusedTo = xa;
         for (int x = x0; x < x1; ++x) {
 #ifdef IB_SHARPEN_X86
             if (vectors && x == xa && xa < xb) {
@@ -531,7 +542,7 @@ void Sharpen(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, const UsmTable& table, bo
                 const InteriorRun run{cols.v.data(), cols.c0, r,      m,       sampleDiffs.data(),
                                       ix0,           x0,      amount, inverse, weights};
                 uint32_t window[3] = {sum0, sum1, sum2};
-                PrepareInteriorAvx2(run, xa, xb, window, inputs);
+                fusedTo = PrepareInteriorAvx2(run, xa, xb, window, inputs, in, out);
                 sum0 = window[0];
                 sum1 = window[1];
                 sum2 = window[2];
@@ -592,7 +603,11 @@ void Sharpen(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, const UsmTable& table, bo
         if (inPlace) continue;
 #ifdef IB_SHARPEN_X86
         if (vectors) {
-            ApplyAvx2(in, out, inputs, n);
+            // The pixels xa .. fusedTo - 1 are written already.
+            const int fusedFrom = std::max(0, std::min(3 * (xa - x0), n));
+            const int fusedEnd = std::max(fusedFrom, 3 * (fusedTo - x0));
+            ApplyAvx2(in, out, inputs, 0, fusedFrom);
+            ApplyAvx2(in, out, inputs, fusedEnd, n);
             continue;
         }
 #endif
