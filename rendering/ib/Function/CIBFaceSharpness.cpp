@@ -151,9 +151,38 @@ struct ColumnSums {
             for (int i = 0; i < n; ++i) s[i] -= p[i];
         }
     }
+    // Row `leaving` out of the band and row `entering` into it, in one pass.
+    void Slide(const uint16_t* leaving, const uint16_t* entering) {
+#ifdef IB_SHARPEN_X86
+        if (UseVectors()) {
+            SlideAvx2(leaving + 3 * static_cast<int64_t>(c0),
+                      entering + 3 * static_cast<int64_t>(c0), v.data(), nc * 3);
+            return;
+        }
+#endif
+        Row(leaving, false);
+        Row(entering, true);
+    }
     const uint32_t* At(int x) const {
         return &v[static_cast<size_t>(x - c0) * 3];
     }
+
+#ifdef IB_SHARPEN_X86
+    __attribute__((target("avx2"))) static void SlideAvx2(const uint16_t* out, const uint16_t* in,
+                                                          uint32_t* s, int n) {
+        int i = 0;
+        for (; i + 8 <= n; i += 8) {
+            const __m256i a =
+                _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)));
+            const __m256i b =
+                _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(out + i)));
+            __m256i* at = reinterpret_cast<__m256i*>(s + i);
+            _mm256_storeu_si256(at,
+                                _mm256_sub_epi32(_mm256_add_epi32(_mm256_loadu_si256(at), a), b));
+        }
+        for (; i < n; ++i) s[i] = s[i] + in[i] - out[i];
+    }
+#endif
 
 #ifdef IB_SHARPEN_X86
     __attribute__((target("avx2"))) static void RowAvx2(const uint16_t* p, uint32_t* s, int n,
@@ -486,8 +515,12 @@ void Sharpen(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, const UsmTable& table, bo
         if (y > y0) {
             const int from = std::max(0, y - r);
             const int to = std::min(h - 1, y + r);
-            if (from > rowsFrom) cols.Row(src->RowPtr(rowsFrom), false);
-            if (to > rowsTo) cols.Row(src->RowPtr(to), true);
+            if (from > rowsFrom && to > rowsTo) {
+                cols.Slide(src->RowPtr(rowsFrom), src->RowPtr(to));
+            } else {
+                if (from > rowsFrom) cols.Row(src->RowPtr(rowsFrom), false);
+                if (to > rowsTo) cols.Row(src->RowPtr(to), true);
+            }
             rowsFrom = from;
             rowsTo = to;
         }
