@@ -99,4 +99,22 @@ TEST(IBResizeRows, AreaAddRowEqualsThePlainArithmetic) {
     }
 }
 
+TEST(IBResizeRows, MaskAreaAddRowEqualsThePlainArithmetic) {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> weight(0.0, 1.0), start(0.0, 300.0);
+    for (int round = 0; round < 200; ++round) {
+        const int n = static_cast<int>(rng() % 700);
+        const double w = weight(rng);
+        std::vector<uint8_t> in(n);
+        std::vector<double> acc(n), expected(n);
+        for (int k = 0; k < n; ++k) {
+            in[k] = static_cast<uint8_t>(rng());
+            acc[k] = start(rng);
+            expected[k] = acc[k] + in[k] * w;
+        }
+        IB_AreaAddRow(acc.data(), in.data(), n, w);
+        ASSERT_EQ(acc, expected) << n;
+    }
+}
+
 }  // namespace

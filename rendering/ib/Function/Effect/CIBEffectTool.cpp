@@ -219,11 +219,7 @@ void AreaDown(int s, Image& dst, Row&& row) {
     std::vector<Acc> acc(n);
     auto add = [&](int y, double w) {
         const Sample* in = row(y);
-        if constexpr (std::is_same_v<Image, Raw>) {
-            IB_AreaAddRow(acc.data(), in, n, w);
-        } else {
-            for (int64_t k = 0; k < n; ++k) acc[k] += in[k] * w;
-        }
+        IB_AreaAddRow(acc.data(), in, n, w);
     };
     for (int i = 0; i < d; ++i) {
         std::fill(acc.begin(), acc.end(), Acc{0});

@@ -1,5 +1,7 @@
 #include "Function/Effect/IBResizeRows.h"
 
+#include <cstring>
+
 // One multiplication per double result, no additions in double: nothing to contract, but no
 // variant may fuse anyway.
 #if defined(__clang__)
@@ -129,6 +131,20 @@ __attribute__((target("avx2"))) void AreaAddRowAvx2(uint16_t* acc, const uint16_
     for (; k < n; ++k) acc[k] = static_cast<uint16_t>(acc[k] + static_cast<int>(in[k] * weight));
 }
 
+__attribute__((target("avx2"))) void AreaAddRowY8Avx2(double* acc, const uint8_t* in, int64_t n,
+                                                      double weight) {
+    const __m256d w = _mm256_set1_pd(weight);
+    int64_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        uint32_t four;
+        std::memcpy(&four, in + k, 4);
+        const __m256d v =
+            _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(four))));
+        _mm256_storeu_pd(acc + k, _mm256_add_pd(_mm256_loadu_pd(acc + k), _mm256_mul_pd(v, w)));
+    }
+    for (; k < n; ++k) acc[k] += in[k] * weight;
+}
+
 bool HasAvx2() {
     static const bool has = __builtin_cpu_supports("avx2");
     return has;
@@ -171,4 +187,14 @@ void IB_AreaAddRow(uint16_t* acc, const uint16_t* in, int64_t n, double weight) 
 #endif
     for (int64_t k = 0; k < n; ++k)
         acc[k] = static_cast<uint16_t>(acc[k] + static_cast<int>(in[k] * weight));
+}
+
+void IB_AreaAddRow(double* acc, const uint8_t* in, int64_t n, double weight) {
+#ifdef IB_RESIZE_ROWS_X86
+    if (HasAvx2()) {
+        AreaAddRowY8Avx2(acc, in, n, weight);
+        return;
+    }
+#endif
+    for (int64_t k = 0; k < n; ++k) acc[k] += in[k] * weight;
 }

@@ -28,6 +28,9 @@ void IB_AreaRow3(const uint16_t* in, int sourceWidth, uint16_t* out, int outWidt
 // at 16 bits, for n samples.
 void IB_AreaAddRow(uint16_t* acc, const uint16_t* in, int64_t n, double weight);
 
+// The same for a mask row summed in double: acc[k] = acc[k] + in[k] x weight.
+void IB_AreaAddRow(double* acc, const uint8_t* in, int64_t n, double weight);
+
 namespace ib_effect {
 
 // One row of the linear pass along x for any layout: d outputs from the row `in` of s pixels
