@@ -155,16 +155,40 @@ private:
     Image& image_;
 };
 
+// The last two rows a pass along x made, by their source row: a pass down asks for rows y and
+// y + 1, and then for the same or later ones.
+template <class Sample>
+class RowPair {
+public:
+    explicit RowPair(size_t n) {
+        for (auto& row : rows_) row.resize(n);
+    }
+
+    // Row y, made into its slot by make(y, out) unless it is there.
+    template <class Make>
+    const Sample* Get(int y, Make&& make) {
+        const int slot = y & 1;
+        if (made_[slot] != y) {
+            make(y, rows_[slot].data());
+            made_[slot] = y;
+        }
+        return rows_[slot].data();
+    }
+
+private:
+    std::vector<Sample> rows_[2];
+    int made_[2] = {-1, -1};
+};
+
 // The 2x linear enlargement of the toolkit (even positions copy, odd ones average their two
 // neighbours, the last one copies) of a source of rows.
 class DoubledRows : public Rows<uint16_t> {
 public:
     explicit DoubledRows(Rows<uint16_t>& src)
-        : Rows<uint16_t>(2 * src.width, 2 * src.height), src_(src) {
-        const size_t n = static_cast<size_t>(width) * kCh;
-        for (auto& slot : across_) slot.resize(n);
-        out_.resize(n);
-    }
+        : Rows<uint16_t>(2 * src.width, 2 * src.height),
+          src_(src),
+          across_(static_cast<size_t>(width) * kCh),
+          out_(static_cast<size_t>(width) * kCh) {}
 
     const uint16_t* Row(int i) override {
         const uint16_t* a = Across(i / 2);
@@ -178,10 +202,8 @@ public:
 
 private:
     const uint16_t* Across(int y) {
-        const int slot = y & 1;
-        if (made_[slot] != y) {
-            const uint16_t* in = src_.Row(y);
-            uint16_t* out = across_[slot].data();
+        return across_.Get(y, [&](int row, uint16_t* out) {
+            const uint16_t* in = src_.Row(row);
             const int w = src_.width;
             for (int m = 0; m + 1 < w; ++m) {
                 const uint16_t* p = in + kCh * m;
@@ -194,14 +216,11 @@ private:
             const uint16_t* last = in + kCh * (w - 1);
             for (int c = 0; c < kCh; ++c) out[2 * kCh * (w - 1) + c] = last[c];
             for (int c = 0; c < kCh; ++c) out[2 * kCh * (w - 1) + kCh + c] = last[c];
-            made_[slot] = y;
-        }
-        return across_[slot].data();
+        });
     }
 
     Rows<uint16_t>& src_;
-    std::vector<uint16_t> across_[2];
-    int made_[2] = {-1, -1};
+    RowPair<uint16_t> across_;
     std::vector<uint16_t> out_;
 };
 
@@ -216,10 +235,9 @@ public:
           across_(src.width, width),
           down_(src.height, height),
           high_(high),
-          n_(static_cast<size_t>(width) * ch) {
-        for (auto& slot : rows_) slot.resize(n_);
-        out_.resize(n_);
-    }
+          n_(static_cast<size_t>(width) * ch),
+          rows_(n_),
+          out_(n_) {}
 
     // Row i into out.
     void Into(int i, Sample* out) {
@@ -242,26 +260,21 @@ public:
 
 private:
     const Sample* Across(int y) {
-        const int slot = y & 1;
-        if (made_[slot] != y) {
-            const Sample* in = src_.Row(y);
+        return rows_.Get(y, [&](int row, Sample* out) {
+            const Sample* in = src_.Row(row);
             if (src_.width == this->width) {
-                std::copy(in, in + n_, rows_[slot].data());
+                std::copy(in, in + n_, out);
             } else {
-                ib_effect::LinearRow<Sample, ch>(in, src_.width, rows_[slot].data(), across_,
-                                                 this->width, high_);
+                ib_effect::LinearRow<Sample, ch>(in, src_.width, out, across_, this->width, high_);
             }
-            made_[slot] = y;
-        }
-        return rows_[slot].data();
+        });
     }
 
     Rows<Sample>& src_;
     const ib_effect::LinearTable across_, down_;
     const int high_;
     const size_t n_;
-    std::vector<Sample> rows_[2];
-    int made_[2] = {-1, -1};
+    RowPair<Sample> rows_;
     std::vector<Sample> out_;
     int last_ = -1;
 };
