@@ -38,6 +38,17 @@ TEST(CIBEffectToolEnlarge, SeparateDestinationsMatchTheOneImageForms) {
         tool.ResizeFast(inPlace, w, h);
         EXPECT_EQ(Samples(apart), Samples(inPlace)) << w << "x" << h;
 
+        // The masked forms under the pattern's own mask, and the masked nearest neighbour.
+        Raw maskedApart, maskedInPlace, nearApart, nearInPlace;
+        tool.ResizeFast(src, maskedApart, w, h, mask);
+        src.CopyTo(&maskedInPlace);
+        tool.ResizeFast(maskedInPlace, w, h, mask);
+        EXPECT_EQ(Samples(maskedApart), Samples(maskedInPlace)) << "masked " << w << "x" << h;
+        tool.ResizeNN(src, nearApart, w, h, mask);
+        src.CopyTo(&nearInPlace);
+        tool.ResizeNN(nearInPlace, w, h, mask);
+        EXPECT_EQ(Samples(nearApart), Samples(nearInPlace)) << "nearest " << w << "x" << h;
+
         CIBImageY8 maskApart, maskInPlace;
         tool.ResizeFast(mask, maskApart, w, h);
         mask.CopyTo(&maskInPlace);

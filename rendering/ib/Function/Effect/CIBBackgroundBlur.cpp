@@ -155,31 +155,6 @@ private:
     Image& image_;
 };
 
-// The last two rows a pass along x made, by their source row: a pass down asks for rows y and
-// y + 1, and then for the same or later ones.
-template <class Sample>
-class RowPair {
-public:
-    explicit RowPair(size_t n) {
-        for (auto& row : rows_) row.resize(n);
-    }
-
-    // Row y, made into its slot by make(y, out) unless it is there.
-    template <class Make>
-    const Sample* Get(int y, Make&& make) {
-        const int slot = y & 1;
-        if (made_[slot] != y) {
-            make(y, rows_[slot].data());
-            made_[slot] = y;
-        }
-        return rows_[slot].data();
-    }
-
-private:
-    std::vector<Sample> rows_[2];
-    int made_[2] = {-1, -1};
-};
-
 // The 2x linear enlargement of the toolkit (even positions copy, odd ones average their two
 // neighbours, the last one copies) of a source of rows.
 class DoubledRows : public Rows<uint16_t> {
@@ -220,7 +195,7 @@ private:
     }
 
     Rows<uint16_t>& src_;
-    RowPair<uint16_t> across_;
+    ib_effect::RowPair<uint16_t> across_;
     std::vector<uint16_t> out_;
 };
 
@@ -274,7 +249,7 @@ private:
     const ib_effect::LinearTable across_, down_;
     const int high_;
     const size_t n_;
-    RowPair<Sample> rows_;
+    ib_effect::RowPair<Sample> rows_;
     std::vector<Sample> out_;
     int last_ = -1;
 };

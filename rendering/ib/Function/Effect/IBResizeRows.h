@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <vector>
 
 #include "Function/Effect/IBEffectRows.h"
 #include "Function/Effect/IBEffectTables.h"
@@ -76,5 +77,30 @@ void LerpRows(const Sample* a, const Sample* b, Sample* out, int64_t n, double f
         for (; k < n; ++k) out[k] = Limit(a[k] + static_cast<int>((b[k] - a[k]) * f), high);
     }
 }
+
+// The last two rows a pass along x made, by their source row: a pass down asks for rows y and
+// y + 1, and then for the same or later ones.
+template <class Sample>
+class RowPair {
+public:
+    explicit RowPair(size_t n) {
+        for (auto& row : rows_) row.resize(n);
+    }
+
+    // Row y, made into its slot by make(y, out) unless it is there.
+    template <class Make>
+    const Sample* Get(int y, Make&& make) {
+        const int slot = y & 1;
+        if (made_[slot] != y) {
+            make(y, rows_[slot].data());
+            made_[slot] = y;
+        }
+        return rows_[slot].data();
+    }
+
+private:
+    std::vector<Sample> rows_[2];
+    int made_[2] = {-1, -1};
+};
 
 }  // namespace ib_effect
