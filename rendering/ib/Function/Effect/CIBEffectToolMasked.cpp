@@ -134,24 +134,30 @@ int Substitute(const uint8_t* masks, const double* weights, int n) {
     return best;
 }
 
-// The masked linear pass along x from s to d pixels, row by row: an output between a
-// background and an object pixel takes the background one.
-struct MaskedLinearAcross {
+// A masked linear pass from s to d positions: its table, the mask positions of the source's
+// columns (xs of them) and rows (ys), and the length n of its rows.
+struct MaskedLinearPass {
     LinearTable t;
     std::vector<int> xmap, ymap;
     Y8& mask;
-    int d;
+    int n;
 
-    MaskedLinearAcross(int s, int d, int h, Y8& mask)
+    MaskedLinearPass(int s, int d, int xs, int ys, Y8& mask, int n)
         : t(s, d),
-          xmap(SourceMap(s, mask.GetWidth())),
-          ymap(SourceMap(h, mask.GetHeight())),
+          xmap(SourceMap(xs, mask.GetWidth())),
+          ymap(SourceMap(ys, mask.GetHeight())),
           mask(mask),
-          d(d) {}
+          n(n) {}
+};
+
+// The pass along x from s to d pixels of h rows, row by row: an output between a background
+// and an object pixel takes the background one.
+struct MaskedLinearAcross : MaskedLinearPass {
+    MaskedLinearAcross(int s, int d, int h, Y8& mask) : MaskedLinearPass(s, d, s, h, mask, d) {}
 
     void Row(const uint16_t* in, int y, uint16_t* out) const {
         const uint8_t* m = mask.RowPtr(ymap[y]);
-        for (int i = 0; i < d; ++i) {
+        for (int i = 0; i < n; ++i) {
             const int c = t.c[i];
             const uint16_t* p = in + kCh * c;
             bool single = t.copy[i] != 0;
@@ -177,31 +183,21 @@ struct MaskedLinearAcross {
     }
 };
 
-// The masked linear pass down from s to d rows of w pixels, row by row.
-struct MaskedLinearDown {
-    LinearTable t;
-    std::vector<int> xmap, ymap;
-    Y8& mask;
-    int w;
-
-    MaskedLinearDown(int s, int d, int w, Y8& mask)
-        : t(s, d),
-          xmap(SourceMap(w, mask.GetWidth())),
-          ymap(SourceMap(s, mask.GetHeight())),
-          mask(mask),
-          w(w) {}
+// The pass down from s to d rows of w pixels, row by row.
+struct MaskedLinearDown : MaskedLinearPass {
+    MaskedLinearDown(int s, int d, int w, Y8& mask) : MaskedLinearPass(s, d, w, s, mask, w) {}
 
     // Output row i from the rows c = t.c[i] (a) and c + 1 (b, unused where the table copies).
     void Row(int i, const uint16_t* a, const uint16_t* b, uint16_t* out) const {
         const int c = t.c[i];
         if (t.copy[i]) {
-            std::copy(a, a + static_cast<size_t>(w) * kCh, out);
+            std::copy(a, a + static_cast<size_t>(n) * kCh, out);
             return;
         }
         const uint8_t* ma = mask.RowPtr(ymap[c]);
         const uint8_t* mb = mask.RowPtr(ymap[c + 1]);
         const double f = t.f[i];
-        for (int x = 0; x < w; ++x) {
+        for (int x = 0; x < n; ++x) {
             const bool objectHere = ma[xmap[x]] != 0, objectNext = mb[xmap[x]] != 0;
             const uint16_t* pa = a + kCh * x;
             const uint16_t* pb = b + kCh * x;
