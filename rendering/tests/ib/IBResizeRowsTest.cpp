@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
 
+#include "Function/Effect/CIBEffectTool.h"
 #include "Function/Effect/IBEffectTables.h"
 #include "Function/Effect/IBResizeRows.h"
 
@@ -114,6 +116,52 @@ TEST(IBResizeRows, MaskAreaAddRowEqualsThePlainArithmetic) {
         }
         IB_AreaAddRow(acc.data(), in.data(), n, w);
         ASSERT_EQ(acc, expected) << n;
+    }
+}
+
+// The mask reduction (runs of 0 and 255 summed once per output) against the rule written out:
+// each output the exact double sum of its contributors in order, rounded once.
+TEST(IBResizeRows, MaskReductionEqualsThePlainArithmetic) {
+    std::mt19937 rng(31);
+    const auto plain = [](const std::vector<double>& in, const AreaTable& t, int i) {
+        const int a = t.first[i], b = t.last[i];
+        double sum = in[a] * t.wFirst[i];
+        for (int x = a + 1; x < b; ++x) sum += in[x] * t.whole;
+        if (t.wLast[i] != 0.0) sum += in[b] * t.wLast[i];
+        return sum;
+    };
+    const auto round8 = [](double sum) { return std::min(static_cast<int>(sum + 0.5), 255); };
+    for (int round = 0; round < 60; ++round) {
+        const int sw = 2 + static_cast<int>(rng() % 300), sh = 2 + static_cast<int>(rng() % 40);
+        const int dw = 1 + static_cast<int>(rng() % (sw - 1));
+        const int dh = 1 + static_cast<int>(rng() % (sh - 1));
+        CIBImageY8 mask;
+        mask.Create(sw, sh);
+        for (int y = 0; y < sh; ++y) {
+            // Runs of 0 and of 255 of random lengths, now and then a soft value.
+            for (int x = 0; x < sw;) {
+                const int run = 1 + static_cast<int>(rng() % 40);
+                const int v = rng() % 7 == 0 ? static_cast<int>(rng() % 256) : (rng() % 2) * 255;
+                for (int k = 0; k < run && x < sw; ++k, ++x)
+                    mask.RowPtr(y)[x] = static_cast<uint8_t>(v);
+            }
+        }
+        CIBImageY8 out;
+        CIBEffectTool().ResizeFast(mask, out, dw, dh);
+        const AreaTable across(sw, dw), down(sh, dh);
+        std::vector<std::vector<int>> mid(sh, std::vector<int>(dw));
+        for (int y = 0; y < sh; ++y) {
+            const std::vector<double> in(mask.RowPtr(y), mask.RowPtr(y) + sw);
+            for (int i = 0; i < dw; ++i) mid[y][i] = round8(plain(in, across, i));
+        }
+        for (int x = 0; x < dw; ++x) {
+            std::vector<double> column(sh);
+            for (int y = 0; y < sh; ++y) column[y] = mid[y][x];
+            for (int i = 0; i < dh; ++i) {
+                ASSERT_EQ(out.RowPtr(i)[x], round8(plain(column, down, i)))
+                    << sw << "x" << sh << " -> " << dw << "x" << dh << " at " << x << "," << i;
+            }
+        }
     }
 }
 

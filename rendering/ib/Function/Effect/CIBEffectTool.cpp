@@ -131,8 +131,8 @@ uint8_t Round8(double sum) {
 }
 
 // The area pass of a mask along rows of s samples into d. Masks are mostly long runs of 0 or
-// 255: an output whose contributors all hold 0 is 0, one whose contributors all hold 255 takes
-// the sum worked out once for it, with the same operations; any other is summed on the spot.
+// 255: the outputs whose contributors all lie in one such run are 0, or take the sum worked out
+// once for them with the same operations; any other is summed on the spot.
 class MaskAreaRow {
 public:
     MaskAreaRow(int s, int d) : t_(s, d), s_(s), full_(d), span_(d) {
@@ -141,27 +141,21 @@ public:
             full_[i] = Sum(full.data(), i);
             span_[i] = (t_.wLast[i] != 0.0 ? t_.last[i] : t_.last[i] - 1) - t_.first[i] + 1;
         }
-        for (int n = 0; n <= 8; ++n) {
-            uint8_t bytes[8] = {};
-            std::fill(bytes, bytes + n, uint8_t{0xff});
-            std::memcpy(&low_[n], bytes, 8);
-        }
     }
 
     void operator()(const uint8_t* in, uint8_t* out) const {
         const int d = static_cast<int>(full_.size());
-        for (int i = 0; i < d; ++i) {
-            switch (Uniform(in, i)) {
-                case 0:
-                    out[i] = 0;
-                    break;
-                case 255:
-                    out[i] = full_[i];
-                    break;
-                default:
-                    out[i] = Sum(in, i);
-                    break;
+        for (int i = 0; i < d;) {
+            const int a = t_.first[i];
+            const uint8_t v = in[a];
+            if (v == 0 || v == 255) {
+                // The outputs from i on whose contributors lie in the run of v from a.
+                const int end = RunEnd(in, a, v);
+                for (; i < d && t_.first[i] + span_[i] <= end; ++i) out[i] = v == 0 ? 0 : full_[i];
+                if (i == d) break;
             }
+            out[i] = Sum(in, i);
+            ++i;
         }
     }
 
@@ -174,29 +168,21 @@ private:
         return Round8(sum);
     }
 
-    // 0 or 255 when every contributor of output i holds that value, else -1.
-    int Uniform(const uint8_t* in, int i) const {
-        const int a = t_.first[i];
-        int left = span_[i];
-        if (a + (left + 7) / 8 * 8 > s_) return -1;
-        const uint64_t ones = low_[8];
-        uint64_t any = 0, all = ones;
-        for (const uint8_t* p = in + a; left > 0; p += 8, left -= 8) {
-            uint64_t word;
-            std::memcpy(&word, p, 8);
-            const uint64_t lane = low_[std::min(left, 8)];
-            any |= word & lane;
-            all &= word | ~lane;
+    // The first position from x on whose byte is not v (s at the row's end), eight at a time.
+    int RunEnd(const uint8_t* in, int x, uint8_t v) const {
+        const uint64_t run = v * uint64_t{0x0101010101010101};
+        for (uint64_t word; x + 8 <= s_; x += 8) {
+            std::memcpy(&word, in + x, 8);
+            if (word != run) break;
         }
-        if (any == 0) return 0;
-        return all == ones ? 255 : -1;
+        while (x < s_ && in[x] == v) ++x;
+        return x;
     }
 
     const AreaTable t_;
     const int s_;
     std::vector<uint8_t> full_;
     std::vector<int> span_;
-    uint64_t low_[9] = {};
 };
 
 void AreaHorizonY8(CIBImageY8& src, CIBImageY8& dst) {
