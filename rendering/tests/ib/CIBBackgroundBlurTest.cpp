@@ -290,12 +290,13 @@ TEST(CIBBackgroundBlur, TheJobFailsUntilAMaskIsSet) {
 TEST(CIBBackgroundBlur, StreamedEndEqualsTheWholeImageSteps) {
     struct Case {
         int w, h, mw, mh, level;
+        bool binary;  // a mask of only 0 and 255
     };
     // No doubling, one doubling, a portrait, masks of the photo's size and of others.
-    const std::vector<Case> cases = {{1500, 1100, 1500, 1100, 5},
-                                     {1500, 1100, 700, 523, 3},
-                                     {2100, 2000, 2100, 2000, 1},
-                                     {1950, 2100, 611, 947, 10}};
+    const std::vector<Case> cases = {{1500, 1100, 1500, 1100, 5, true},
+                                     {1500, 1100, 700, 523, 3, false},
+                                     {2100, 2000, 2100, 2000, 1, false},
+                                     {1950, 2100, 611, 947, 10, true}};
     std::mt19937 rng(1227);
     for (const Case& c : cases) {
         Raw src;
@@ -322,8 +323,9 @@ TEST(CIBBackgroundBlur, StreamedEndEqualsTheWholeImageSteps) {
                 const double dx = (x - c.mw / 2.0) / (0.3 * c.mw),
                              dy = (y - c.mh / 2.0) / (0.35 * c.mh);
                 const double r = dx * dx + dy * dy;
-                mask.RowPtr(y)[x] =
-                    r < 0.9 ? 255 : (r < 1.1 ? static_cast<uint8_t>(rng() % 256) : 0);
+                const uint8_t rim =
+                    static_cast<uint8_t>(c.binary ? (rng() % 2) * 255 : rng() % 256);
+                mask.RowPtr(y)[x] = r < 0.9 ? 255 : (r < 1.1 ? rim : 0);
             }
         }
         Raw dst;

@@ -46,20 +46,41 @@ const double* Kernel(int radius) {
     }
 }
 
+// Whether every byte of the mask is 0 or 255, eight at a time where they are runs.
+bool IsBinary(Y8& mask) {
+    const int mw = mask.GetWidth();
+    for (int y = 0; y < mask.GetHeight(); ++y) {
+        const uint8_t* row = mask.RowPtr(y);
+        int x = 0;
+        for (uint64_t word; x + 8 <= mw; x += 8) {
+            std::memcpy(&word, row + x, 8);
+            if (word != 0 && word != ~uint64_t{0}) break;
+        }
+        for (; x < mw; ++x) {
+            if (row[x] != 0 && row[x] != 255) return false;
+        }
+    }
+    return true;
+}
+
 // 255 under the object, 0 elsewhere, softened at a shorter side of 480 (still to be brought
-// back to the mask's size).
+// back to the mask's size). A mask of only 0 and 255 is that image already.
 void SmallSoftMask(Y8& mask, Y8& small, CIBBackgroundBlur& effect) {
     const int mw = mask.GetWidth(), mh = mask.GetHeight();
-    Y8 binary;
-    binary.Create(mw, mh);
-    for (int y = 0; y < mh; ++y) {
-        const uint8_t* in = mask.RowPtr(y);
-        uint8_t* out = binary.RowPtr(y);
-        for (int x = 0; x < mw; ++x) out[x] = in[x] != 0 ? 255 : 0;
-    }
     int sw = 0, sh = 0;
     CIBBackgroundBlur::SoftMaskSize(mw, mh, sw, sh);
-    CIBEffectTool().ResizeFast(binary, small, sw, sh);
+    if (IsBinary(mask)) {
+        CIBEffectTool().ResizeFast(mask, small, sw, sh);
+    } else {
+        Y8 binary;
+        binary.Create(mw, mh);
+        for (int y = 0; y < mh; ++y) {
+            const uint8_t* in = mask.RowPtr(y);
+            uint8_t* out = binary.RowPtr(y);
+            for (int x = 0; x < mw; ++x) out[x] = in[x] != 0 ? 255 : 0;
+        }
+        CIBEffectTool().ResizeFast(binary, small, sw, sh);
+    }
     effect.GaussianFiller(small, 1);
 }
 
