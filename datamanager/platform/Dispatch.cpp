@@ -2,7 +2,9 @@
 
 #include <pthread.h>
 
+#include <cstdlib>
 #include <deque>
+#include <list>
 #include <map>
 #include <thread>
 #include <utility>
@@ -20,6 +22,7 @@ struct SerialQueue::State {
     // Delayed tasks by due time; equal times keep their queue order.
     std::multimap<Clock::time_point, std::function<void()>> delayed;
     bool released = false;
+    bool finished = false;
     std::thread::id worker;
 
     void Run() {
@@ -39,7 +42,11 @@ struct SerialQueue::State {
                 lock.lock();
                 continue;
             }
-            if (released && delayed.empty()) return;
+            if (released && delayed.empty()) {
+                finished = true;
+                cond.notify_all();
+                return;
+            }
             if (delayed.empty()) {
                 cond.wait(lock);
             } else {
@@ -48,6 +55,65 @@ struct SerialQueue::State {
         }
     }
 };
+
+namespace {
+
+// Workers are joined, never detached: a worker outlives its queue until its last task ran, and a
+// thread still ending while the process exits would be caught half gone by whatever inspects the
+// threads then (a leak checker stopping them all crashed on one). Finished workers are joined
+// when the next queue starts, and at exit for up to two seconds.
+class Workers {
+public:
+    static Workers& Get() {
+        // Never destroyed: workers may still be held when static objects go.
+        static Workers* workers = [] {
+            auto* made = new Workers;
+            std::atexit([] { Get().JoinAtExit(); });
+            return made;
+        }();
+        return *workers;
+    }
+
+    void Add(std::thread thread, std::shared_ptr<SerialQueue::State> state) {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        for (auto it = m_Workers.begin(); it != m_Workers.end();) {
+            if (IsFinished(*it->second)) {
+                it->first.join();
+                it = m_Workers.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        m_Workers.emplace_back(std::move(thread), std::move(state));
+    }
+
+private:
+    static bool IsFinished(SerialQueue::State& state) {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        return state.finished;
+    }
+
+    void JoinAtExit() {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        const auto deadline = Clock::now() + std::chrono::seconds(2);
+        for (auto& [thread, state] : m_Workers) {
+            if (thread.get_id() == std::this_thread::get_id()) continue;
+            std::unique_lock<std::mutex> stateLock(state->mutex);
+            // A queue still in use keeps its worker waiting; it is not ending.
+            if (!state->released) continue;
+            if (!state->cond.wait_until(stateLock, deadline, [&] { return state->finished; })) {
+                continue;
+            }
+            stateLock.unlock();
+            thread.join();
+        }
+    }
+
+    std::mutex m_Mutex;
+    std::list<std::pair<std::thread, std::shared_ptr<SerialQueue::State>>> m_Workers;
+};
+
+}  // namespace
 
 SerialQueue::SerialQueue(const std::string& label)
     : m_Label(label), m_State(std::make_shared<State>()) {
@@ -62,7 +128,7 @@ SerialQueue::SerialQueue(const std::string& label)
         std::lock_guard<std::mutex> lock(m_State->mutex);
         m_State->worker = worker.get_id();
     }
-    worker.detach();
+    Workers::Get().Add(std::move(worker), m_State);
 }
 
 SerialQueue::~SerialQueue() {

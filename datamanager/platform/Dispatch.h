@@ -28,8 +28,10 @@ public:
     bool isCurrent() const;
     const std::string& label() const { return m_Label; }
 
-private:
+    // The state the queue shares with its worker thread; only the implementation sees inside.
     struct State;
+
+private:
     std::string m_Label;
     std::shared_ptr<State> m_State;
 };
