@@ -16,6 +16,7 @@
 #include <cstring>
 #include <vector>
 
+#include "BenchLcmsLink.h"
 #include "BenchRatio.h"
 #include "CIBParam.h"
 #include "CIBParamPrv.h"
@@ -37,37 +38,7 @@ void Analysis(CIBParamPrv& prv) {
 }
 
 cmsHTRANSFORM Link(const CIB3DRGB& table) {
-    std::vector<cmsUInt16Number> clut(CIB3DRGB::kNodeValues);
-    const unsigned short* nodes = table.GetTable();
-    for (int i = 0; i < CIB3DRGB::kNodeValues; ++i) {
-        clut[i] = static_cast<cmsUInt16Number>((nodes[i] * 65535 + 32640) / 65280);
-    }
-    cmsPipeline* pipe = cmsPipelineAlloc(nullptr, 3, 3);
-    cmsStage* stage = cmsStageAllocCLut16bit(nullptr, CIB3DRGB::kGrid, 3, 3, clut.data());
-    cmsHPROFILE link = cmsCreateProfilePlaceholder(nullptr);
-    if (pipe == nullptr || stage == nullptr || link == nullptr ||
-        !cmsPipelineInsertStage(pipe, cmsAT_BEGIN, stage)) {
-        std::fprintf(stderr, "Little CMS set-up failed\n");
-        std::exit(1);
-    }
-    cmsSetProfileVersion(link, 4.3);
-    cmsSetDeviceClass(link, cmsSigLinkClass);
-    cmsSetColorSpace(link, cmsSigRgbData);
-    cmsSetPCS(link, cmsSigRgbData);
-    cmsSetHeaderRenderingIntent(link, INTENT_PERCEPTUAL);
-    if (!cmsWriteTag(link, cmsSigAToB0Tag, pipe)) {
-        std::fprintf(stderr, "Little CMS tag failed\n");
-        std::exit(1);
-    }
-    cmsPipelineFree(pipe);
-    cmsHTRANSFORM t = cmsCreateTransform(link, TYPE_RGB_16, nullptr, TYPE_RGB_16, INTENT_PERCEPTUAL,
-                                         cmsFLAGS_NOCACHE);
-    cmsCloseProfile(link);
-    if (t == nullptr) {
-        std::fprintf(stderr, "Little CMS transform failed\n");
-        std::exit(1);
-    }
-    return t;
+    return BenchLcmsLink(table.GetTable(), CIB3DRGB::kGrid);
 }
 
 struct Data {

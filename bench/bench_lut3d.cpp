@@ -17,6 +17,7 @@
 #include <random>
 #include <vector>
 
+#include "BenchLcmsLink.h"
 #include "BenchRatio.h"
 #include "Image/CIBTetraIPLRGB.h"
 
@@ -67,36 +68,7 @@ struct Data {
             }
         }
 
-        // The same nodes as a Little CMS device link (its 16-bit nodes run to 65535).
-        std::vector<cmsUInt16Number> clut(CIB3DRGB::kNodeValues);
-        for (int i = 0; i < CIB3DRGB::kNodeValues; ++i) {
-            clut[i] = static_cast<cmsUInt16Number>((nodes[i] * 65535 + 32640) / 65280);
-        }
-        cmsPipeline* pipe = cmsPipelineAlloc(nullptr, 3, 3);
-        cmsStage* stage = cmsStageAllocCLut16bit(nullptr, kGrid, 3, 3, clut.data());
-        cmsHPROFILE link = cmsCreateProfilePlaceholder(nullptr);
-        if (pipe == nullptr || stage == nullptr || link == nullptr ||
-            !cmsPipelineInsertStage(pipe, cmsAT_BEGIN, stage)) {
-            std::fprintf(stderr, "Little CMS set-up failed\n");
-            std::exit(1);
-        }
-        cmsSetProfileVersion(link, 4.3);
-        cmsSetDeviceClass(link, cmsSigLinkClass);
-        cmsSetColorSpace(link, cmsSigRgbData);
-        cmsSetPCS(link, cmsSigRgbData);
-        cmsSetHeaderRenderingIntent(link, INTENT_PERCEPTUAL);
-        if (!cmsWriteTag(link, cmsSigAToB0Tag, pipe)) {
-            std::fprintf(stderr, "Little CMS tag failed\n");
-            std::exit(1);
-        }
-        cmsPipelineFree(pipe);
-        transform = cmsCreateTransform(link, TYPE_RGB_16, nullptr, TYPE_RGB_16, INTENT_PERCEPTUAL,
-                                       cmsFLAGS_NOCACHE);
-        cmsCloseProfile(link);
-        if (transform == nullptr) {
-            std::fprintf(stderr, "Little CMS transform failed\n");
-            std::exit(1);
-        }
+        transform = BenchLcmsLink(nodes, kGrid);
     }
     ~Data() { cmsDeleteTransform(transform); }
 };
