@@ -149,6 +149,12 @@ void Rewrite(nlohmann::json& value) {
 
 }  // namespace
 
+// fontconfig keeps the configuration it loads for the process and refers to parts of it by
+// offsets, which the leak checker cannot follow.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     Tree();

@@ -96,12 +96,14 @@ private:
     void JoinAtExit() {
         std::lock_guard<std::mutex> lock(m_Mutex);
         const auto deadline = Clock::now() + std::chrono::seconds(2);
-        for (auto& [thread, state] : m_Workers) {
+        for (auto& worker : m_Workers) {
+            std::thread& thread = worker.first;
+            SerialQueue::State& state = *worker.second;
             if (thread.get_id() == std::this_thread::get_id()) continue;
-            std::unique_lock<std::mutex> stateLock(state->mutex);
+            std::unique_lock<std::mutex> stateLock(state.mutex);
             // A queue still in use keeps its worker waiting; it is not ending.
-            if (!state->released) continue;
-            if (!state->cond.wait_until(stateLock, deadline, [&] { return state->finished; })) {
+            if (!state.released) continue;
+            if (!state.cond.wait_until(stateLock, deadline, [&state] { return state.finished; })) {
                 continue;
             }
             stateLock.unlock();
