@@ -11,6 +11,8 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "FuzzFolder.h"
 #include "app/UBODesktop.h"
@@ -20,67 +22,17 @@ namespace {
 using pelor::ubodatamanager::UBODesktop;
 
 // The dispatcher's names but the slow preset installation and the online content fetch.
-constexpr const char* kNames[] = {
-    "startApplication",
-    "terminateApplication",
-    "networkInitialize",
-    "getStampList",
-    "getFontList",
-    "getLocale",
-    "getOSVersion",
-    "setPreferences",
-    "getPreferences",
-    "getMultPreferences",
-    "registImages",
-    "newWork",
-    "createImageId",
-    "createWork",
-    "loadWork",
-    "copyWork",
-    "saveWork",
-    "getSaveWorkList",
-    "deleteWork",
-    "checkSVG",
-    "finishConvertWork",
-    "getTemplateSelectionList",
-    "setFavorite",
-    "getFrameList",
-    "getCalendarDetailInfo",
-    "updateCalendarDetail",
-    "updateUserCalendar",
-    "updateDisclabelDetail",
-    "getTemplateImages",
-    "decodeTemplateImage",
-    "decodeTemplateImages",
-    "sendGA",
-    "removeCollectedGAData",
-    "splitPNG",
-    "getCMSTemplateList",
-    "downloadTemplateThumbnails",
-    "getNoticeFeed",
-    "getCMSPickupContents",
-    "downloadTemplate",
-    "prepareDownloadedTemplate",
-    "cancelDownloadTemplate",
-    "getAllTypeContentDownload",
-    "getHttpContent",
-    "getCloudServiceList",
-    "authorizeCloudService",
-    "getCloudDataList",
-    "getCloudContent",
-    "logoutCloudService",
-    "getUserId",
-    "cancelGetCloudContent",
-    "getFilePickerUrl",
-    "setCollageType",
-    "initializeCollagePrint",
-    "getImageNumOnOnePrint",
-    "addCollageImage",
-    "calculateCollageLayoutWithCheckResult",
-    "getCollageLayout",
-    "resetCollageCounter",
-};
-constexpr std::size_t kNameCount = sizeof kNames / sizeof kNames[0];
+const std::vector<std::string>& Names() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> kept;
+        for (const std::string_view name : UBODesktop::CommandNames()) {
+            if (name != "contestsInitalize" && name != "getHttpJsonContent")
+                kept.emplace_back(name);
+        }
+        return kept;
+    }();
+    return names;
+}
 
 void Write(const std::string& path, const std::string& text) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
@@ -158,7 +110,7 @@ extern "C" __attribute__((visibility("default"))) const char* __lsan_default_sup
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     Tree();
-    const char* name = kNames[data[0] % kNameCount];
+    const std::string& name = Names()[data[0] % Names().size()];
     std::string arguments(reinterpret_cast<const char*>(data) + 1, size - 1);
     nlohmann::json parsed = nlohmann::json::parse(arguments, nullptr, false);
     if (!parsed.is_discarded()) {

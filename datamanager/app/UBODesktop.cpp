@@ -7,8 +7,8 @@
 
 #include "app/UBODesktopCatalogue.h"
 #include "app/UBODesktopCollage.h"
-#include "app/UBODesktopTemplates.h"
 #include "app/UBODesktopOnline.h"
+#include "app/UBODesktopTemplates.h"
 #include "app/UBODesktopWorks.h"
 #include "app/config/UBOConfig.h"
 #include "app/error/ErrorResultText.h"
@@ -142,6 +142,12 @@ std::mutex& uboMutex() {
 UBODesktop& UBODesktop::GetInstance() {
     static UBODesktop instance;
     return instance;
+}
+
+std::vector<std::string_view> UBODesktop::CommandNames() {
+    std::vector<std::string_view> names;
+    for (const Command& command : kCommands) names.push_back(command.name);
+    return names;
 }
 
 std::string UBODesktop::NoSuchMethodReply() {

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pelor::ubodatamanager {
 
@@ -30,6 +31,9 @@ public:
 
     // The reply of a name that no handler answers.
     static std::string NoSuchMethodReply();
+
+    // The names of the command table, in its order.
+    static std::vector<std::string_view> CommandNames();
 
     using Handler = std::string (*)(const std::string&);
     // Tests only: execute runs handler for the command named name (under the command's own lock)
