@@ -40,7 +40,7 @@ inline const std::filesystem::path& Base() {
 
 // The test photo scaled bilinearly to the given size and written as a baseline
 // JPEG (quality 90, 4:2:0, no colour profile) into the file.
-inline std::string MakeJpeg(const std::string& out, int kW, int kH) {
+inline std::string MakeJpeg(const std::string& out, int width, int height) {
     {
         jpeg_decompress_struct in{};
         jpeg_error_mgr inError{};
