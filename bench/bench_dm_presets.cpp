@@ -1,6 +1,6 @@
-// "contestsInitalize" (the preset installation) on 22 generated packages of 4 layouts each
-// (50 KB SVG, the layout's template images of 200 KB each) beside a recursive copy of the same
-// tree into an empty folder, the floor of any installation.
+// "contestsInitalize" (the preset installation) into an empty store, on 22 generated packages of
+// 4 layouts each (50 KB SVG, the layout's template images of 200 KB each), beside a recursive
+// copy of the same tree into an empty folder, the floor of any installation.
 #include <stdlib.h>
 
 #include <filesystem>
@@ -70,8 +70,16 @@ void MakeTree() {
     }
 }
 
+// Each installation goes into an empty store, as the copy goes into an empty folder.
 void BM_Ours_ContestsInitalize(benchmark::State& state) {
-    for (auto _ : state) UboDataManager::sharedManager().loadPreset();
+    UboDataManager& store = UboDataManager::sharedManager();
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(UboDataManager::templateRootPath());
+        store.setupDirectory();
+        state.ResumeTiming();
+        store.loadPreset();
+    }
 }
 
 void BM_Reference_RecursiveCopy(benchmark::State& state) {

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "BenchRatio.h"
-#include "TemplateImageSecrets.h"
+#include "BenchTemplateImages.h"
 #include "core/image/ExtractPAJpeg.h"
 #include "core/image/GoxTemplateResizeSeparate.h"
 
@@ -31,66 +31,8 @@ constexpr int kW = 6000;
 constexpr int kH = 4000;
 constexpr size_t kCopyBytes = 20u << 20;
 
-std::vector<uint8_t> Scramble(std::vector<uint8_t> bytes) {
-    for (size_t n = 0; n < bytes.size(); ++n) {
-        const size_t k = n % 7;
-        bytes[n] ^= k < 6 ? pelor::ubodatamanager::util::secrets::kPAJpegKey[k] : 0;
-    }
-    return bytes;
-}
-
-void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) {
-        std::abort();
-    }
-    std::fclose(f);
-}
-
-// Photo-like RGB content: smooth waves with a little noise.
-std::vector<uint8_t> SyntheticRgb() {
-    std::vector<uint8_t> rgb(static_cast<size_t>(kW) * kH * 3);
-    std::mt19937 rng(11);
-    for (int y = 0; y < kH; ++y) {
-        for (int x = 0; x < kW; ++x) {
-            uint8_t* p = rgb.data() + (static_cast<size_t>(y) * kW + x) * 3;
-            const double base = 128 + 60 * std::sin(x / 97.0) * std::cos(y / 131.0);
-            const int noise = static_cast<int>(rng() % 9) - 4;
-            p[0] = static_cast<uint8_t>(
-                std::clamp(base + 30 * std::sin((x + y) / 23.0) + noise, 0.0, 255.0));
-            p[1] = static_cast<uint8_t>(std::clamp(base + noise, 0.0, 255.0));
-            p[2] = static_cast<uint8_t>(std::clamp(255 - base + noise, 0.0, 255.0));
-        }
-    }
-    return rgb;
-}
-
-void EncodeJpegFile(const std::vector<uint8_t>& rgb, const std::string& path) {
-    std::vector<uint8_t> out;
-    jpeg_compress_struct c{};
-    jpeg_error_mgr errors{};
-    c.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&c);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &buffer, &size);
-    c.image_width = kW;
-    c.image_height = kH;
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 90, TRUE);
-    jpeg_start_compress(&c, TRUE);
-    while (c.next_scanline < c.image_height) {
-        JSAMPROW row[1] = {const_cast<uint8_t*>(rgb.data()) +
-                           static_cast<size_t>(c.next_scanline) * kW * 3};
-        jpeg_write_scanlines(&c, row, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    WriteFile(path, std::vector<uint8_t>(buffer, buffer + size));
-    std::free(buffer);
-}
+using bench_dm::Scramble;
+using bench_dm::WriteFile;
 
 // libpng with its default settings (zlib level, filters), as the splitter writes its tiles.
 void WritePngRgba(const std::string& path, const uint8_t* pixels, int width, int height,
@@ -134,14 +76,9 @@ struct Files {
         }
         WriteFile(copySource, random);
 
-        const std::vector<uint8_t> rgb = SyntheticRgb();
-        EncodeJpegFile(rgb, plainJpeg);
-        FILE* in = std::fopen(plainJpeg.c_str(), "rb");
-        std::vector<uint8_t> jpeg;
-        for (int ch; (ch = std::fgetc(in)) != EOF;) {
-            jpeg.push_back(static_cast<uint8_t>(ch));
-        }
-        std::fclose(in);
+        const std::vector<uint8_t> rgb = bench_dm::SyntheticRgb(kW, kH);
+        const std::vector<uint8_t> jpeg = bench_dm::EncodeJpeg(rgb, kW, kH);
+        WriteFile(plainJpeg, jpeg);
         WriteFile(pajpeg, Scramble(jpeg));
 
         std::vector<uint8_t> rgba(static_cast<size_t>(kW) * kH * 4);

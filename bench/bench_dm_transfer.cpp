@@ -5,7 +5,6 @@
 //   transfer_download_64m: a 64 MiB download to a file through download beside
 //     curl_easy_perform writing with fwrite.
 #include <curl/curl.h>
-#include <httplib.h>
 #include <unistd.h>
 
 #include <condition_variable>
@@ -14,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "BenchHttpServer.h"
 #include "BenchRatio.h"
 #include "cloud/TransferClient.h"
 #include "platform/CurlSetup.h"
@@ -24,10 +24,7 @@ using namespace pelor::ubodatamanager;
 
 constexpr int kRequests = 64;
 
-struct Server {
-    httplib::Server server;
-    std::thread thread;
-    int port = 0;
+struct Server : BenchHttpServer {
     std::string object;
     std::string large;
 
@@ -39,8 +36,6 @@ struct Server {
         object = value.dump();
         large.assign(64u << 20, 'd');
         for (std::size_t i = 0; i < large.size(); i += 4096) large[i] = static_cast<char>(i >> 12);
-        server.set_tcp_nodelay(true);
-        server.set_keep_alive_max_count(100000);
         server.new_task_queue = [] { return new httplib::ThreadPool(8); };
         server.Get("/object", [this](const httplib::Request&, httplib::Response& r) {
             r.set_content(object, "application/json");
@@ -48,16 +43,7 @@ struct Server {
         server.Get("/large", [this](const httplib::Request&, httplib::Response& r) {
             r.set_content(large, "application/octet-stream");
         });
-        port = server.bind_to_any_port("127.0.0.1");
-        thread = std::thread([this] { server.listen_after_bind(); });
-        while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ~Server() {
-        server.stop();
-        thread.join();
-    }
-    std::string Url(const char* path) const {
-        return "http://127.0.0.1:" + std::to_string(port) + path;
+        Start();
     }
 };
 
@@ -100,11 +86,6 @@ void BM_ours_get_64x2k(benchmark::State& state) {
     }
 }
 
-size_t AppendBody(char* data, size_t size, size_t count, void* user) {
-    static_cast<std::string*>(user)->append(data, size * count);
-    return size * count;
-}
-
 void BM_ref_get_64x2k(benchmark::State& state) {
     Server& server = TheServer();
     platform::EnsureCurlGlobalInit();
@@ -119,7 +100,7 @@ void BM_ref_get_64x2k(benchmark::State& state) {
             curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
             curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
             curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
-            curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &AppendBody);
+            curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &BenchAppendBody);
             curl_easy_setopt(easy, CURLOPT_WRITEDATA, &bodies[i]);
             curl_multi_add_handle(multi, easy);
             handles.push_back(easy);

@@ -1,10 +1,15 @@
 #include "app/UBODesktop.h"
 
+#include <atomic>
 #include <exception>
 #include <nlohmann/json.hpp>
 #include <string_view>
 
+#include "app/UBODesktopCatalogue.h"
 #include "app/UBODesktopCollage.h"
+#include "app/UBODesktopTemplates.h"
+#include "app/UBODesktopOnline.h"
+#include "app/UBODesktopWorks.h"
 #include "app/config/UBOConfig.h"
 #include "app/error/ErrorResultText.h"
 #include "app/locale/UBOLocale.h"
@@ -19,12 +24,7 @@ namespace pelor::ubodatamanager {
 
 namespace {
 
-using Handler = std::string (*)(const std::string&);
-
-// Commands whose handlers are not part of the library yet.
-std::string Unavailable(const std::string&) {
-    return UBODesktop::NoSuchMethodReply();
-}
+using Handler = UBODesktop::Handler;
 
 std::string StartApplication(const std::string& arguments) {
     return UBODesktop::GetInstance().startApplication(arguments);
@@ -51,59 +51,59 @@ constexpr Command kCommands[] = {
     {"terminateApplication", TerminateApplication, false},
     {"contestsInitalize", ContestsInitalize, false},
     {"networkInitialize", NetworkInitialize, false},
-    {"getStampList", Unavailable, false},
-    {"getFontList", Unavailable, false},
-    {"getLocale", Unavailable, false},
-    {"getOSVersion", Unavailable, false},
+    {"getStampList", commands::getStampList, false},
+    {"getFontList", commands::getFontList, false},
+    {"getLocale", commands::getLocale, false},
+    {"getOSVersion", commands::getOSVersion, false},
     {"setPreferences", commands::setPreferences, false},
     {"getPreferences", commands::getPreferences, false},
     {"getMultPreferences", commands::getMultPreferences, false},
-    {"registImages", Unavailable, false},
-    {"newWork", Unavailable, false},
-    {"createImageId", Unavailable, false},
-    {"createWork", Unavailable, false},
-    {"loadWork", Unavailable, false},
-    {"copyWork", Unavailable, false},
-    {"saveWork", Unavailable, true},
-    {"getSaveWorkList", Unavailable, true},
-    {"deleteWork", Unavailable, true},
-    {"checkSVG", Unavailable, true},
-    {"finishConvertWork", Unavailable, true},
-    {"getTemplateSelectionList", Unavailable, false},
-    {"setFavorite", Unavailable, false},
-    {"getFrameList", Unavailable, false},
-    {"getCalendarDetailInfo", Unavailable, false},
-    {"updateCalendarDetail", Unavailable, false},
-    {"updateUserCalendar", Unavailable, false},
-    {"updateDisclabelDetail", Unavailable, false},
-    {"getTemplateImages", Unavailable, false},
-    {"decodeTemplateImage", Unavailable, false},
-    {"decodeTemplateImages", Unavailable, false},
-    {"sendGA", Unavailable, false},
-    {"removeCollectedGAData", Unavailable, false},
-    {"splitPNG", Unavailable, false},
-    {"getCMSTemplateList", Unavailable, false},
-    {"downloadTemplateThumbnails", Unavailable, false},
-    {"getNoticeFeed", Unavailable, false},
-    {"getCMSPickupContents", Unavailable, false},
-    {"downloadTemplate", Unavailable, false},
-    {"prepareDownloadedTemplate", Unavailable, false},
-    {"cancelDownloadTemplate", Unavailable, false},
-    {"getAllTypeContentDownload", Unavailable, false},
-    {"getHttpContent", Unavailable, false},
-    {"getCloudServiceList", Unavailable, false},
-    {"authorizeCloudService", Unavailable, false},
-    {"getCloudDataList", Unavailable, true},
-    {"getCloudContent", Unavailable, true},
-    {"logoutCloudService", Unavailable, false},
-    {"getUserId", Unavailable, false},
-    {"cancelGetCloudContent", Unavailable, false},
-    {"getFilePickerUrl", Unavailable, false},
+    {"registImages", commands::registImages, false},
+    {"newWork", commands::newWork, false},
+    {"createImageId", commands::createImageId, false},
+    {"createWork", commands::createWork, false},
+    {"loadWork", commands::loadWork, false},
+    {"copyWork", commands::copyWork, false},
+    {"saveWork", commands::saveWork, true},
+    {"getSaveWorkList", commands::getSaveWorkList, true},
+    {"deleteWork", commands::deleteWork, true},
+    {"checkSVG", commands::checkSVG, true},
+    {"finishConvertWork", commands::finishConvertWork, true},
+    {"getTemplateSelectionList", commands::getTemplateSelectionList, false},
+    {"setFavorite", commands::setFavorite, false},
+    {"getFrameList", commands::getFrameList, false},
+    {"getCalendarDetailInfo", commands::getCalendarDetailInfo, false},
+    {"updateCalendarDetail", commands::updateCalendarDetail, false},
+    {"updateUserCalendar", commands::updateUserCalendar, false},
+    {"updateDisclabelDetail", commands::updateDisclabelDetail, false},
+    {"getTemplateImages", commands::getTemplateImages, false},
+    {"decodeTemplateImage", commands::decodeTemplateImage, false},
+    {"decodeTemplateImages", commands::decodeTemplateImages, false},
+    {"sendGA", commands::sendGA, false},
+    {"removeCollectedGAData", commands::removeCollectedGAData, false},
+    {"splitPNG", commands::splitPNG, false},
+    {"getCMSTemplateList", commands::getCMSTemplateList, false},
+    {"downloadTemplateThumbnails", commands::downloadTemplateThumbnails, false},
+    {"getNoticeFeed", commands::getNoticeFeed, false},
+    {"getCMSPickupContents", commands::getCMSPickupContents, false},
+    {"downloadTemplate", commands::downloadTemplate, false},
+    {"prepareDownloadedTemplate", commands::prepareDownloadedTemplate, false},
+    {"cancelDownloadTemplate", commands::cancelDownloadTemplate, false},
+    {"getAllTypeContentDownload", commands::getAllTypeContentDownload, false},
+    {"getHttpContent", commands::getHttpContent, false},
+    {"getCloudServiceList", commands::getCloudServiceList, false},
+    {"authorizeCloudService", commands::authorizeCloudService, false},
+    {"getCloudDataList", commands::getCloudDataList, true},
+    {"getCloudContent", commands::getCloudContent, true},
+    {"logoutCloudService", commands::logoutCloudService, false},
+    {"getUserId", commands::getUserId, false},
+    {"cancelGetCloudContent", commands::cancelGetCloudContent, false},
+    {"getFilePickerUrl", commands::getFilePickerUrl, false},
     {"setCollageType", commands::setCollageType, false},
     {"initializeCollagePrint", commands::initializeCollagePrint, false},
     {"getImageNumOnOnePrint", commands::getImageNumOnOnePrint, false},
     {"addCollageImage", commands::addCollageImage, false},
-    {"getHttpJsonContent", Unavailable, false},
+    {"getHttpJsonContent", commands::getHttpJsonContent, false},
     {"calculateCollageLayoutWithCheckResult", commands::calculateCollageLayoutWithCheckResult,
      false},
     {"getCollageLayout", commands::getCollageLayout, false},
@@ -111,14 +111,24 @@ constexpr Command kCommands[] = {
 };
 static_assert(std::size(kCommands) == 60);
 
-// The configuration text for the log: the parsed object written out again with the credential
+// Handlers that tests put in place of a command's own, by its place in the table.
+std::atomic<Handler> g_ReplacedHandlers[std::size(kCommands)];
+
+Handler HandlerOf(const Command& command) {
+    const Handler replaced = g_ReplacedHandlers[&command - kCommands].load();
+    return replaced != nullptr ? replaced : command.handler;
+}
+
+// The configuration text for the log: the parsed object written out again with the credentials
 // emptied, so that no secret reaches a log file; never the raw text, which may not parse.
 std::string ConfigurationForLog(const std::string& configText) {
     nlohmann::json config = nlohmann::json::parse(configText, nullptr, false);
     if (config.is_discarded()) {
         return "(not JSON, " + std::to_string(configText.size()) + " bytes)";
     }
-    if (config.is_object() && config.contains("apiSecret")) config["apiSecret"] = "";
+    for (const char* secret : {"apiSecret", "nhbAuthDigestKey"}) {
+        if (config.is_object() && config.contains(secret)) config[secret] = "";
+    }
     return config.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
@@ -136,6 +146,15 @@ UBODesktop& UBODesktop::GetInstance() {
 
 std::string UBODesktop::NoSuchMethodReply() {
     return R"({ "result" : "false", "code" : "10019001", "message" : "no such method" })";
+}
+
+bool UBODesktop::ReplaceHandlerForTesting(std::string_view name, Handler handler) {
+    for (const Command& command : kCommands) {
+        if (command.name != name) continue;
+        g_ReplacedHandlers[&command - kCommands].store(handler);
+        return true;
+    }
+    return false;
 }
 
 std::string UBODesktop::initialize(const std::string& configText) {
@@ -166,9 +185,10 @@ std::string UBODesktop::execute(const std::string& methodName, const std::string
         UBO_LOG(LOG_LEVEL_TRACE, "execute() method=%s", methodName.c_str());
         for (const Command& command : kCommands) {
             if (command.name != methodName) continue;
-            if (!command.locked) return command.handler(arguments);
+            const Handler handler = HandlerOf(command);
+            if (!command.locked) return handler(arguments);
             std::lock_guard<std::mutex> lock(uboMutex());
-            return command.handler(arguments);
+            return handler(arguments);
         }
         return NoSuchMethodReply();
     } catch (const std::exception& error) {

@@ -2,6 +2,7 @@
 
 #include <mutex>
 #include <string>
+#include <string_view>
 
 namespace pelor::ubodatamanager {
 
@@ -29,6 +30,12 @@ public:
 
     // The reply of a name that no handler answers.
     static std::string NoSuchMethodReply();
+
+    using Handler = std::string (*)(const std::string&);
+    // Tests only: execute runs handler for the command named name (under the command's own lock)
+    // instead of its handler, until called again with nullptr. False for a name outside the
+    // table.
+    static bool ReplaceHandlerForTesting(std::string_view name, Handler handler);
 
 private:
     UBODesktop() = default;

@@ -83,6 +83,10 @@ std::string StripAddressQueries(const std::string& text) {
     return out;
 }
 
+bool ClientLogWants(const ClientLogFamily& family, ClientLogLevel level) {
+    return LevelAllows(family.settings(), level);
+}
+
 void ClientLogLine(const ClientLogFamily& family, ClientLogLevel level,
                    const std::string& message) {
     const std::optional<ClientLogSettings> settings = family.settings();
@@ -96,14 +100,23 @@ void ClientOutputLogToFile(const ClientLogFamily& family, const std::string& mes
     const std::optional<ClientLogSettings> settings = family.settings();
     if (!settings || !settings->logPath) return;
     const std::string path = JoinPath(*settings->logPath, family.fileName);
-    const std::string line =
-        "[" + FormatTime("%Y-%m-%d %H:%M:%S +0000", true) + "] " + message + "\n";
+    // Appended piece by piece: GCC 12 misreads "literal" + std::string&& as an overlapping copy.
+    std::string line = "[";
+    line += FormatTime("%Y-%m-%d %H:%M:%S +0000", true);
+    line += "] ";
+    line += message;
+    line += '\n';
     std::lock_guard<std::mutex> lock(LockFor(path));
     // The folder is not created: without it the line is lost silently.
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return;
     WriteAll(fd, line);
     ::close(fd);
+}
+
+bool ClientWritesResponses(const ClientLogFamily& family) {
+    const std::optional<ClientLogSettings> settings = family.settings();
+    return settings && settings->logPath && settings->logLevel == 2;
 }
 
 void ClientLogResponse(const ClientLogFamily& family, const std::string& name,

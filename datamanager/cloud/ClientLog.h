@@ -26,11 +26,17 @@ struct ClientLogFamily {
 
 enum class ClientLogLevel { Error = 0, Info = 1, Debug = 2 };
 
+// Whether the family's level lets lines of this level through (callers skip formatting
+// otherwise).
+bool ClientLogWants(const ClientLogFamily& family, ClientLogLevel level);
 // The console line and the log file line, when the level allows. Addresses in the message lose
 // their query and fragment.
 void ClientLogLine(const ClientLogFamily& family, ClientLogLevel level, const std::string& message);
 // Appends "[time] message\n" to the family's log file when a folder is set.
 void ClientOutputLogToFile(const ClientLogFamily& family, const std::string& message);
+// Whether response files are written (level exactly 2 with a folder set), so that a caller
+// describes a large answer only when it will be written.
+bool ClientWritesResponses(const ClientLogFamily& family);
 // Writes a response file "yyyy-MM-dd-HH-mm-ss-<name>" at level exactly 2 with a folder set.
 void ClientLogResponse(const ClientLogFamily& family, const std::string& name,
                        const std::string& description);

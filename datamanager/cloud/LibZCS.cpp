@@ -60,6 +60,20 @@ std::string Lower(std::string text) {
     return text;
 }
 
+// The answer's response file; described only when one is written (answers may be large).
+void WriteResponse(const char* name, const cloud::SuccessValue& value) {
+    if (LibZCSWritesResponses()) LibZCSLogResponse(name, cloud::DescribeValue(value));
+}
+
+// A member that the service names as an address to fetch: only http or https is taken.
+std::optional<std::string> WebAddress(const nlohmann::json& dictionary, const char* key) {
+    const auto it = dictionary.find(key);
+    if (it == dictionary.end() || !it->is_string()) return std::nullopt;
+    const std::string lower = Lower(it->get<std::string>());
+    if (lower.rfind("https://", 0) != 0 && lower.rfind("http://", 0) != 0) return std::nullopt;
+    return it->get<std::string>();
+}
+
 }  // namespace
 
 // An argument as a URL path or query component: every byte but the unreserved characters of
@@ -101,8 +115,17 @@ long LibZCSBodyCode(const nlohmann::json& body) {
     if (!body.is_object()) return 0;
     const auto it = body.find("code");
     if (it == body.end()) return 0;
+    // Numbers beyond any code (or not numbers at all) read as 0 rather than overflow.
+    constexpr double kBeyondAnyCode = 1e12;
+    if (it->is_number_unsigned()) {
+        const auto value = it->get<std::uint64_t>();
+        return value < static_cast<std::uint64_t>(kBeyondAnyCode) ? static_cast<long>(value) : 0;
+    }
     if (it->is_number_integer()) return it->get<long>();
-    if (it->is_number_float()) return static_cast<long>(it->get<double>());
+    if (it->is_number_float()) {
+        const double value = it->get<double>();
+        return value > -kBeyondAnyCode && value < kBeyondAnyCode ? static_cast<long>(value) : 0;
+    }
     if (it->is_boolean()) return it->get<bool>() ? 1 : 0;
     if (it->is_string()) {
         const std::string& text = it->get_ref<const std::string&>();
@@ -126,6 +149,19 @@ nlohmann::json LibZCSErrorResponse(const ClientError& error) {
     nlohmann::json body = nlohmann::json::parse(it->second, nullptr, false);
     if (body.is_discarded() || !body.is_object()) return nlohmann::json::object();
     return body;
+}
+
+long LibZCSJobStatusOutcome(const cloud::SuccessValue& value) {
+    const auto* dictionary = std::get_if<nlohmann::json>(&value);
+    std::optional<std::string> status;
+    if (dictionary != nullptr && dictionary->is_object()) {
+        const auto it = dictionary->find("status");
+        if (it != dictionary->end() && it->is_string()) status = it->get<std::string>();
+    }
+    LibZCSLogD("DataTask poolingStatus. status={}", status.value_or("(null)"));
+    if (status == "done") return 0;
+    if (status == "processing" || status == "wait") return -1;
+    return status == "error" ? LIBZCS_ERROR_FAILED_UPLOAD_CONTENT : LIBZCS_ERROR_NETWORK_ERROR;
 }
 
 // ---- LibZCSTask ----
@@ -181,44 +217,103 @@ std::shared_ptr<LibZCSS3Task> LibZCSS3Task::make(LibZCS& owner) {
     return std::shared_ptr<LibZCSS3Task>(new LibZCSS3Task(MakeContext(owner)));
 }
 
-void LibZCSS3Task::download(const std::string& url, cloud::ProgressCallback progress,
-                            const std::string& destination, DownloadCompletion completion,
-                            int retryCount) {
-    LibZCSLogI("download start. url={}", platform::UrlWithoutQuery(url));
+void LibZCSS3Task::Attempt(const char* kind, const std::string& url, int retryCount,
+                           const std::function<SessionTaskPtr(Finish)>& start,
+                           const std::function<void(int)>& again, const Finish& finish,
+                           const std::function<void()>& canceled) {
+    LibZCSLogI("{} start. url={}", kind, platform::UrlWithoutQuery(url));
     auto self = std::static_pointer_cast<LibZCSS3Task>(shared_from_this());
     const std::int64_t retryInterval = m_Context->settings.retryInterval;
     const auto queue = m_Context->runQueue;
-    auto onDone = [self, url, progress, destination, completion, retryCount, retryInterval, queue](
-                      const SessionTaskPtr& task, const std::optional<std::string>&,
-                      const std::optional<ClientError>& error) {
-        const std::optional<cloud::HTTPURLResponse> response =
-            task ? task->response() : std::nullopt;
-        if (!error) {
-            completion(response, destination, std::nullopt);
+    Finish handler = [self, again, finish, retryCount, retryInterval, queue](
+                         const SessionTaskPtr& task, const std::optional<ClientError>& error) {
+        if (!error || !self->needsRetry(StatusOf(task), error, retryCount)) {
+            finish(task, error);
             return;
         }
-        if (!self->needsRetry(StatusOf(task), error, retryCount)) {
-            completion(response, std::nullopt, error);
-            return;
-        }
-        queue->asyncAfter(
-            retryInterval, [self, url, progress, destination, completion, retryCount] {
-                LibZCSLogI("Retry. retry={}", retryCount + 1);
-                self->download(url, progress, destination, completion, retryCount + 1);
-            });
+        queue->asyncAfter(retryInterval, [again, retryCount] {
+            LibZCSLogI("Retry. retry={}", retryCount + 1);
+            again(retryCount + 1);
+        });
     };
     const bool started = StartUnlessCanceled([&]() -> SessionTaskPtr {
-        cloud::URLRequest request;
-        request.url = url;
-        request.setValue(m_Context->userAgent, "User-Agent");
-        SessionTaskPtr task =
-            m_Context->s3Manager->download(request, destination, progress, std::move(onDone));
+        SessionTaskPtr task = start(handler);
         if (task) task->resume();
         return task;
     });
     if (started) return;
-    LibZCSLogE("download. Canceled.");
-    completion(std::nullopt, std::nullopt, LibZCS::createError(LIBZCS_ERROR_CANCELED));
+    LibZCSLogE("{}. Canceled.", kind);
+    canceled();
+}
+
+void LibZCSS3Task::download(const std::string& url, cloud::ProgressCallback progress,
+                            const std::string& destination, DownloadCompletion completion,
+                            int retryCount) {
+    auto self = std::static_pointer_cast<LibZCSS3Task>(shared_from_this());
+    Attempt(
+        "download", url, retryCount,
+        [&](Finish handler) {
+            cloud::URLRequest request;
+            request.url = url;
+            request.setValue(m_Context->userAgent, "User-Agent");
+            return m_Context->s3Manager->download(
+                request, destination, progress,
+                [handler](const SessionTaskPtr& task, const std::optional<std::string>&,
+                          const std::optional<ClientError>& error) { handler(task, error); });
+        },
+        [self, url, progress, destination, completion](int attempt) {
+            self->download(url, progress, destination, completion, attempt);
+        },
+        [completion, destination](const SessionTaskPtr& task,
+                                  const std::optional<ClientError>& error) {
+            const auto response = task ? task->response() : std::nullopt;
+            completion(response, error ? std::nullopt : std::optional<std::string>(destination),
+                       error);
+        },
+        [completion] {
+            completion(std::nullopt, std::nullopt, LibZCS::createError(LIBZCS_ERROR_CANCELED));
+        });
+}
+
+std::shared_ptr<LibZCSS3Task> LibZCSS3Task::uploadTask(LibZCS& owner, const std::string& url,
+                                                       const std::string& source,
+                                                       const std::string& mimeType,
+                                                       cloud::ProgressCallback progress,
+                                                       UploadCompletion completion) {
+    auto task = make(owner);
+    task->upload(url, source, mimeType, std::move(progress), std::move(completion), 0);
+    return task;
+}
+
+void LibZCSS3Task::upload(const std::string& url, const std::string& source,
+                          const std::string& mimeType, cloud::ProgressCallback progress,
+                          UploadCompletion completion, int retryCount) {
+    auto self = std::static_pointer_cast<LibZCSS3Task>(shared_from_this());
+    Attempt(
+        "upload", url, retryCount,
+        [&](Finish handler) {
+            cloud::URLRequest request;
+            request.url = url;
+            request.method = "PUT";
+            request.setValue(m_Context->userAgent, "User-Agent");
+            request.setValue(mimeType, "Content-type");
+            return m_Context->s3Manager->upload(
+                request, source, progress,
+                [handler](const SessionTaskPtr& task,
+                          const std::optional<cloud::SuccessValue>& value,
+                          const std::optional<ClientError>& error) {
+                    LibZCSLogD("upload response={}",
+                               value ? cloud::DescribeValue(*value) : "(null)");
+                    handler(task, error);
+                });
+        },
+        [self, url, source, mimeType, progress, completion](int attempt) {
+            self->upload(url, source, mimeType, progress, completion, attempt);
+        },
+        [completion](const SessionTaskPtr& task, const std::optional<ClientError>& error) {
+            completion(task ? task->response() : std::nullopt, error);
+        },
+        [completion] { completion(std::nullopt, LibZCS::createError(LIBZCS_ERROR_CANCELED)); });
 }
 
 bool LibZCSS3Task::needsRetry(long statusCode, const std::optional<ClientError>& error,
@@ -272,7 +367,7 @@ void LibZCSDataTask::Attempt(Kind kind, const std::string& url, const nlohmann::
         self->Attempt(kind, url, parameters, progress, success, failure, attempt, polling);
     };
     cloud::SuccessCallback onSuccess = [=](const SessionTaskPtr& task,
-                                           const cloud::SuccessValue& value) {
+                                           cloud::SuccessValue&& value) {
         const auto* dictionary = std::get_if<nlohmann::json>(&value);
         if (kind == Kind::Get && polling && StatusOf(task) == 202) {
             LibZCSLogD("DataTask getData. http status=202. response status={}",
@@ -281,23 +376,16 @@ void LibZCSDataTask::Attempt(Kind kind, const std::string& url, const nlohmann::
             return;
         }
         if (kind != Kind::Poll) {
-            success(task, value);
+            success(task, std::move(value));
             return;
         }
-        std::optional<std::string> status;
-        if (dictionary != nullptr && dictionary->is_object()) {
-            const auto it = dictionary->find("status");
-            if (it != dictionary->end() && it->is_string()) status = it->get<std::string>();
-        }
-        LibZCSLogD("DataTask poolingStatus. status={}", status.value_or("(null)"));
-        if (status == "done") {
-            success(task, value);
-        } else if (status == "processing" || status == "wait") {
+        const long outcome = LibZCSJobStatusOutcome(value);
+        if (outcome == 0) {
+            success(task, std::move(value));
+        } else if (outcome < 0) {
             queue->asyncAfter(pollingInterval, [again] { again(0); });
-        } else if (status == "error") {
-            failure(nullptr, LibZCS::createError(LIBZCS_ERROR_FAILED_UPLOAD_CONTENT));
         } else {
-            failure(nullptr, LibZCS::createError(LIBZCS_ERROR_NETWORK_ERROR));
+            failure(nullptr, LibZCS::createError(outcome));
         }
     };
     cloud::FailureCallback onFailure = [=](const SessionTaskPtr& task, const ClientError& error) {
@@ -432,7 +520,11 @@ std::optional<std::string> LibZCS::nhbAutorizationToken() const {
 }
 
 void LibZCS::resetForTesting() {
+    std::shared_ptr<platform::HttpSession> auth, picker;
     std::lock_guard<std::mutex> lock(m_Mutex);
+    // Their sessions end after the lock is given up (destroyed in reverse order).
+    auth = std::move(m_AuthManager);
+    picker = std::move(m_FilePickerManager);
     if (m_DataManager) m_DataManager->invalidateSessionCancelingTasks();
     if (m_S3Manager) m_S3Manager->invalidateSessionCancelingTasks();
     m_ProgressDelegate = nullptr;
@@ -446,6 +538,7 @@ void LibZCS::resetForTesting() {
     m_DataManager.reset();
     m_S3Manager.reset();
     m_RunQueue.reset();
+    m_PickerAPIUrl.reset();
 }
 
 void LibZCS::initialize(const std::string& clientType, const std::string& userAgent,
@@ -560,6 +653,16 @@ void LibZCS::EndTask(const std::shared_ptr<LibZCSTask>& task) {
     if (m_CurrentTask == task) m_CurrentTask.reset();
 }
 
+bool LibZCS::HandOver(const std::shared_ptr<LibZCSTask>& from,
+                      const std::shared_ptr<LibZCSTask>& to) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    if (m_CurrentTask != from) return false;
+    // A cancel that came during the first step applies to the next one too.
+    if (from->isCanceled()) to->cancel();
+    m_CurrentTask = to;
+    return true;
+}
+
 void LibZCS::Progress(const cloud::Progress& progress, double factor, double offset) {
     const int percentage = static_cast<int>(progress.fractionCompleted() * factor + offset);
     LibZCSLogD("percentage: {}/{}, {}", progress.completedUnitCount, progress.totalUnitCount,
@@ -606,13 +709,13 @@ void LibZCS::RunJsonOperation(const JsonOperation& op, ValueCompletion completio
         }
         auto progress = [this](const cloud::Progress& p) { Progress(p, 100, 0); };
         auto success = [this, task, op, completion](const SessionTaskPtr&,
-                                                    const cloud::SuccessValue& value) {
+                                                    cloud::SuccessValue&& value) {
             LibZCSLogI("{} success", op.name);
             if (op.responseFile != nullptr) {
-                LibZCSLogResponse(op.responseFile, cloud::DescribeValue(value));
+                WriteResponse(op.responseFile, value);
             }
             EndTask(task);
-            completion(value, std::nullopt);
+            completion(std::optional<cloud::SuccessValue>(std::move(value)), std::nullopt);
         };
         auto failure = [this, task, op, completion](const SessionTaskPtr& sessionTask,
                                                     const ClientError& error) {
@@ -700,19 +803,15 @@ void LibZCS::getContent(const std::string& serviceId, const std::string& entryId
         auto success = [this, task, outputPath, fail](const SessionTaskPtr&,
                                                       const cloud::SuccessValue& value) {
             LibZCSLogI("getContent. get downlod url success");
-            LibZCSLogResponse("getContentUrl.log", cloud::DescribeValue(value));
+            WriteResponse("getContentUrl.log", value);
             const auto* dictionary = std::get_if<nlohmann::json>(&value);
             if (dictionary == nullptr || !dictionary->is_object()) {
                 LibZCSLogE("getContent Response Invalid.");
                 fail(createError(LIBZCS_ERROR_NETWORK_ERROR, "getContent Response Invalid."));
                 return;
             }
-            const auto it = dictionary->find("url");
-            // The storage address comes from the service: only http or https is fetched.
-            const std::string lower = it != dictionary->end() && it->is_string()
-                                          ? Lower(it->get<std::string>())
-                                          : std::string();
-            if (lower.rfind("https://", 0) != 0 && lower.rfind("http://", 0) != 0) {
+            const std::optional<std::string> address = WebAddress(*dictionary, "url");
+            if (!address) {
                 LibZCSLogE("getContent Response Invalid.");
                 fail(createError(LIBZCS_ERROR_NETWORK_ERROR, "getContent Response url Invalid."));
                 return;
@@ -723,16 +822,12 @@ void LibZCS::getContent(const std::string& serviceId, const std::string& entryId
                 LibZCSLogE("Remove File Failed. {}", outputPath);
             }
             auto storage = LibZCSS3Task::make(*this);
-            {
-                // A cancel that came while the address was fetched applies to the download too.
-                std::lock_guard<std::mutex> lock(m_Mutex);
-                if (m_CurrentTask != task) return;  // ended elsewhere (a later set-up)
-                if (task->isCanceled()) storage->cancel();
-                m_CurrentTask = storage;
+            if (!HandOver(task, storage)) {
+                fail(createError(LIBZCS_ERROR_NETWORK_ERROR));
+                return;
             }
             storage->download(
-                it->get<std::string>(), [this](const cloud::Progress& p) { Progress(p, 90, 10); },
-                outputPath,
+                *address, [this](const cloud::Progress& p) { Progress(p, 90, 10); }, outputPath,
                 [this, storage, outputPath, fail](
                     const std::optional<cloud::HTTPURLResponse>& response,
                     const std::optional<std::string>&, const std::optional<ClientError>& error) {
@@ -768,6 +863,269 @@ void LibZCS::makeFolder(const std::string& serviceId, const std::string& entryId
          nlohmann::json{{"entryId", entryId}, {"name", name}}, JsonOperation::Post, nullptr},
         [completion](const std::optional<cloud::SuccessValue>&,
                      const std::optional<ClientError>& error) { completion(error); });
+}
+
+void LibZCS::postContent(const std::string& serviceId, const std::string& entryId,
+                         const std::string& name, const std::string& path,
+                         ErrorCompletion completion) {
+    LibZCSLogI("postContent called");
+    const std::shared_ptr<platform::SerialQueue> queue = RunQueue();
+    if (!queue) {
+        LibZCSLogE("postContent. Not Initalized.");
+        completion(createError(LIBZCS_ERROR_NOT_INITIALIZED));
+        return;
+    }
+    const std::string service = ServerUrl(*this) + "/services/" + LibZCSPercentEncode(serviceId);
+    const std::string url = service + "/uploadurl?entryId=" + LibZCSPercentEncode(entryId) +
+                            "&fileName=" + LibZCSPercentEncode(name) +
+                            "&mimeType=" + LibZCSPercentEncode(mimeTypeFromPath(path));
+    queue->async([this, service, url, path, completion] {
+        auto task = LibZCSDataTask::make(*this);
+        if (!BeginTask(task)) {
+            LibZCSLogE("postContent. Anothor Task Running.");
+            completion(createError(LIBZCS_ERROR_RUNNING));
+            return;
+        }
+        auto finish = [this, completion](const std::shared_ptr<LibZCSTask>& last,
+                                         const std::optional<ClientError>& error) {
+            EndTask(last);
+            completion(error);
+        };
+        auto success = [this, task, service, path, finish](const SessionTaskPtr&,
+                                                           const cloud::SuccessValue& value) {
+            LibZCSLogI("postContent get upload url success");
+            WriteResponse("postContentUrl.log", value);
+            const auto* dictionary = std::get_if<nlohmann::json>(&value);
+            if (dictionary == nullptr || !dictionary->is_object()) {
+                LibZCSLogE("postContent Response Invalid.");
+                finish(task,
+                       createError(LIBZCS_ERROR_NETWORK_ERROR, "postContent Response Invalid."));
+                return;
+            }
+            const std::optional<std::string> uploadUrl = WebAddress(*dictionary, "url");
+            const auto jobId = dictionary->find("jobId");
+            if (!uploadUrl || jobId == dictionary->end() || jobId->is_null()) {
+                LibZCSLogE("postContent Response Invalid.");
+                finish(task, createError(LIBZCS_ERROR_NETWORK_ERROR,
+                                         "postContent Response param Invalid."));
+                return;
+            }
+            const std::string statusUrl =
+                service + "/status?jobId=" +
+                LibZCSPercentEncode(jobId->is_string() ? jobId->get<std::string>() : jobId->dump());
+            auto storage = LibZCSS3Task::make(*this);
+            if (!HandOver(task, storage)) {
+                finish(task, createError(LIBZCS_ERROR_NETWORK_ERROR));
+                return;
+            }
+            storage->upload(
+                *uploadUrl, path, mimeTypeFromPath(path),
+                [this](const cloud::Progress& p) { Progress(p, 80, 10); },
+                [this, storage, statusUrl, finish](
+                    const std::optional<cloud::HTTPURLResponse>& response,
+                    const std::optional<ClientError>& error) {
+                    if (error) {
+                        LibZCSLogI("postContent. failed");
+                        LibZCSLogE("postContent Error: {}", error->description());
+                        const long status = response ? response->statusCode : 0;
+                        LibZCSLogE("postContent. uploadTask statusCode: {}", status);
+                        finish(storage, errorWithHttpStatus(status, error));
+                        return;
+                    }
+                    auto poll = LibZCSDataTask::make(*this);
+                    if (!HandOver(storage, poll)) {
+                        finish(storage, createError(LIBZCS_ERROR_NETWORK_ERROR));
+                        return;
+                    }
+                    poll->poolingStatus(
+                        statusUrl, nlohmann::json::object(),
+                        [this](const cloud::Progress& p) { Progress(p, 10, 90); },
+                        [poll, finish](const SessionTaskPtr&, const cloud::SuccessValue&) {
+                            LibZCSLogI("postContent. pooling status success");
+                            finish(poll, std::nullopt);
+                        },
+                        [poll, finish](const SessionTaskPtr& sessionTask,
+                                       const ClientError& pollError) {
+                            LibZCSLogI("postContent pooling status failed");
+                            LibZCSLogE("postContent pooling status Error: {}",
+                                       pollError.description());
+                            const long status = StatusOf(sessionTask);
+                            LibZCSLogE("postContent. pooling statusCode: {}", status);
+                            finish(poll, errorWithHttpStatus(status, pollError));
+                        },
+                        0);
+                },
+                0);
+        };
+        auto failure = [task, finish](const SessionTaskPtr& sessionTask, const ClientError& error) {
+            LibZCSLogI("postContent get url failed");
+            LibZCSLogE("postContent get url Error: {}", error.description());
+            const long status = StatusOf(sessionTask);
+            LibZCSLogE("postContent. get url statusCode: {}", status);
+            finish(task, errorWithHttpStatus(status, error));
+        };
+        task->getData(
+            url, nlohmann::json::object(), [this](const cloud::Progress& p) { Progress(p, 10, 0); },
+            success, failure, 0, false);
+    });
+}
+
+// What tells the authorisation from the file-picker request.
+struct LibZCS::RedirectRequest {
+    bool filePicker;
+    std::string url;
+    // The "000x" service's authorisation names the file-picker address in its body.
+    bool learnsPickerUrl;
+};
+
+void LibZCS::RunRedirectRequest(const RedirectRequest& request, UrlCompletion completion) {
+    const char* const name = request.filePicker ? "filePicker" : "authorize";
+    platform::HttpRequest http;
+    http.url = request.url;
+    std::shared_ptr<platform::HttpSession> session;
+    std::shared_ptr<platform::HttpSession> previous;
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        const LibZCSConnectSettings settings = m_ConnectSettings.value_or(LibZCSConnectSettings{});
+        platform::HttpSession::Options options;
+        options.label = request.filePicker ? "libzcs_picker" : "libzcs_auth";
+        options.timeoutSeconds = static_cast<double>(settings.connectionTimeout / 1000);
+        // The bearer goes along: https only, or to this machine.
+        options.httpsOnly = true;
+        options.followRedirects = false;
+        session = std::make_shared<platform::HttpSession>(
+            options, std::make_shared<platform::SerialQueue>(options.label));
+        std::shared_ptr<platform::HttpSession>& slot =
+            request.filePicker ? m_FilePickerManager : m_AuthManager;
+        previous = std::move(slot);
+        slot = session;
+        http.headers.emplace_back("User-Agent", m_UserAgent);
+        if (m_NhbToken) http.headers.emplace_back("Authorization", "Bearer " + *m_NhbToken);
+    }
+    // The earlier request of this kind ends as cancelled (outside the lock: its session joins
+    // its driving thread).
+    if (previous) previous->invalidateAndCancel();
+    previous.reset();
+    LibZCSLogI("{} url={}", name, platform::UrlWithoutQuery(request.url));
+
+    // A redirect target and the final answer both want to complete: only the first does.
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    auto complete = [done, completion](const std::optional<std::string>& url,
+                                       const std::optional<ClientError>& error) {
+        if (!done->exchange(true)) completion(url, error);
+    };
+    session->start(
+        std::move(http), nullptr,
+        [this, request, name, complete](const SessionTaskPtr&, platform::HttpResult result) {
+            if (result.error) {
+                const ClientError error = cloud::ErrorFromHttpError(*result.error);
+                LibZCSLogE("{} Error: {}", name, error.description());
+                complete(std::nullopt, errorWithHttpStatus(0, error));
+                return;
+            }
+            const cloud::HTTPURLResponse& response = *result.response;
+            const long status = response.statusCode;
+            if (status == 302 && request.learnsPickerUrl) {
+                // Known before the sign-in address is handed over, so a picker request that
+                // follows the completion finds it.
+                const nlohmann::json body = nlohmann::json::parse(result.body, nullptr, false);
+                if (!body.is_discarded()) {
+                    std::optional<std::string> picker;
+                    if (body.is_object()) picker = WebAddress(body, "url");
+                    setPickerAPIUrl(picker);
+                }
+            }
+            if (!response.redirectUrl.empty()) {
+                LibZCSLogD("{} endpoint={}", request.filePicker ? "filePicker" : "auth",
+                           platform::UrlWithoutQuery(response.redirectUrl));
+                complete(response.redirectUrl, std::nullopt);
+            }
+            LibZCSLogE("{}. statusCode: {}", name, status);
+            if (status == 200 && !request.filePicker) {
+                LibZCSLogI("authorize failed. Already Authorized.");
+                complete(std::nullopt, createError(LIBZCS_ERROR_ALREADY_AUTHORIZED,
+                                                   "Service Provider's Token Already Taken."));
+                return;
+            }
+            if (status == 302) {
+                LibZCSLogI("{} success", name);
+            } else {
+                LibZCSLogI("{} failed", name);
+                LibZCSLogE("{} Error: (null)", name);
+            }
+            // Without a redirect target the final answer completes, as a failure.
+            complete(std::nullopt, errorWithHttpStatus(status, std::nullopt));
+        });
+}
+
+void LibZCS::authorize(const std::string& serviceId, const std::string& appRedirectURL,
+                       UrlCompletion completion) {
+    LibZCSLogI("authorize called");
+    if (!serverConfig()) {
+        LibZCSLogE("authorize. Not Initalized.");
+        completion(std::nullopt, createError(LIBZCS_ERROR_NOT_INITIALIZED));
+        return;
+    }
+    const std::string url = ServerUrl(*this) + "/services/" + LibZCSPercentEncode(serviceId) +
+                            "/authorize?lang=" + LibZCSPercentEncode(lang()) +
+                            "&callbackUrl=" + LibZCSPercentEncode(appRedirectURL);
+    RunRedirectRequest({false, url, serviceId == "000x"}, std::move(completion));
+}
+
+void LibZCS::getFilePicker(const std::string&, const std::string& maxItemCount,
+                           UrlCompletion completion) {
+    LibZCSLogI("getFilePicker called");
+    if (!serverConfig()) {
+        LibZCSLogE("getFilePicker. Not Initalized.");
+        completion(std::nullopt, createError(LIBZCS_ERROR_NOT_INITIALIZED));
+        return;
+    }
+    const std::optional<std::string> picker = pickerAPIUrl();
+    if (!picker) {
+        LibZCSLogE("getFilePicker. Not Authorized.");
+        completion(std::nullopt, createError(LIBZCS_ERROR_INVALID_PICKERAPIURL));
+        return;
+    }
+    RunRedirectRequest(
+        {true, *picker + "?maxItemCount=" + LibZCSPercentEncode(maxItemCount), false},
+        std::move(completion));
+}
+
+std::string LibZCS::mimeTypeFromPath(const std::string& path) {
+    static const std::pair<const char*, const char*> kTypes[] = {
+        {"jpg", "image/jpeg"},
+        {"jpeg", "image/jpeg"},
+        {"png", "image/png"},
+        {"heic", "image/heic"},
+        {"heif", "image/heif"},
+        {"gif", "image/gif"},
+        {"bmp", "image/bmp"},
+        {"tif", "image/tiff"},
+        {"tiff", "image/tiff"},
+        {"webp", "image/webp"},
+        {"pdf", "application/pdf"},
+        {"json", "application/json"},
+        {"txt", "text/plain"},
+        {"uboa", "x-ubo-extension/pa"},
+        {"uboeditor", "x-ubo-extension/uboeditor"},
+        {"uboplus", "x-ubo-extension/uboplus"}};
+    const std::string extension = Lower(std::filesystem::path(path).extension().string());
+    if (!extension.empty()) {
+        for (const auto& [name, type] : kTypes) {
+            if (extension.compare(1, std::string::npos, name) == 0) return type;
+        }
+    }
+    return "application/octet-stream";
+}
+
+std::optional<std::string> LibZCS::pickerAPIUrl() const {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_PickerAPIUrl;
+}
+
+void LibZCS::setPickerAPIUrl(const std::optional<std::string>& url) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_PickerAPIUrl = url;
 }
 
 void LibZCS::cancel() {

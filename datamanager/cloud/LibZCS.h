@@ -117,16 +117,35 @@ public:
     using DownloadCompletion = std::function<void(const std::optional<cloud::HTTPURLResponse>&,
                                                   const std::optional<std::string>&,
                                                   const std::optional<cloud::ClientError>&)>;
+    using UploadCompletion = std::function<void(const std::optional<cloud::HTTPURLResponse>&,
+                                                const std::optional<cloud::ClientError>&)>;
 
     static std::shared_ptr<LibZCSS3Task> make(LibZCS& owner);
+    // A new task whose first attempt (number 0) has started on the calling thread.
+    static std::shared_ptr<LibZCSS3Task> uploadTask(LibZCS& owner, const std::string& url,
+                                                    const std::string& source,
+                                                    const std::string& mimeType,
+                                                    cloud::ProgressCallback progress,
+                                                    UploadCompletion completion);
 
     void download(const std::string& url, cloud::ProgressCallback progress,
                   const std::string& destination, DownloadCompletion completion, int retryCount);
+    // One PUT of the source file to the address with the given content type.
+    void upload(const std::string& url, const std::string& source, const std::string& mimeType,
+                cloud::ProgressCallback progress, UploadCompletion completion, int retryCount);
     bool needsRetry(long statusCode, const std::optional<cloud::ClientError>& error,
                     int retryCount) const;
 
 private:
     using LibZCSTask::LibZCSTask;
+    using Finish =
+        std::function<void(const cloud::SessionTaskPtr&, const std::optional<cloud::ClientError>&)>;
+    // One attempt of either transfer: the cancel test, the start and the repeat of a transient
+    // failure; finish gets the outcome of the attempt that ends the task.
+    void Attempt(const char* kind, const std::string& url, int retryCount,
+                 const std::function<cloud::SessionTaskPtr(Finish)>& start,
+                 const std::function<void(int)>& again, const Finish& finish,
+                 const std::function<void()>& canceled);
 };
 
 // The integer value of a body's "code": a number's value, a text's leading decimal integer, 0
@@ -134,6 +153,9 @@ private:
 long LibZCSBodyCode(const nlohmann::json& body);
 // The answer body under the response-body key as a JSON object, otherwise an empty object.
 nlohmann::json LibZCSErrorResponse(const cloud::ClientError& error);
+// The job-status rule for a status poll's answer: 0 when the job is done, -1 when it is to be
+// asked again, otherwise the failure code (1010 for "error", 1099 for anything else).
+long LibZCSJobStatusOutcome(const cloud::SuccessValue& value);
 
 // The asynchronous client of the cloud-connect service, one per process.
 class LibZCS {
@@ -141,6 +163,9 @@ public:
     using ErrorCompletion = std::function<void(const std::optional<cloud::ClientError>&)>;
     using ValueCompletion = std::function<void(const std::optional<cloud::SuccessValue>&,
                                                const std::optional<cloud::ClientError>&)>;
+    // (address or none, error or none); exactly one of the two is present.
+    using UrlCompletion = std::function<void(const std::optional<std::string>&,
+                                             const std::optional<cloud::ClientError>&)>;
 
     static LibZCS& sharedInstance();
 
@@ -161,7 +186,21 @@ public:
                     const std::string& outputPath, ErrorCompletion completion);
     void makeFolder(const std::string& serviceId, const std::string& entryId,
                     const std::string& name, ErrorCompletion completion);
+    // Uploads the file at path as name into the folder entryId and waits for the service's job.
+    void postContent(const std::string& serviceId, const std::string& entryId,
+                     const std::string& name, const std::string& path, ErrorCompletion completion);
+    // The sign-in address the service redirects to, captured without following it. Completes
+    // exactly once, on the session's delivery thread (1001 at once when not set up).
+    void authorize(const std::string& serviceId, const std::string& appRedirectURL,
+                   UrlCompletion completion);
+    // The file-picker address, from the picker address learned by the last "000x" authorisation
+    // (1006 when none is known).
+    void getFilePicker(const std::string& serviceId, const std::string& maxItemCount,
+                       UrlCompletion completion);
     void cancel();
+
+    // The content type of a file by its extension; "application/octet-stream" when unknown.
+    static std::string mimeTypeFromPath(const std::string& path);
 
     static cloud::ClientError errorWithHttpStatus(long statusCode,
                                                   const std::optional<cloud::ClientError>& error);
@@ -172,6 +211,8 @@ public:
     std::optional<std::string> nhbToken() const;
     std::string userAgent() const;
     std::string lang() const;
+    std::optional<std::string> pickerAPIUrl() const;
+    void setPickerAPIUrl(const std::optional<std::string>& url);
     void setProgressDelegate(LibZCSProgressDelegate* delegate);
     std::shared_ptr<zcs_macos::TransferClient> dataManager() const;
     std::shared_ptr<zcs_macos::TransferClient> s3Manager() const;
@@ -193,6 +234,11 @@ private:
     void Progress(const cloud::Progress& progress, double factor, double offset);
     std::shared_ptr<platform::SerialQueue> RunQueue() const;
     void EndTask(const std::shared_ptr<LibZCSTask>& task);
+    // The running operation moves on from one task to the next; a cancel of the first carries
+    // over. False when the first is no longer the running one.
+    bool HandOver(const std::shared_ptr<LibZCSTask>& from, const std::shared_ptr<LibZCSTask>& to);
+    struct RedirectRequest;
+    void RunRedirectRequest(const RedirectRequest& request, UrlCompletion completion);
 
     mutable std::mutex m_Mutex;
     LibZCSProgressDelegate* m_ProgressDelegate = nullptr;
@@ -206,6 +252,10 @@ private:
     std::shared_ptr<zcs_macos::TransferClient> m_DataManager;
     std::shared_ptr<zcs_macos::TransferClient> m_S3Manager;
     std::shared_ptr<platform::SerialQueue> m_RunQueue;
+    std::optional<std::string> m_PickerAPIUrl;
+    // The sessions of the latest authorisation and file-picker requests.
+    std::shared_ptr<platform::HttpSession> m_AuthManager;
+    std::shared_ptr<platform::HttpSession> m_FilePickerManager;
 };
 
 }  // namespace pelor::ubodatamanager

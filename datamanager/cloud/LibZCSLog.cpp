@@ -28,4 +28,8 @@ void LibZCSLogResponse(const std::string& name, const std::string& description) 
     cloud::ClientLogResponse(kLibZCSLogFamily, name, description);
 }
 
+bool LibZCSWritesResponses() {
+    return cloud::ClientWritesResponses(kLibZCSLogFamily);
+}
+
 }  // namespace pelor::ubodatamanager

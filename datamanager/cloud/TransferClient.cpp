@@ -118,6 +118,18 @@ void TransferClientCore::invalidateSessionCancelingTasks() {
     m_Session->invalidateAndCancel();
 }
 
+SessionTaskPtr TransferClientCore::Start(platform::HttpRequest request,
+                                         const ProgressCallback& progress,
+                                         platform::HttpSession::CompletionCallback completion) {
+    platform::HttpSession::ProgressCallback onProgress;
+    if (progress) {
+        onProgress = [progress](const platform::HttpProgress& p) {
+            progress(Progress{p.completed, p.total});
+        };
+    }
+    return m_Session->start(std::move(request), std::move(onProgress), std::move(completion));
+}
+
 SessionTaskPtr TransferClientCore::dataRequest(const std::string& method,
                                                const std::string& endpoint,
                                                const nlohmann::json& parameters,
@@ -139,41 +151,35 @@ SessionTaskPtr TransferClientCore::dataRequest(const std::string& method,
             request.headers = std::move(holder.headers);
         }
     }
-    platform::HttpSession::ProgressCallback onProgress;
-    if (progress) {
-        onProgress = [progress](const platform::HttpProgress& p) {
-            progress(Progress{p.completed, p.total});
-        };
-    }
     const TransferFlavor* flavor = &m_Flavor;
-    return m_Session->start(
-        std::move(request), std::move(onProgress),
-        [flavor, method, success, failure](const SessionTaskPtr& task,
-                                           platform::HttpResult result) {
-            if (flavor->writesResponseDataLine) {
-                const long status = result.response ? result.response->statusCode : 0;
-                const std::string url =
-                    result.response ? result.response->url : task->originalUrl();
-                std::printf("ResponseData: %s %ld %s\n", method.c_str(), status,
-                            platform::UrlWithoutQuery(url).c_str());
-                std::fflush(stdout);
-            }
-            if (result.error) {
-                if (failure) failure(task, ErrorFromHttpError(*result.error));
-                return;
-            }
-            const ResponseOutcome outcome =
-                ApplyResponseRule(*flavor, result.response->statusCode, result.body);
-            if (outcome.unexpectedStatus) {
-                std::printf("Unexpected HTTP status code: %ld\n", result.response->statusCode);
-                std::fflush(stdout);
-            }
-            if (outcome.success) {
-                if (success) success(task, *outcome.success);
-            } else if (failure) {
-                failure(task, *outcome.failure);
-            }
-        });
+    return Start(std::move(request), progress,
+                 [flavor, method, success, failure](const SessionTaskPtr& task,
+                                                    platform::HttpResult result) {
+                     if (flavor->writesResponseDataLine) {
+                         const long status = result.response ? result.response->statusCode : 0;
+                         const std::string url =
+                             result.response ? result.response->url : task->originalUrl();
+                         std::printf("ResponseData: %s %ld %s\n", method.c_str(), status,
+                                     platform::UrlWithoutQuery(url).c_str());
+                         std::fflush(stdout);
+                     }
+                     if (result.error) {
+                         if (failure) failure(task, ErrorFromHttpError(*result.error));
+                         return;
+                     }
+                     ResponseOutcome outcome =
+                         ApplyResponseRule(*flavor, result.response->statusCode, result.body);
+                     if (outcome.unexpectedStatus) {
+                         std::printf("Unexpected HTTP status code: %ld\n",
+                                     result.response->statusCode);
+                         std::fflush(stdout);
+                     }
+                     if (outcome.success) {
+                         if (success) success(task, std::move(*outcome.success));
+                     } else if (failure) {
+                         failure(task, *outcome.failure);
+                     }
+                 });
 }
 
 SessionTaskPtr TransferClientCore::get(const std::string& endpoint,
@@ -192,14 +198,8 @@ SessionTaskPtr TransferClientCore::download(const URLRequest& request,
     http.url = request.url;
     http.headers = request.headers;  // only the request's own headers
     http.downloadPath = destination;
-    platform::HttpSession::ProgressCallback onProgress;
-    if (progress) {
-        onProgress = [progress](const platform::HttpProgress& p) {
-            progress(Progress{p.completed, p.total});
-        };
-    }
-    return m_Session->start(
-        std::move(http), std::move(onProgress),
+    return Start(
+        std::move(http), progress,
         [destination, completion](const SessionTaskPtr& task, platform::HttpResult result) {
             if (!completion) return;
             if (result.error) {
@@ -238,6 +238,37 @@ cloud::SessionTaskPtr TransferClient::deleteWithEndpoint(const std::string& endp
                                                          cloud::FailureCallback failure) {
     return dataRequest("DELETE", endpoint, parameters, nullptr, std::move(success),
                        std::move(failure));
+}
+
+cloud::SessionTaskPtr TransferClient::upload(const cloud::URLRequest& request,
+                                             const std::string& source,
+                                             cloud::ProgressCallback progress,
+                                             cloud::UploadCompletion completion) {
+    platform::HttpRequest http;
+    http.method = request.method;
+    http.url = request.url;
+    http.headers = request.headers;  // only the request's own headers
+    http.uploadPath = source;
+    const cloud::TransferFlavor* flavor = &this->flavor();
+    return Start(
+        std::move(http), progress,
+        [flavor, completion](const cloud::SessionTaskPtr& task, platform::HttpResult result) {
+            if (!completion) return;
+            if (result.error) {
+                completion(task, std::nullopt, cloud::ErrorFromHttpError(*result.error));
+                return;
+            }
+            const long status = result.response->statusCode;
+            // An upload also counts a 300-399 answer as taken.
+            const long ruled = status >= 300 && status <= 399 ? 200 : status;
+            cloud::ResponseOutcome outcome = cloud::ApplyResponseRule(*flavor, ruled, result.body);
+            if (outcome.success) {
+                completion(task, outcome.success, std::nullopt);
+                return;
+            }
+            outcome.failure->domain = flavor->errorDomain;
+            completion(task, std::nullopt, outcome.failure);
+        });
 }
 
 }  // namespace pelor::ubodatamanager::zcs_macos

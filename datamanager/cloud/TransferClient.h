@@ -23,6 +23,11 @@ public:
                                              const nlohmann::json& parameters,
                                              cloud::SuccessCallback success,
                                              cloud::FailureCallback failure);
+    // Sends the source file as the body of the prepared request (its own headers only).
+    // 200-399 answers succeed; a 500-599 answer fails in this client's domain.
+    cloud::SessionTaskPtr upload(const cloud::URLRequest& request, const std::string& source,
+                                 cloud::ProgressCallback progress,
+                                 cloud::UploadCompletion completion);
 };
 
 }  // namespace pelor::ubodatamanager::zcs_macos

@@ -61,6 +61,10 @@ public:
     platform::OperatingSystemVersion operatingSystemVersion() const { return m_OsVersion; }
 
 protected:
+    // Starts a request on the session with the progress callback in its platform form.
+    SessionTaskPtr Start(platform::HttpRequest request, const ProgressCallback& progress,
+                         platform::HttpSession::CompletionCallback completion);
+    const TransferFlavor& flavor() const { return m_Flavor; }
     SessionTaskPtr dataRequest(const std::string& method, const std::string& endpoint,
                                const nlohmann::json& parameters, ProgressCallback progress,
                                SuccessCallback success, FailureCallback failure);

@@ -69,8 +69,12 @@ struct URLRequest {
 };
 
 using ProgressCallback = std::function<void(const Progress&)>;
-using SuccessCallback = std::function<void(const SessionTaskPtr&, const SuccessValue&)>;
+// The value is handed over: a receiver may keep it without copying a large answer.
+using SuccessCallback = std::function<void(const SessionTaskPtr&, SuccessValue&&)>;
 using FailureCallback = std::function<void(const SessionTaskPtr&, const ClientError&)>;
+// (task, value or none, error or none)
+using UploadCompletion = std::function<void(
+    const SessionTaskPtr&, const std::optional<SuccessValue>&, const std::optional<ClientError>&)>;
 // (task, destination path or none, error or none)
 using DownloadCompletion = std::function<void(
     const SessionTaskPtr&, const std::optional<std::string>&, const std::optional<ClientError>&)>;

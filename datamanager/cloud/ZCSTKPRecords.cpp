@@ -7,6 +7,7 @@
 
 #include "cloud/ZCSTKPConstants.h"
 #include "cloud/ZCSTKPErrorInfo.h"
+#include "core/util/Base64.h"
 
 namespace pelor::ubodatamanager::tkp {
 
@@ -252,30 +253,7 @@ std::optional<std::string> ZCSTKPDeviceCredential::getAuthorization() const {
 }
 
 std::string ZCSBase64Encode(const std::string& bytes) {
-    static const char* alphabet =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-        const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) |
-                           (static_cast<unsigned char>(bytes[i + 1]) << 8) |
-                           static_cast<unsigned char>(bytes[i + 2]);
-        out += alphabet[(v >> 18) & 63];
-        out += alphabet[(v >> 12) & 63];
-        out += alphabet[(v >> 6) & 63];
-        out += alphabet[v & 63];
-    }
-    const std::size_t rest = bytes.size() - i;
-    if (rest > 0) {
-        unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
-        if (rest == 2) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-        out += alphabet[(v >> 18) & 63];
-        out += alphabet[(v >> 12) & 63];
-        out += rest == 2 ? alphabet[(v >> 6) & 63] : '=';
-        out += '=';
-    }
-    return out;
+    return util::Base64Encode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 
 std::string ZCSUrlEncoding(const std::string& text) {

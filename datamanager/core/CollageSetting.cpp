@@ -92,6 +92,10 @@ struct CollageState {
     std::uint32_t _ContinuousCount = 0;
     IMAGE_LAYOUT_T _ResultInfo[kMaxRecords] = {};
     IMAGE_LAYOUT_T _BackUpInfo[kMaxRecords] = {};
+    // Photos laid out in each of the two layouts: the entries after them are left over from
+    // calculations with more photos, possibly on another print, and are never answered.
+    std::uint32_t _ResultNum = 0;
+    std::uint32_t _BackUpNum = 0;
     std::int32_t _BackUpMaxScore = kLowestScore;
     std::int32_t _Space_Threshold = kDefaultThreshold;
     std::uint32_t _StartImageNum = 0;
@@ -748,6 +752,7 @@ void FitToPrint(std::uint32_t n, std::int64_t* scaledWidth, std::int64_t* scaled
         r.bottom = Narrow(bottom);
     }
     s._fCalculated = 1;
+    s._ResultNum = n;
     *scaledWidth = sw;
     *scaledHeight = sh;
 }
@@ -802,10 +807,12 @@ bool AcceptOrKeepBest(std::uint32_t n, std::int64_t sw, std::int64_t sh) {
         for (std::uint32_t i = 0; i < kMaxRecords; ++i) {
             s._BackUpInfo[i] = s._ResultInfo[i];
         }
+        s._BackUpNum = s._ResultNum;
     } else {
         for (std::uint32_t i = 0; i < kMaxRecords; ++i) {
             s._ResultInfo[i] = s._BackUpInfo[i];
         }
+        s._ResultNum = s._BackUpNum;
     }
     return false;
 }
@@ -825,6 +832,7 @@ void ResetRotatingState() {
         s._BackUpInfo[i] = {};
         s._InputFileInfo[i] = s._OriginalFileInfo[i];
     }
+    s._BackUpNum = 0;
     s._PrevWidth = s._BaseSize[0];
     s._ContinuousCount = 0;
 }
@@ -952,7 +960,10 @@ int GetCollageLayout(std::uint32_t id, int* x, int* y, std::uint32_t* width, std
     if (s._fCalculated != 1) {
         return 1;
     }
-    for (std::uint32_t i = 0; i < s._AllImageNum; ++i) {
+    // Only the photos of the layout in force: a photo added after it, or one whose place in the
+    // result array is left over from an earlier calculation, has no rectangle.
+    const std::uint32_t laidOut = s._ResultNum < s._AllImageNum ? s._ResultNum : s._AllImageNum;
+    for (std::uint32_t i = 0; i < laidOut; ++i) {
         const IMAGE_LAYOUT_T& r = s._ResultInfo[i];
         if (r.id != id) {
             continue;

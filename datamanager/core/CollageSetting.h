@@ -79,8 +79,9 @@ int AddCollageImage(std::uint32_t id, std::uint32_t width, std::uint32_t height,
 int CalculateCollageLayoutWithCheckResult(std::uint32_t retryCount, std::uint32_t pageIndex,
                                           std::uint32_t twentyLayout, bool landscape);
 
-// The rectangle and rotation (degrees) of one photo of the last calculation; answers 1 before a
-// calculation or for an id that was not added.
+// The rectangle and rotation (degrees) of one photo of the layout the last calculation ended
+// with; answers 1 before a calculation and for an id that layout does not hold (never added,
+// added after it, or missing from an earlier call's layout that the calculation kept).
 int GetCollageLayout(std::uint32_t id, int* x, int* y, std::uint32_t* width, std::uint32_t* height,
                      std::uint32_t* rotation);
 

@@ -2,14 +2,22 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <filesystem>
+#include <set>
 #include <vector>
 
 namespace pelor::ubodatamanager::platform {
 
 namespace {
+
+constexpr std::string_view kTemporaryMark = ".tmp-";
+// mkostemp's placeholder, replaced by six letters or digits.
+constexpr std::string_view kTemporaryPlaceholder = "XXXXXX";
 
 bool WriteAll(int fd, std::string_view data) {
     std::size_t written = 0;
@@ -26,33 +34,226 @@ bool WriteAll(int fd, std::string_view data) {
     return true;
 }
 
-void SyncFolder(const std::string& folder) {
+bool SyncFolder(const std::string& folder) {
     const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        fsync(fd);
-        close(fd);
+    if (fd < 0) {
+        return false;
     }
+    const bool ok = fsync(fd) == 0;
+    close(fd);
+    return ok;
+}
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+bool IsBelow(const std::string& path, const std::string& root) {
+    return path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+           path[root.size()] == '/';
+}
+
+// A new temporary file beside path; -1 when none can be made. name receives its path.
+int OpenTemporary(const std::string& path, std::string& name) {
+    std::string pattern = path;
+    pattern += kTemporaryMark;
+    pattern += kTemporaryPlaceholder;
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    const int fd = mkostemp(buffer.data(), O_CLOEXEC);
+    if (fd >= 0) {
+        name = buffer.data();
+    }
+    return fd;
+}
+
+// Copies the rest of in to out: copy_file_range where the kernel offers it, else read and write.
+bool CopyAll(int in, int out) {
+    bool ranged = true;
+    char buffer[1 << 16];
+    for (;;) {
+        ssize_t n;
+        if (ranged) {
+            n = copy_file_range(in, nullptr, out, nullptr, std::size_t{1} << 30, 0);
+            if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL ||
+                          errno == EOPNOTSUPP || errno == EPERM)) {
+                ranged = false;
+                continue;
+            }
+        } else {
+            n = read(in, buffer, sizeof buffer);
+            if (n > 0 && !WriteAll(out, std::string_view(buffer, static_cast<std::size_t>(n)))) {
+                return false;
+            }
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n == 0;
+    }
+}
+
+// Writes a temporary file beside path with fill, then renames it over path; flush also syncs
+// the file and its folder.
+template <typename Fill>
+bool ReplaceThroughTemporary(const std::string& path, bool flush, Fill fill) {
+    std::string name;
+    const int fd = OpenTemporary(path, name);
+    if (fd < 0) {
+        return false;
+    }
+    const bool ok = fill(fd) && (!flush || fsync(fd) == 0);
+    const bool closed = close(fd) == 0;
+    if (!ok || !closed || rename(name.c_str(), path.c_str()) != 0) {
+        const int error = errno;
+        unlink(name.c_str());
+        errno = error;
+        return false;
+    }
+    if (flush) {
+        SyncFolder(FolderOf(path));
+    }
+    return true;
 }
 
 }  // namespace
 
 bool WriteFileAtomically(const std::string& path, std::string_view data) {
-    const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    std::string pattern = path + ".tmp-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int fd = mkostemp(name.data(), O_CLOEXEC);
+    return ReplaceThroughTemporary(path, true, [&](int fd) { return WriteAll(fd, data); });
+}
+
+bool CopyFileAtomically(const std::string& from, const std::string& path) {
+    const int in = open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (in < 0) {
+        return false;
+    }
+    struct stat info {};
+    if (fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(in);
+        errno = EINVAL;
+        return false;
+    }
+    const bool ok = ReplaceThroughTemporary(path, false, [&](int out) { return CopyAll(in, out); });
+    const int error = errno;
+    close(in);
+    errno = error;
+    return ok;
+}
+
+
+AtomicFileBatch::AtomicFileBatch(std::string root) : m_Root(std::move(root)) {
+    while (m_Root.size() > 1 && m_Root.back() == '/') {
+        m_Root.pop_back();
+    }
+}
+
+AtomicFileBatch::~AtomicFileBatch() {
+    discard();
+}
+
+bool AtomicFileBatch::add(const std::string& path, std::string_view data) {
+    Pending pending{path, std::string()};
+    const int fd = OpenTemporary(path, pending.temporary);
     if (fd < 0) {
         return false;
     }
-    const bool ok = WriteAll(fd, data) && fsync(fd) == 0;
-    if (close(fd) != 0 || !ok || rename(name.data(), path.c_str()) != 0) {
-        unlink(name.data());
+    bool ok = WriteAll(fd, data);
+    // The disk starts writing now, so that the flush at the commit mostly waits for nothing.
+    // No descriptor stays open: a package may hold more files than a process may open.
+    if (ok) sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    ok = close(fd) == 0 && ok;
+    if (!ok) {
+        unlink(pending.temporary.c_str());
         return false;
     }
-    SyncFolder(folder);
+    const auto earlier = std::find_if(m_Pending.begin(), m_Pending.end(),
+                                      [&path](const Pending& p) { return p.target == path; });
+    if (earlier != m_Pending.end()) {
+        unlink(earlier->temporary.c_str());
+        *earlier = std::move(pending);
+    } else {
+        m_Pending.push_back(std::move(pending));
+    }
     return true;
+}
+
+bool AtomicFileBatch::commit() {
+    bool ok = true;
+    // Every new content reaches the disk before any name points at it.
+    for (const Pending& pending : m_Pending) {
+        const int fd = open(pending.temporary.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || fdatasync(fd) != 0) {
+            ok = false;
+        }
+        if (fd >= 0) close(fd);
+    }
+    std::set<std::string> folders;
+    for (Pending& pending : m_Pending) {
+        if (!ok || rename(pending.temporary.c_str(), pending.target.c_str()) != 0) {
+            ok = false;
+            unlink(pending.temporary.c_str());
+            continue;
+        }
+        pending.temporary.clear();
+        // The target's folder and, as they may be new too, the folders above it up to the
+        // root. A folder already taken has its parents taken as well.
+        for (std::string folder = FolderOf(pending.target);
+             folders.insert(folder).second && IsBelow(folder, m_Root); folder = FolderOf(folder)) {
+        }
+    }
+    m_Pending.clear();
+    for (const std::string& folder : folders) {
+        if (!SyncFolder(folder)) {
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+void AtomicFileBatch::discard() {
+    for (const Pending& pending : m_Pending) {
+        unlink(pending.temporary.c_str());
+    }
+    m_Pending.clear();
+}
+
+bool IsTemporaryFileName(std::string_view name) {
+    const std::size_t tail = kTemporaryMark.size() + kTemporaryPlaceholder.size();
+    if (name.size() <= tail ||
+        name.substr(name.size() - tail, kTemporaryMark.size()) != kTemporaryMark) {
+        return false;
+    }
+    return std::all_of(name.end() - static_cast<std::ptrdiff_t>(kTemporaryPlaceholder.size()),
+                       name.end(), [](char c) {
+                           return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                                  (c >= '0' && c <= '9');
+                       });
+}
+
+void RemoveTemporaryFiles(const std::string& folder, bool recursive) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    std::vector<fs::path> leftovers;
+    auto visit = [&leftovers](const fs::directory_entry& entry) {
+        std::error_code ignored;
+        if (entry.is_regular_file(ignored) &&
+            IsTemporaryFileName(entry.path().filename().string())) {
+            leftovers.push_back(entry.path());
+        }
+    };
+    if (recursive) {
+        for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end;
+             it.increment(error)) {
+            visit(*it);
+        }
+    } else {
+        for (fs::directory_iterator it(folder, error), end; !error && it != end;
+             it.increment(error)) {
+            visit(*it);
+        }
+    }
+    for (const fs::path& path : leftovers) {
+        fs::remove(path, error);
+    }
 }
 
 }  // namespace pelor::ubodatamanager::platform

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pelor::ubodatamanager::platform {
 
@@ -10,5 +11,48 @@ namespace pelor::ubodatamanager::platform {
 // disk and renamed over the target, then the folder itself is flushed. On failure the old file
 // is untouched and false is answered.
 bool WriteFileAtomically(const std::string& path, std::string_view data);
+
+// Replaces many files, each of them whole, for the cost of about one flush to disk: add() writes
+// the new content under a temporary name beside its target; commit() flushes every temporary
+// file, renames each over its target, then flushes each folder that holds a target, with its
+// parents up to root, once. A crash at any moment leaves every target with its old or its new
+// content, and at worst temporary files, which RemoveTemporaryFiles clears. Temporary files not
+// committed are removed when the batch ends.
+class AtomicFileBatch {
+public:
+    explicit AtomicFileBatch(std::string root);
+    ~AtomicFileBatch();
+    AtomicFileBatch(const AtomicFileBatch&) = delete;
+    AtomicFileBatch& operator=(const AtomicFileBatch&) = delete;
+
+    // False, leaving the target as it is, when the temporary file cannot be written. A target
+    // added again takes the later content.
+    bool add(const std::string& path, std::string_view data);
+    // False when a flush or rename failed; the targets renamed before keep their new content,
+    // the others their old one.
+    bool commit();
+
+private:
+    struct Pending {
+        std::string target;
+        std::string temporary;
+    };
+    void discard();
+
+    std::string m_Root;
+    std::vector<Pending> m_Pending;
+};
+
+// Whether a file name is that of a temporary file of the writes above.
+bool IsTemporaryFileName(std::string_view name);
+
+// Removes the temporary files that interrupted writes left in folder (and its subfolders when
+// recursive).
+void RemoveTemporaryFiles(const std::string& folder, bool recursive);
+// Copies the regular file from (symbolic links followed) to path through a temporary file in the
+// target's folder and a rename, without flushing to disk: a reader or a killed process never
+// sees a part of the copy under its final name. Anything but a regular file is refused unopened
+// (a FIFO never blocks). On failure nothing is left and false is answered, errno telling why.
+bool CopyFileAtomically(const std::string& from, const std::string& path);
 
 }  // namespace pelor::ubodatamanager::platform

@@ -52,9 +52,12 @@ struct SerialQueue::State {
 SerialQueue::SerialQueue(const std::string& label)
     : m_Label(label), m_State(std::make_shared<State>()) {
     std::shared_ptr<State> state = m_State;
-    std::thread worker([state] { state->Run(); });
-    // The kernel keeps 15 characters of a thread name.
-    pthread_setname_np(worker.native_handle(), label.substr(0, 15).c_str());
+    // The kernel keeps 15 characters of a thread name. The worker names itself before its first
+    // task: naming it from here goes through a /proc file, which can fail on a busy system.
+    std::thread worker([state, name = label.substr(0, 15)] {
+        pthread_setname_np(pthread_self(), name.c_str());
+        state->Run();
+    });
     {
         std::lock_guard<std::mutex> lock(m_State->mutex);
         m_State->worker = worker.get_id();

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -61,6 +62,8 @@ const char* DescriptionFor(long code) {
             return "The certificate for this server is invalid.";
         case kURLErrorCannotWriteToFile:
             return "The file could not be written.";
+        case kURLErrorFileDoesNotExist:
+            return "The file to send could not be read.";
         default:
             return "An unknown error occurred.";
     }
@@ -138,12 +141,23 @@ struct Transfer {
     std::string body;
     std::string tempPath;
     int fd = -1;
+    int uploadFd = -1;
     HttpProgress lastProgress{-1, -1};
 
     ~Transfer() {
         if (easy != nullptr) curl_easy_cleanup(easy);
         curl_slist_free_all(headerList);
         DropTemporaryFile();
+        if (uploadFd >= 0) ::close(uploadFd);
+    }
+
+    static size_t OnRead(char* buffer, size_t size, size_t count, void* user) {
+        auto* transfer = static_cast<Transfer*>(user);
+        for (;;) {
+            const ssize_t n = ::read(transfer->uploadFd, buffer, size * count);
+            if (n < 0 && errno == EINTR) continue;
+            return n < 0 ? CURL_READFUNC_ABORT : static_cast<size_t>(n);
+        }
     }
 
     void DropTemporaryFile() {
@@ -262,6 +276,7 @@ struct HttpSessionCore {
             options.timeoutSeconds > 0 ? options.timeoutSeconds : HttpSession::DefaultTimeout();
         common.timeoutSeconds = static_cast<long>(std::ceil(timeout));
         common.httpsRedirectsOnly = options.httpsOnly;
+        if (!options.followRedirects) common.maxRedirects = 0;
         if (!ApplyCurlCommonOptions(t.easy, common)) return kURLErrorUnknown;
         curl_easy_setopt(t.easy, CURLOPT_URL, t.request.url.c_str());
         curl_easy_setopt(t.easy, CURLOPT_PRIVATE, &t);
@@ -293,6 +308,18 @@ struct HttpSessionCore {
             t.headerList = grown;
         }
         curl_easy_setopt(t.easy, CURLOPT_HTTPHEADER, t.headerList);
+        if (t.request.uploadPath) {
+            t.uploadFd = ::open(t.request.uploadPath->c_str(), O_RDONLY | O_CLOEXEC);
+            struct stat info {};
+            if (t.uploadFd < 0 || ::fstat(t.uploadFd, &info) != 0 || !S_ISREG(info.st_mode)) {
+                return kURLErrorFileDoesNotExist;
+            }
+            curl_easy_setopt(t.easy, CURLOPT_UPLOAD, 1L);
+            curl_easy_setopt(t.easy, CURLOPT_INFILESIZE_LARGE,
+                             static_cast<curl_off_t>(info.st_size));
+            curl_easy_setopt(t.easy, CURLOPT_READFUNCTION, &Transfer::OnRead);
+            curl_easy_setopt(t.easy, CURLOPT_READDATA, &t);
+        }
         if (t.request.downloadPath) {
             // The body goes to a new private file beside the destination and is renamed over
             // it only when complete, so a destination never holds part of an answer.
@@ -331,6 +358,11 @@ struct HttpSessionCore {
         }
         t.response.statusCode = status;
         t.response.url = effectiveUrl;
+        if (!options.followRedirects && status >= 300 && status <= 399) {
+            char* target = nullptr;
+            curl_easy_getinfo(t.easy, CURLINFO_REDIRECT_URL, &target);
+            if (target != nullptr) t.response.redirectUrl = target;
+        }
         result.response = t.response;
         if (t.progress) {
             // The last report of a complete answer stands at its total.

@@ -22,6 +22,8 @@ struct HttpRequest {
     std::optional<std::string> body;
     // Downloads: the body lands in this file, whole after a complete 2xx answer or not at all.
     std::optional<std::string> downloadPath;
+    // Uploads: the request body is read from this file (in place of body).
+    std::optional<std::string> uploadPath;
 };
 
 // The HTTP answer: final status and headers after redirects, and the address that gave it.
@@ -29,6 +31,9 @@ struct HttpResponse {
     long statusCode = 0;
     HeaderList headers;
     std::string url;
+    // A 3xx answer of a session that does not follow redirects: the absolute target of its
+    // Location ("" when it named none).
+    std::string redirectUrl;
 };
 
 // Errors of the transfer platform: "NSURLErrorDomain" with the platform's codes for transport
@@ -55,6 +60,7 @@ enum URLErrorCode : long {
     kURLErrorNetworkConnectionLost = -1005,
     kURLErrorHTTPTooManyRedirects = -1007,
     kURLErrorNotConnectedToInternet = -1009,
+    kURLErrorFileDoesNotExist = -1100,
     kURLErrorAppTransportSecurityRequiresSecureConnection = -1022,
     kURLErrorSecureConnectionFailed = -1200,
     kURLErrorServerCertificateUntrusted = -1202,
@@ -111,6 +117,8 @@ public:
         double timeoutSeconds = 0;
         // Refuses addresses that are not https unless their host is the loopback.
         bool httpsOnly = false;
+        // False: a 3xx answer is the final answer, its target in redirectUrl.
+        bool followRedirects = true;
     };
     using ProgressCallback = std::function<void(const HttpProgress&)>;
     using CompletionCallback = std::function<void(const std::shared_ptr<HttpTask>&, HttpResult)>;

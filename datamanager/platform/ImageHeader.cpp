@@ -230,9 +230,12 @@ PixelSize ImageFileSize(const std::string& path) {
             if (filled < bytes.size()) continue;
             const bool jpeg = bytes[0] == 0xFF && bytes[1] == 0xD8;
             if (!jpeg || bytes.size() >= (std::size_t{1} << 24)) break;
+            // A JPEG is read on only while its frame header lies beyond what was read.
+            size = ImageHeaderSize(bytes.data(), filled);
+            if (size.width > 0) break;
             bytes.resize(bytes.size() * 2);
         }
-        size = ImageHeaderSize(bytes.data(), filled);
+        if (size.width == 0) size = ImageHeaderSize(bytes.data(), filled);
     }
     ::close(fd);
     return size;

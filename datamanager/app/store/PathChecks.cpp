@@ -9,11 +9,6 @@ namespace pelor::ubodatamanager {
 
 namespace {
 
-std::string RealPath(const std::string& path) {
-    std::unique_ptr<char, decltype(&free)> resolved(realpath(path.c_str(), nullptr), &free);
-    return resolved ? std::string(resolved.get()) : std::string();
-}
-
 bool Inside(const std::string& path, const std::string& root) {
     return path == root ||
            (path.compare(0, root.size(), root) == 0 &&
@@ -22,12 +17,22 @@ bool Inside(const std::string& path, const std::string& root) {
 
 }  // namespace
 
+std::string RealPathOf(const std::string& path) {
+    std::unique_ptr<char, decltype(&free)> resolved(realpath(path.c_str(), nullptr), &free);
+    return resolved ? std::string(resolved.get()) : std::string();
+}
+
 bool IsValidFolderId(const std::string& id) {
     return !id.empty() && id != "." && id != ".." &&
            id.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
 }
 
 bool IsSafeRelativePath(const std::string& root, const std::string& relative) {
+    return IsSafeRelativePath(root, RealPathOf(root), relative);
+}
+
+bool IsSafeRelativePath(const std::string& root, const std::string& realRoot,
+                        const std::string& relative) {
     if (relative.empty() || relative.front() == '/' ||
         relative.find_first_of(std::string("\\\0", 2)) != std::string::npos) {
         return false;
@@ -42,7 +47,6 @@ bool IsSafeRelativePath(const std::string& root, const std::string& relative) {
         }
         start = end + 1;
     }
-    const std::string realRoot = RealPath(root);
     if (realRoot.empty()) {
         return true;  // nothing exists yet, so nothing can lead outside
     }
@@ -56,7 +60,7 @@ bool IsSafeRelativePath(const std::string& root, const std::string& relative) {
         }
         existing.resize(slash);
     }
-    const std::string resolved = RealPath(existing);
+    const std::string resolved = RealPathOf(existing);
     return !resolved.empty() && Inside(resolved, realRoot);
 }
 

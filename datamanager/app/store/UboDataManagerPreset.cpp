@@ -10,17 +10,19 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/config/UBOConfig.h"
 #include "app/locale/UBOLocale.h"
 #include "app/preferences/UboPreferences.h"
 #include "app/store/PathChecks.h"
+#include "app/store/StoreFiles.h"
 #include "app/store/UboDataManager.h"
 #include "core/CUBODataManager.h"
 #include "core/svg/SvgChecker.h"
-#include "core/util/Utf8.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileUrl.h"
 #include "platform/ImageHeader.h"
@@ -35,31 +37,31 @@ constexpr const char* kCategories[] = {"Calendar",    "Card",         "Collage",
                                        "IDPhoto",     "BusinessCard", "PhotoLayout", "Sticker",
                                        "PlasticCard", "Poster",       "ScrapBook"};
 
-// Reads a regular file whole (symbolic links followed); false for anything else.
-bool ReadRegularFile(const std::string& path, std::string& text) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat info {};
-    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    text.clear();
-    char buffer[65536];
-    while (ok) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) ok = false;
-        if (got <= 0) break;
-        text.append(buffer, static_cast<std::size_t>(got));
+// Whether the part of path below folder holds no symbolic link and no "." or ".." component:
+// path then lies below the real path of folder without resolving it.
+bool PlainBelow(const std::string& folder, const std::string& path) {
+    if (path.size() <= folder.size() + 1 || path.compare(0, folder.size(), folder) != 0 ||
+        path[folder.size()] != '/') {
+        return false;
     }
-    ::close(fd);
-    return ok;
+    for (std::size_t start = folder.size() + 1;;) {
+        const std::size_t slash = path.find('/', start);
+        const std::size_t end = slash == std::string::npos ? path.size() : slash;
+        const std::string_view part(path.data() + start, end - start);
+        struct stat info {};
+        if (part.empty() || part == "." || part == ".." ||
+            ::lstat(path.substr(0, end).c_str(), &info) != 0 || S_ISLNK(info.st_mode)) {
+            return false;
+        }
+        if (slash == std::string::npos) return true;
+        start = slash + 1;
+    }
 }
 
-bool IsUtf8(const std::string& text) {
-    return util::ToValidUtf8(text) == text;
-}
-
-// Whether path, symbolic links followed, resolves inside the folder whose real path is root.
-bool ResolvesInside(const std::string& root, const std::string& path) {
+// Whether path, symbolic links followed, resolves inside the folder whose real path is root;
+// folder is that folder as the caller names it.
+bool ResolvesInside(const std::string& root, const std::string& folder, const std::string& path) {
+    if (PlainBelow(folder, path)) return true;
     std::error_code error;
     const fs::path real = fs::canonical(path, error);
     if (error) return false;
@@ -160,6 +162,7 @@ bool UboDataManager::beforeLoadPreset() {
     if (!ReadRegularFile(source, text) || !platform::WriteFileAtomically(marker, text)) {
         LogE("Error %s", ("cannot copy " + source + " to " + marker).c_str());
     }
+    platform::AtomicFileBatch thumbnails(templateRootPath());
     for (const char* category : kCategories) {
         const std::string folder = PresetFolder(*this) + "/" + category;
         for (const std::string& package : PackagesOf(folder)) {
@@ -168,11 +171,12 @@ bool UboDataManager::beforeLoadPreset() {
                 templateRootPath() + "/thumbnails/" + ThemeIdOf(package) + ".png";
             if (!IsValidFolderId(ThemeIdOf(package))) continue;
             fs::remove(to, error);
-            if (!ReadRegularFile(from, text) || !platform::WriteFileAtomically(to, text)) {
+            if (!ReadRegularFile(from, text) || !thumbnails.add(to, text)) {
                 LogE("Error %s", ("cannot copy " + from + " to " + to).c_str());
             }
         }
     }
+    if (!thumbnails.commit()) LogE("Error %s", "cannot store the template thumbnails");
     return true;
 }
 
@@ -180,6 +184,10 @@ void UboDataManager::loadPreset() {
     LogI("UboDatamager loadPreset Start");
     const std::string presetVersion = UBOConfig::sharedInstance().stringForKey("presetVersion");
     m_PresetWriteFailed = false;
+    // Files that an interrupted installation left under temporary names; each package clears
+    // its own folder.
+    platform::RemoveTemporaryFiles(templateRootPath(), false);
+    platform::RemoveTemporaryFiles(templateThumbnailPath(), false);
     for (const char* category : kCategories) {
         const std::string folder = PresetFolder(*this) + "/" + category;
         for (const std::string& package : PackagesOf(folder)) {
@@ -220,25 +228,37 @@ bool UboDataManager::prepareTemplate(const std::string& themeId, const std::stri
     }
     // Reads one file of the package; a file that resolves outside the package refuses it.
     auto readPackageFile = [&](const std::string& path, std::string& text) {
-        if (!ResolvesInside(packageRoot, path) || !ReadRegularFile(path, text)) {
+        if (!ResolvesInside(packageRoot, packagePath, path) || !ReadRegularFile(path, text)) {
             LogE("prepareTemplate refused: cannot read %s inside the package", path.c_str());
             return false;
         }
         return true;
     };
+    // The package's files reach the disk together, committed however the package ends: what
+    // was written before a refusal stays installed.
+    platform::AtomicFileBatch batch(templateRootPath());
+    struct CommitAtEnd {
+        platform::AtomicFileBatch& batch;
+        bool& failed;
+        ~CommitAtEnd() {
+            if (!batch.commit()) failed = true;
+        }
+    } commitAtEnd{batch, m_PresetWriteFailed};
     auto writeStoreFile = [&](const std::string& path, const std::string& text) {
-        if (platform::WriteFileAtomically(path, text)) return true;
+        if (batch.add(path, text)) return true;
         m_PresetWriteFailed = true;
         return false;
     };
 
     const std::string target = templateDirectoryPath(themeId);
+    platform::RemoveTemporaryFiles(target, true);
     setupTemplateDirectory(themeId, packagePath);
     if (!fs::is_directory(target + "/template/qzr", error)) {
         LogE("Error %s", ("cannot create " + target + "/template/qzr").c_str());
         m_PresetWriteFailed = true;
         return false;
     }
+    std::string themeXml;
     for (const char* file : {"theme.xml", "ThemeExInfo.xml", "thumbnail.png"}) {
         const std::string to = target + "/template/" + file;
         fs::remove(to, error);
@@ -248,12 +268,12 @@ bool UboDataManager::prepareTemplate(const std::string& themeId, const std::stri
             LogE("Error %s", ("cannot write " + to).c_str());
             return false;
         }
+        if (file == std::string_view("theme.xml")) themeXml = std::move(text);
     }
-    std::string workSkeleton, templateSkeleton, themeXml;
+    std::string workSkeleton, templateSkeleton;
     if (!ReadRegularFile(resourceFilePath("work_info_skeleton.json"), workSkeleton) ||
         !ReadRegularFile(resourceFilePath("work_template_info_skeleton.json"), templateSkeleton) ||
-        !readPackageFile(packagePath + "/template/theme.xml", themeXml) || !IsUtf8(workSkeleton) ||
-        !IsUtf8(templateSkeleton) || !IsUtf8(themeXml)) {
+        !IsUtf8(workSkeleton) || !IsUtf8(templateSkeleton) || !IsUtf8(themeXml)) {
         LogE("prepareTemplate refused %s: skeleton or theme missing or not UTF-8", themeId.c_str());
         return false;
     }
@@ -266,6 +286,12 @@ bool UboDataManager::prepareTemplate(const std::string& themeId, const std::stri
     }
     LogD("prepareTemplate category=%s, theme=%s", category.c_str(), themeId.c_str());
 
+    // Images that several layouts name are copied once.
+    std::set<std::string> copiedImages;
+    const std::string packageTemplate = packagePath + "/template";
+    const std::string targetTemplate = target + "/template";
+    const std::string realPackageTemplate = RealPathOf(packageTemplate);
+    const std::string realTargetTemplate = RealPathOf(targetTemplate);
     for (const std::string& layout : getLayoutNames(packagePath)) {
         const std::string base = packagePath + "/template/qzr/" + layout;
         std::string svg, settings, defaults;
@@ -307,12 +333,15 @@ bool UboDataManager::prepareTemplate(const std::string& themeId, const std::stri
         }
         if (!isEncoded) continue;
         for (const std::string& relative : images) {
-            if (!IsSafeRelativePath(packagePath + "/template", relative) ||
-                !IsSafeRelativePath(target + "/template", relative)) {
+            // An image an earlier layout named has passed its checks and is copied already.
+            if (copiedImages.count(relative) != 0) continue;
+            if (!IsSafeRelativePath(packageTemplate, realPackageTemplate, relative) ||
+                !IsSafeRelativePath(targetTemplate, realTargetTemplate, relative)) {
                 LogE("prepareTemplate refused %s: image path %s leaves the template",
                      themeId.c_str(), relative.c_str());
                 return false;
             }
+            copiedImages.insert(relative);
             const std::string to = target + "/template/" + relative;
             std::string text;
             if (!readPackageFile(packagePath + "/template/" + relative, text)) return false;

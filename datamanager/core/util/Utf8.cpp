@@ -1,5 +1,8 @@
 #include "core/util/Utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace pelor::ubodatamanager::util {
 
 namespace {
@@ -57,6 +60,23 @@ std::string ToValidUtf8(std::string_view text) {
         }
     }
     return out;
+}
+
+bool IsValidUtf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        if (i + 8 <= text.size()) {
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + i, sizeof word);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        const std::size_t length = SequenceLength(text, i);
+        if (length == 0) return false;
+        i += length;
+    }
+    return true;
 }
 
 }  // namespace pelor::ubodatamanager::util

@@ -9,4 +9,8 @@ namespace pelor::ubodatamanager::util {
 // forms, surrogates and values above U+10FFFF included) replaced by U+FFFD.
 std::string ToValidUtf8(std::string_view text);
 
+// Whether text is well-formed UTF-8 in the same sense, without copying it; runs of ASCII are
+// passed over eight bytes at a time.
+bool IsValidUtf8(std::string_view text);
+
 }  // namespace pelor::ubodatamanager::util

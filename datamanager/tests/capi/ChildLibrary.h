@@ -13,6 +13,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "support/DmTestEnvironment.h"
+
 namespace capi_test {
 
 struct Api {
@@ -93,10 +95,7 @@ inline nlohmann::json RunInChild(const std::string& root,
         _exit(0);
     }
     close(fds[1]);
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, n);
-    close(fds[0]);
+    const std::string text = dm_test::ReadAllAndClose(fds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;

@@ -2,12 +2,14 @@
 
 // A synthetic resource tree of presets: packages made from the document core's fixtures, with
 // generated images, stamps and frames.
+#include <gtest/gtest.h>
 #include <png.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "core/CUBODataManager.h"
 #include "support/TemplateImageWriters.h"
 
 namespace capi_test {
@@ -68,9 +70,44 @@ inline std::string WritePackage(const std::string& res, const std::string& categ
     return package;
 }
 
+// Checks that the installed template folder (.../TemplateData/{themeId}/template/) of a package
+// written by WritePackage from the card fixture's card_a holds the document core's texts for
+// the same inputs, made here in the test process, and the package's files and images.
+inline void ExpectInstalledLikeTheCore(const std::string& out, const std::string& package,
+                                       const std::string& themeId, const std::string& layout) {
+    auto& core = pelor::ubodatamanager::CUBODataManager::GetInstance();
+    const std::string theme = Fixture("card/theme.xml");
+    core.prepareTemplate(core.getCategory(theme), core.getSubCategory(theme), themeId, theme,
+                         Fixture("card/card_a.settings.xml"),
+                         Fixture("card/card_a.settings.xml.default.xml"),
+                         Fixture("card/card_a.svg"), Fixture("work_template_info_skeleton.json"),
+                         Fixture("work_info_skeleton.json"));
+    EXPECT_EQ(ReadText(out + "qzr/" + layout + ".svg"), core.getTemplateSVG());
+    EXPECT_EQ(ReadText(out + "qzr/" + layout + ".workinfo.json"), core.getWorkSkelton());
+    EXPECT_EQ(ReadText(out + "qzr/" + layout + ".template.json"), core.getTemplateSkelton());
+    EXPECT_FALSE(core.getTemplateSVG().empty());
+    for (const char* file : {"theme.xml", "ThemeExInfo.xml", "thumbnail.png"}) {
+        EXPECT_EQ(ReadText(out + file), ReadText(package + "/template/" + file)) << file;
+    }
+    EXPECT_FALSE(core.getTemplateImages().empty());
+    for (const std::string& image : core.getTemplateImages()) {
+        EXPECT_EQ(ReadText(out + image), ReadText(package + "/template/" + image)) << image;
+    }
+}
+
 // The resource folder for the configuration's appBasePath root/app.
 inline std::string ResourceFolderOf(const std::string& root) {
     return root + "/app/addons/pelor-ubodt/res";
+}
+
+// That resource folder with the work and template skeletons that installation reads; answers
+// its path.
+inline std::string WriteResourceFolder(const std::string& root) {
+    const std::string res = ResourceFolderOf(root);
+    WriteText(res + "/work_info_skeleton.json", Fixture("work_info_skeleton.json"));
+    WriteText(res + "/work_template_info_skeleton.json",
+              Fixture("work_template_info_skeleton.json"));
+    return res;
 }
 
 }  // namespace capi_test

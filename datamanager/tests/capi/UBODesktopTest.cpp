@@ -3,7 +3,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 
 #include "capi/ChildLibrary.h"
@@ -71,17 +73,80 @@ TEST(UBODesktop, PreferenceAndCollageCommandsReachTheirHandlers) {
     EXPECT_NE(out[4], kNoSuchMethod);
 }
 
-TEST(UBODesktop, CommandsWithoutHandlersYetAnswerNoSuchMethod) {
+// Every command name of execute, written out here apart from the library's table.
+const char* const kCommandNames[] = {"startApplication",
+                                     "terminateApplication",
+                                     "contestsInitalize",
+                                     "networkInitialize",
+                                     "getStampList",
+                                     "getFontList",
+                                     "getLocale",
+                                     "getOSVersion",
+                                     "setPreferences",
+                                     "getPreferences",
+                                     "getMultPreferences",
+                                     "registImages",
+                                     "newWork",
+                                     "createImageId",
+                                     "createWork",
+                                     "loadWork",
+                                     "copyWork",
+                                     "saveWork",
+                                     "getSaveWorkList",
+                                     "deleteWork",
+                                     "checkSVG",
+                                     "finishConvertWork",
+                                     "getTemplateSelectionList",
+                                     "setFavorite",
+                                     "getFrameList",
+                                     "getCalendarDetailInfo",
+                                     "updateCalendarDetail",
+                                     "updateUserCalendar",
+                                     "updateDisclabelDetail",
+                                     "getTemplateImages",
+                                     "decodeTemplateImage",
+                                     "decodeTemplateImages",
+                                     "sendGA",
+                                     "removeCollectedGAData",
+                                     "splitPNG",
+                                     "getCMSTemplateList",
+                                     "downloadTemplateThumbnails",
+                                     "getNoticeFeed",
+                                     "getCMSPickupContents",
+                                     "downloadTemplate",
+                                     "prepareDownloadedTemplate",
+                                     "cancelDownloadTemplate",
+                                     "getAllTypeContentDownload",
+                                     "getHttpContent",
+                                     "getCloudServiceList",
+                                     "authorizeCloudService",
+                                     "getCloudDataList",
+                                     "getCloudContent",
+                                     "logoutCloudService",
+                                     "getUserId",
+                                     "cancelGetCloudContent",
+                                     "getFilePickerUrl",
+                                     "setCollageType",
+                                     "initializeCollagePrint",
+                                     "getImageNumOnOnePrint",
+                                     "addCollageImage",
+                                     "getHttpJsonContent",
+                                     "calculateCollageLayoutWithCheckResult",
+                                     "getCollageLayout",
+                                     "resetCollageCounter"};
+
+TEST(UBODesktop, EveryCommandNameDispatches) {
+    const std::set<std::string> names(std::begin(kCommandNames), std::end(kCommandNames));
+    ASSERT_EQ(names.size(), 60u);
     dm_test::TempFolder root;
     const Json out = RunInChild(root.Path(), [&](const Api& api, Json& out) {
         api.Take(api.initialize(Config(root.Path()).c_str()));
-        for (const char* name : {"newWork", "saveWork", "checkSVG", "getCloudContent",
-                                 "getStampList", "getHttpJsonContent"}) {
-            out.push_back(api.Execute(name, "{}"));
-        }
+        for (const char* name : kCommandNames) out.push_back(api.Execute(name, "{}"));
     });
-    ASSERT_EQ(out.size(), 6u);
-    for (const Json& reply : out) EXPECT_EQ(reply, kNoSuchMethod);
+    ASSERT_EQ(out.size(), std::size(kCommandNames));
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        EXPECT_NE(out[i], kNoSuchMethod) << kCommandNames[i] << " does not dispatch";
+    }
 }
 
 TEST(UBODesktop, NetworkInitializeAnswersTheStubClients) {

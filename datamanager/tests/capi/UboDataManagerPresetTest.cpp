@@ -24,10 +24,7 @@ using Json = nlohmann::json;
 class PresetTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        res = ResourceFolderOf(root.Path());
-        WriteText(res + "/work_info_skeleton.json", Fixture("work_info_skeleton.json"));
-        WriteText(res + "/work_template_info_skeleton.json",
-                  Fixture("work_template_info_skeleton.json"));
+        res = WriteResourceFolder(root.Path());
         WriteText(res + "/templates_preset/template-preset-list.json", "{\"list\": [1, 2]}\n");
     }
 
@@ -97,25 +94,8 @@ TEST_F(PresetTest, LayoutFilesAreTheCoreTextsAndImagesAreCopied) {
     const std::string package =
         WritePackage(res, "Card", "cardA.mig", "card", "card_a", {"A4_P.qzr"});
     Start(Config(), true);
-    // The core's texts for the same inputs, made here in the test process.
-    auto& core = pelor::ubodatamanager::CUBODataManager::GetInstance();
-    const std::string theme = Fixture("card/theme.xml");
-    core.prepareTemplate(core.getCategory(theme), core.getSubCategory(theme), "cardA", theme,
-                         Fixture("card/card_a.settings.xml"),
-                         Fixture("card/card_a.settings.xml.default.xml"),
-                         Fixture("card/card_a.svg"), Fixture("work_template_info_skeleton.json"),
-                         Fixture("work_info_skeleton.json"));
     const std::string out = Store() + "/cardA/template/";
-    EXPECT_EQ(ReadText(out + "qzr/A4_P.qzr.svg"), core.getTemplateSVG());
-    EXPECT_EQ(ReadText(out + "qzr/A4_P.qzr.workinfo.json"), core.getWorkSkelton());
-    EXPECT_EQ(ReadText(out + "qzr/A4_P.qzr.template.json"), core.getTemplateSkelton());
-    EXPECT_FALSE(core.getTemplateSVG().empty());
-    for (const char* file : {"theme.xml", "ThemeExInfo.xml", "thumbnail.png"}) {
-        EXPECT_EQ(ReadText(out + file), ReadText(package + "/template/" + file)) << file;
-    }
-    for (const std::string& image : core.getTemplateImages()) {
-        EXPECT_EQ(ReadText(out + image), ReadText(package + "/template/" + image)) << image;
-    }
+    ExpectInstalledLikeTheCore(out, package, "cardA", "A4_P.qzr");
     EXPECT_FALSE(fs::exists(out + "unused/extra.png"));  // named by no layout
 }
 
@@ -278,6 +258,26 @@ TEST_F(PresetTest, KilledInstallationsLeaveOnlyWholeFiles) {
             ASSERT_EQ(text, expected->second) << "round " << round << ": " << path;
         }
     }
+    // The next whole installation clears what the killed ones left under temporary names.
+    Start(config, true);
+    EXPECT_EQ(Snapshot(Store()), whole);
+}
+
+TEST_F(PresetTest, TemporaryFilesOfAnInterruptedInstallationGoAtTheNextOne) {
+    WritePackage(res, "Card", "cardA.mig", "card", "card_a", {"A4_P.qzr"});
+    const std::string config = Config();
+    Start(config, true);
+    const std::map<std::string, std::string> whole = Snapshot(Store());
+    const std::string leftovers[] = {
+        "/cardA/template/qzr/A4_P.qzr.svg.tmp-Ab12Cd", "/cardA/template/print/star.png.tmp-000000",
+        "/stamp-list.json.tmp-XyZ987", "/thumbnails/cardA.png.tmp-q1W2e3",
+        "/template-list.json.tmp-zzzzzz"};
+    for (const std::string& leftover : leftovers) WriteText(Store() + leftover, "half");
+    WriteText(Store() + "/cardA/template/notes.tmp-1", "not one of ours");
+    Start(config, true);
+    std::map<std::string, std::string> expected = whole;
+    expected[Store() + "/cardA/template/notes.tmp-1"] = "not one of ours";
+    EXPECT_EQ(Snapshot(Store()), expected);
 }
 
 TEST_F(PresetTest, EmptyStampFolderGivesAnEmptyList) {

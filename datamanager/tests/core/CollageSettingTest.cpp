@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <ostream>
 #include <random>
 #include <string>
@@ -296,6 +297,79 @@ TEST_F(CollageEngine, LayoutQueries) {
     EXPECT_EQ(ubo::GetCollageLayout(5, &x, &y, &w, &h, &r), 1);
     ubo::ResetCollageCounter();
     EXPECT_EQ(ubo::GetCollageLayout(5, &x, &y, &w, &h, &r), 1);
+}
+
+// Answers 1 for a photo without a rectangle in the layout in force.
+int Missing(std::uint32_t id) {
+    int x = 0;
+    int y = 0;
+    std::uint32_t w = 0;
+    std::uint32_t h = 0;
+    std::uint32_t r = 0;
+    return ubo::GetCollageLayout(id, &x, &y, &w, &h, &r);
+}
+
+void ExpectInside(std::uint32_t id, std::int64_t printWidth, std::int64_t printHeight) {
+    const Layout l = LayoutOf(id);
+    EXPECT_GE(l.x, 0) << id << " " << l;
+    EXPECT_GE(l.y, 0) << id << " " << l;
+    EXPECT_LE(l.x + std::int64_t{l.width}, printWidth) << id << " " << l;
+    EXPECT_LE(l.y + std::int64_t{l.height}, printHeight) << id << " " << l;
+}
+
+struct Added {
+    std::uint32_t id, width, height, orientation;
+};
+
+void Add(std::initializer_list<Added> photos) {
+    for (const Added& p : photos) {
+        ASSERT_EQ(ubo::AddCollageImage(p.id, p.width, p.height, p.orientation), 0) << p.id;
+    }
+}
+
+// A new print of up to 8 photos, laid out with retry count 0.
+void LayOut(bool landscape, std::uint32_t width, std::uint32_t height,
+            std::initializer_list<Added> photos) {
+    ASSERT_EQ(ubo::SetCollageType(0), 0);
+    ASSERT_EQ(ubo::InitializeCollagePrint(landscape, width, height), 0);
+    Add(photos);
+    ASSERT_EQ(ubo::CalculateCollageLayoutWithCheckResult(0, 0, 0, false), 0);
+}
+
+// Photos of a print set up anew take the first places of the result array; the places after
+// them still hold an earlier print's layout, which no query may answer.
+TEST_F(CollageEngine, PhotosAddedAfterTheCalculationHaveNoRectangleYet) {
+    LayOut(false, 2480, 3508, {{3, 500, 500, 3}, {4, 900, 300, 8}, {5, 300, 900, 1}});
+    LayOut(true, 1800, 1200, {{19, 903, 349, 1}, {20, 940, 320, 2}});
+    Add({{8, 496, 668, 8}, {3, 500, 500, 3}});
+    for (const std::uint32_t id : {3u, 4u, 5u, 8u}) {
+        EXPECT_EQ(Missing(id), 1) << id;
+    }
+    ExpectInside(19, 1800, 1200);
+    ExpectInside(20, 1800, 1200);
+
+    ASSERT_EQ(ubo::CalculateCollageLayoutWithCheckResult(0, 0, 0, false), 0);
+    for (const std::uint32_t id : {3u, 8u, 19u, 20u}) {
+        ExpectInside(id, 1800, 1200);
+    }
+    EXPECT_EQ(Missing(4), 1);
+    EXPECT_EQ(Missing(5), 1);
+}
+
+// A calculation that ends with the best layout of an earlier call of fewer photos answers only
+// those photos: the later photo's place holds a rectangle of another print.
+TEST_F(CollageEngine, AnEarlierCallsLayoutAnswersOnlyItsOwnPhotos) {
+    LayOut(false, 2480, 3508, {{30, 64, 64, 1}, {10, 800, 600, 1}, {20, 600, 800, 1}});
+    LayOut(true, 400, 300, {{10, 800, 600, 1}, {20, 600, 800, 1}});
+    const Layout ten = LayoutOf(10);
+    const Layout twenty = LayoutOf(20);
+    // On the frame of 200 x 100 no three-photo attempt scores above the two-photo layout, which
+    // the continuing call therefore keeps.
+    Add({{30, 64, 64, 1}});
+    ASSERT_EQ(ubo::CalculateCollageLayoutWithCheckResult(0, 0, 0, false), 0);
+    EXPECT_EQ(LayoutOf(10), ten);
+    EXPECT_EQ(LayoutOf(20), twenty);
+    EXPECT_EQ(Missing(30), 1);
 }
 
 TEST(CollageOrder, RearrangesTwiceByEvenAndOddPositions) {

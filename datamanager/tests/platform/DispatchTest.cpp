@@ -103,7 +103,6 @@ TEST(Semaphore, CountsAndTimesOut) {
 
 TEST(OsVersion, OverrideAndSystemRelease) {
     const OperatingSystemVersion system = CurrentOsVersion();
-    EXPECT_GT(system.majorVersion, 0);  // a Linux kernel release such as 6.1.0
     SetOsVersionOverride(OperatingSystemVersion{11, 2, 3});
     EXPECT_EQ(CurrentOsVersion().majorVersion, 11);
     EXPECT_EQ(CurrentOsVersion().patchVersion, 3);

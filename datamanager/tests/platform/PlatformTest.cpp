@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <sstream>
 
 #include "platform/AtomicFile.h"
@@ -102,6 +104,98 @@ TEST(AtomicFile, ReplacesWholeAndLeavesTheOldFileOnFailure) {
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(root.Path())) ++entries;
     EXPECT_EQ(entries, 1u) << "no temporary file stays behind";
     EXPECT_FALSE(platform::WriteFileAtomically(root.Path("missing/f.json"), "x"));
+}
+
+// Every regular file below folder, by its path relative to folder.
+std::set<std::string> FilesBelow(const std::string& folder) {
+    std::set<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file()) files.insert(fs::relative(entry.path(), folder).string());
+    }
+    return files;
+}
+
+TEST(AtomicFileBatch, TargetsChangeOnlyAtTheCommit) {
+    TempFolder root;
+    fs::create_directories(root.Path("a/b"));
+    ASSERT_TRUE(platform::WriteFileAtomically(root.Path("old.txt"), "old"));
+    {
+        platform::AtomicFileBatch batch(root.Path());
+        ASSERT_TRUE(batch.add(root.Path("old.txt"), "first"));
+        ASSERT_TRUE(batch.add(root.Path("a/b/new.txt"), "new"));
+        ASSERT_TRUE(batch.add(root.Path("old.txt"), "second"));
+        EXPECT_FALSE(batch.add(root.Path("missing/x.txt"), "x"));
+        // Nothing has changed yet; the new contents wait under temporary names.
+        EXPECT_EQ(Read(root.Path("old.txt")), "old");
+        EXPECT_FALSE(fs::exists(root.Path("a/b/new.txt")));
+        EXPECT_EQ(FilesBelow(root.Path()).size(), 3u);
+        EXPECT_TRUE(batch.commit());
+    }
+    EXPECT_EQ(Read(root.Path("old.txt")), "second");
+    EXPECT_EQ(Read(root.Path("a/b/new.txt")), "new");
+    EXPECT_EQ(FilesBelow(root.Path()), (std::set<std::string>{"old.txt", "a/b/new.txt"}));
+}
+
+// A package may hold more files than the process may have open at once.
+TEST(AtomicFileBatch, HoldsMoreFilesThanTheProcessMayOpen) {
+    TempFolder root;
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit low = saved;
+    low.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    // Nothing is checked until the limit is back: a failing check needs descriptors of its own.
+    int added = 0;
+    bool committed = false;
+    {
+        platform::AtomicFileBatch batch(root.Path());
+        while (added < 200 && batch.add(root.Path("f" + std::to_string(added)), "x")) ++added;
+        committed = batch.commit();
+    }
+    setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_EQ(added, 200);
+    EXPECT_TRUE(committed);
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(root.Path())) ++files;
+    EXPECT_EQ(files, static_cast<std::size_t>(added));
+}
+
+TEST(AtomicFileBatch, ABatchEndedWithoutCommitChangesNothing) {
+    TempFolder root;
+    ASSERT_TRUE(platform::WriteFileAtomically(root.Path("f.txt"), "old"));
+    {
+        platform::AtomicFileBatch batch(root.Path());
+        ASSERT_TRUE(batch.add(root.Path("f.txt"), "new"));
+        ASSERT_TRUE(batch.add(root.Path("g.txt"), "new"));
+    }
+    EXPECT_EQ(FilesBelow(root.Path()), std::set<std::string>{"f.txt"});
+    EXPECT_EQ(Read(root.Path("f.txt")), "old");
+}
+
+TEST(AtomicFileBatch, TemporaryNamesAndTheirRemoval) {
+    struct Row {
+        const char* name;
+        bool temporary;
+    };
+    const Row rows[] = {
+        {"a.svg.tmp-AbC123", true},  {"stamp-list.json.tmp-000000", true},
+        {"a.tmp-12345", false},      {"a.tmp-1234567", false},
+        {"a.tmp-12_456", false},     {".tmp-abcdef", false},
+        {"a.tmp-abcdef.png", false}, {"a.svg", false},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(platform::IsTemporaryFileName(row.name), row.temporary) << row.name;
+    }
+    TempFolder root;
+    fs::create_directories(root.Path("sub"));
+    for (const char* name : {"keep.txt", "x.txt.tmp-Q1w2E3", "sub/y.png.tmp-zzzzzz", "sub/z.png"}) {
+        std::ofstream(root.Path(name)) << "x";
+    }
+    platform::RemoveTemporaryFiles(root.Path(), false);
+    EXPECT_EQ(FilesBelow(root.Path()),
+              (std::set<std::string>{"keep.txt", "sub/y.png.tmp-zzzzzz", "sub/z.png"}));
+    platform::RemoveTemporaryFiles(root.Path(), true);
+    EXPECT_EQ(FilesBelow(root.Path()), (std::set<std::string>{"keep.txt", "sub/z.png"}));
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 
 // A loopback cloud-connect service for the cloud-connect client's tests: replies scripted per
 // path and per request number (the last one repeats), every request recorded.
+#include <chrono>
 #include <deque>
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/LoopbackServers.h"
@@ -16,6 +18,10 @@ struct CloudReply {
     int status = 200;
     std::string body = "{}";
     std::string contentType = "application/json";
+    // Sent as the "Location" header when not empty.
+    std::string location = "";
+    // The answer waits this long first.
+    int delayMs = 0;
 };
 
 class CloudConnectFake {
@@ -33,13 +39,18 @@ public:
                     if (it->second.size() > 1) it->second.pop_front();
                 }
             }
+            if (reply.delayMs > 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(reply.delayMs));
+            }
             res.status = reply.status;
+            if (!reply.location.empty()) res.set_header("Location", reply.location);
             res.set_content(reply.body, reply.contentType);
         };
         auto& s = m_Server.server();
         s.Get(".*", handler);
         s.Post(".*", handler);
         s.Delete(".*", handler);
+        s.Put(".*", handler);
         m_Server.Start();
     }
     void Script(const std::string& path, std::vector<CloudReply> replies) {
@@ -51,9 +62,10 @@ public:
     std::vector<RecordedRequest> Requests() const { return m_Server.Requests(); }
 
 private:
-    LoopbackHttpServer m_Server;
+    // The scripts outlive the server, which stops (and ends its handlers) first.
     mutable std::mutex m_Mutex;
     std::map<std::string, std::deque<CloudReply>> m_Replies;
+    LoopbackHttpServer m_Server;
 };
 
 }  // namespace dm_test

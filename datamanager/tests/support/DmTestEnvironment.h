@@ -3,6 +3,7 @@
 // Private folders and environment overrides for the data manager's tests.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -64,6 +65,15 @@ inline std::string ReadFile(const std::string& path) {
     std::ostringstream text;
     text << file.rdbuf();
     return text.str();
+}
+
+// Everything left to read from fd (a pipe's end), which is then closed.
+inline std::string ReadAllAndClose(int fd) {
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+    close(fd);
+    return text;
 }
 
 inline std::vector<std::string> Lines(const std::string& text) {

@@ -1,104 +1,10 @@
 // The cloud-connect client against a loopback cloud-connect service and the loopback account
 // service, under the private test keyring.
-#include <gtest/gtest.h>
-
-#include <fstream>
-#include <thread>
-
-#include "cloud/LibZCS.h"
-#include "platform/Keychain.h"
-#include "support/CloudConnectFake.h"
-#include "tkp/TkpTestSupport.h"
+#include "tkpkeyring/LibZCSTestSupport.h"
 
 namespace dm_test {
 
 namespace {
-
-using namespace pelor::ubodatamanager;
-using cloud::ClientError;
-using nlohmann::json;
-using Clock = std::chrono::steady_clock;
-
-constexpr const char* kTokenPath = "/auth/oauth2/access_token";
-constexpr const char* kRegistrationPath = "/auth/oauth2/clients";
-constexpr const char* kToken =
-    R"({"access_token":"tok-1","token_type":"Bearer","expires_in":3600,"scope":"vkp.sse.zcs"})";
-constexpr const char* kIssued = R"({"client_id":"cid","client_secret":"sec"})";
-
-void WriteText(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-struct Answer {
-    std::optional<cloud::SuccessValue> value;
-    std::optional<ClientError> error;
-};
-
-LibZCSConnectSettings FastSettings(std::int64_t retryCount = 3) {
-    LibZCSConnectSettings settings;
-    settings.retryCount = retryCount;
-    settings.retryInterval = 50;
-    settings.pollingInterval = 50;
-    settings.logLevel = 0;
-    return settings;
-}
-
-class LibZCSTest : public TkpTest {
-protected:
-    void SetUp() override {
-        TkpTest::SetUp();
-        platform::KeychainStore("ZCSclientId_1", "");
-        platform::KeychainStore("ZCSclientSecret_1", "");
-        LibZCS::sharedInstance().resetForTesting();
-    }
-    void TearDown() override {
-        LibZCS::sharedInstance().resetForTesting();
-        TkpTest::TearDown();
-    }
-
-    LibZCSServerConfig Config() const {
-        LibZCSServerConfig config;
-        config.zcsServerUrl = m_Cloud.BaseUrl();
-        config.nhbAuthRegistrationServerUrl = "";
-        config.nhbAuthTokenServerUrl = "";
-        return config;
-    }
-    // Registration then token: the provider has no credential in a fresh home.
-    std::optional<ClientError> InitializeWithToken(
-        const LibZCSConnectSettings& settings = FastSettings()) {
-        Gate().Script(kRegistrationPath, ScriptedReply(200, kIssued));
-        Gate().Script(kTokenPath, ScriptedReply(200, kToken));
-        return Initialize(settings);
-    }
-    std::optional<ClientError> Initialize(const LibZCSConnectSettings& settings) {
-        std::optional<ClientError> result;
-        int calls = 0;
-        LibZCS::sharedInstance().initialize("APP123456789012345", "zcs-agent/1", "ja", Config(),
-                                            settings, [&](const std::optional<ClientError>& e) {
-                                                result = e;
-                                                ++calls;
-                                            });
-        EXPECT_EQ(calls, 1);
-        return result;
-    }
-    static Answer ServiceList() {
-        Collector<Answer> answers;
-        LibZCS::sharedInstance().getServiceList(
-            [&](const std::optional<cloud::SuccessValue>& v, const std::optional<ClientError>& e) {
-                answers.Add({v, e});
-            });
-        EXPECT_TRUE(answers.Wait());
-        return answers.First();
-    }
-    std::vector<RecordedRequest> On(const std::string& path) const {
-        std::vector<RecordedRequest> out;
-        for (auto& request : m_Cloud.Requests())
-            if (request.path == path) out.push_back(request);
-        return out;
-    }
-
-    CloudConnectFake m_Cloud;
-};
 
 TEST_F(LibZCSTest, DefaultSettings) {
     const LibZCSConnectSettings d = LibZCS::getDefaultConnectSetting();
@@ -412,6 +318,408 @@ TEST_F(LibZCSDownloadTest, StorageFailures) {
     EXPECT_EQ(drop.Accepted(), 4);
 }
 
+TEST_F(LibZCSDownloadTest, StorageTimeOutsThenSuccess) {
+    // The storage client has no time-out of its own: the platform default, lowered here.
+    platform::HttpSession::SetDefaultTimeoutForTesting(1);
+    std::atomic<int> served{0};
+    m_Storage.server().Get("/slow", [&](const httplib::Request&, httplib::Response& r) {
+        if (served++ < 2) std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        r.set_content("late bytes", "application/octet-stream");
+    });
+    m_Cloud.Script("/services/0001/file", {{200, AddressAnswer("/slow")}});
+    ASSERT_FALSE(InitializeWithToken());
+    const auto error = GetContent();
+    platform::HttpSession::SetDefaultTimeoutForTesting(0);
+    ASSERT_FALSE(error) << error->description();
+    EXPECT_EQ(ReadFile(m_Output), "late bytes");
+    const auto storage = m_Storage.Requests();
+    ASSERT_EQ(storage.size(), 3u);
+    // Each time-out takes its second, then the 50 ms wait.
+    for (std::size_t i = 1; i < storage.size(); ++i) {
+        EXPECT_GE(storage[i].at - storage[i - 1].at, std::chrono::milliseconds(1040));
+    }
+}
+
+TEST_F(LibZCSTest, CancelDuringARequestInFlightAnswers1099WithoutRepeat) {
+    RawSocketServer hold(RawSocketServer::Mode::AcceptAndHold);
+    LibZCSServerConfig config;
+    config.zcsServerUrl = "http://127.0.0.1:" + std::to_string(hold.port());
+    Gate().Script(kRegistrationPath, ScriptedReply(200, kIssued));
+    Gate().Script(kTokenPath, ScriptedReply(200, kToken));
+    auto& zcs = LibZCS::sharedInstance();
+    zcs.initialize("APP123456789012345", "ua", "ja", config, FastSettings(),
+                   [](const std::optional<ClientError>&) {});
+    Collector<Answer> answers;
+    zcs.getServiceList(
+        [&](const std::optional<cloud::SuccessValue>& v, const std::optional<ClientError>& e) {
+            answers.Add({v, e});
+        });
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (hold.Accepted() == 0 && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(hold.Accepted(), 1);
+    zcs.cancel();
+    ASSERT_TRUE(answers.Wait());
+    EXPECT_EQ(answers.First().error->code, 1099);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(hold.Accepted(), 1);
+    EXPECT_EQ(answers.Count(), 1u);
+}
+
+TEST_F(LibZCSTest, AnOperationRunningDuringALaterInitializeCompletesOnce) {
+    // In flight on the old data client, and waiting for a repeat on the old run queue.
+    RawSocketServer hold(RawSocketServer::Mode::AcceptAndHold);
+    struct Case {
+        const char* name;
+        std::string server;
+        std::function<bool()> started;
+    };
+    m_Cloud.Script("/services", {{504, "gw", "text/plain"}});
+    const std::vector<Case> cases = {
+        {"in flight", "http://127.0.0.1:" + std::to_string(hold.port()),
+         [&] { return hold.Accepted() > 0; }},
+        {"waiting to repeat", m_Cloud.BaseUrl(), [&] { return !On("/services").empty(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LibZCS::sharedInstance().resetForTesting();
+        LibZCSServerConfig config = Config();
+        config.zcsServerUrl = c.server;
+        LibZCSConnectSettings settings = FastSettings();
+        settings.retryInterval = 300;
+        Gate().Script(kRegistrationPath, ScriptedReply(200, kIssued));
+        Gate().Script(kTokenPath, ScriptedReply(200, kToken));
+        auto set_up = [&] {
+            LibZCS::sharedInstance().initialize("APP123456789012345", "ua", "ja", config, settings,
+                                                [](const std::optional<ClientError>&) {});
+        };
+        set_up();
+        Collector<Answer> answers;
+        LibZCS::sharedInstance().getServiceList(
+            [&](const std::optional<cloud::SuccessValue>& v, const std::optional<ClientError>& e) {
+                answers.Add({v, e});
+            });
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        while (!c.started() && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        set_up();
+        ASSERT_TRUE(answers.Wait(1, std::chrono::seconds(5)));
+        EXPECT_EQ(answers.First().error->code, 1099);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        EXPECT_EQ(answers.Count(), 1u);
+    }
+}
+
+TEST_F(LibZCSTest, LogFamilyFollowsTheConnectSettings) {
+    TempFolder logs;
+    m_Cloud.Script("/services", {{200, R"({"services":[]})"}});
+    m_Cloud.Script("/services/0001/authorize",
+                   {{302, "{}", "application/json", "https://signin.example/x?state=secret"}});
+    LibZCSConnectSettings settings = FastSettings();
+    settings.logLevel = 2;
+    settings.logPath = logs.Path();
+    ASSERT_FALSE(InitializeWithToken(settings));
+    EXPECT_FALSE(ServiceList().error);
+    Collector<std::optional<std::string>> signIn;
+    LibZCS::sharedInstance().authorize("0001", "app://back",
+                                       [&](const std::optional<std::string>& url,
+                                           const std::optional<ClientError>&) { signIn.Add(url); });
+    ASSERT_TRUE(signIn.Wait());
+    const std::string log = ReadFile(logs.Path("libzcs.log"));
+    EXPECT_NE(log.find("initialize called"), std::string::npos);
+    EXPECT_NE(log.find("getServiceList success"), std::string::npos);
+    EXPECT_NE(log.find("authorize url=" + m_Cloud.BaseUrl() + "/services/0001/authorize"),
+              std::string::npos);
+    EXPECT_EQ(log.find("callbackUrl"), std::string::npos);
+    EXPECT_EQ(log.find("state=secret"), std::string::npos);
+    EXPECT_EQ(log.find("tok-1"), std::string::npos);
+    bool responseFile = false;
+    for (const auto& entry : std::filesystem::directory_iterator(logs.Path())) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() > 18 && name.substr(name.size() - 18) == "getServiceList.log") {
+            responseFile = true;
+        }
+    }
+    EXPECT_TRUE(responseFile);
+
+    // Level 0 keeps only errors; without a folder nothing is written.
+    TempFolder quiet;
+    settings.logLevel = 0;
+    settings.logPath = quiet.Path();
+    ASSERT_FALSE(InitializeWithToken(settings));
+    EXPECT_FALSE(ServiceList().error);
+    EXPECT_EQ(ReadFile(quiet.Path("libzcs.log")).find("getServiceList"), std::string::npos);
+}
+
+struct AuthorizeCase {
+    const char* name;
+    dm_test::CloudReply reply;
+    std::optional<std::string> url;
+    long code;  // 0: success
+    const char* description;
+};
+
+TEST_F(LibZCSTest, AuthorizeCapturesTheSignInAddressOnce) {
+    const std::string signIn = "https://signin.example/login?state=s1";
+    const std::vector<AuthorizeCase> cases = {
+        {"302 with Location", {302, "{}", "application/json", signIn}, signIn, 0, nullptr},
+        {"200", {200, "{}"}, std::nullopt, 1005, "Service Provider's Token Already Taken."},
+        {"401", {401, "denied", "text/plain"}, std::nullopt, 401, "no error info."},
+        {"302 without Location", {302, "{}"}, std::nullopt, 302, "no error info."},
+    };
+    ASSERT_FALSE(InitializeWithToken());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_Cloud.Script("/services/0001/authorize", {c.reply});
+        Collector<std::pair<std::optional<std::string>, std::optional<ClientError>>> answers;
+        LibZCS::sharedInstance().authorize(
+            "0001", "app://back?x=1",
+            [&](const std::optional<std::string>& url, const std::optional<ClientError>& e) {
+                answers.Add({url, e});
+            });
+        ASSERT_TRUE(answers.Wait());
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(answers.Count(), 1u);
+        const auto [url, error] = answers.First();
+        EXPECT_EQ(url, c.url);
+        if (c.code == 0) {
+            EXPECT_FALSE(error);
+            continue;
+        }
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->domain, "LibZCSErrorDomain");
+        EXPECT_EQ(error->code, c.code);
+        EXPECT_EQ(error->userInfo.at("errorDescription"), c.description);
+    }
+    const auto sent = On("/services/0001/authorize");
+    ASSERT_EQ(sent.size(), cases.size());
+    EXPECT_EQ(sent[0].target,
+              "/services/0001/authorize?lang=ja&callbackUrl=app%3A%2F%2Fback%3Fx%3D1");
+    EXPECT_EQ(sent[0].Header("Authorization"), "Bearer tok-1");
+    EXPECT_EQ(sent[0].Header("User-Agent"), "zcs-agent/1");
+    // Not followed: the sign-in address was never asked for.
+    EXPECT_EQ(sent.size(), m_Cloud.Requests().size() - On("/services").size());
+}
+
+TEST_F(LibZCSTest, FilePickerBeforeAndAfterThePickerServicesAuthorization) {
+    ASSERT_FALSE(InitializeWithToken());
+    auto& zcs = LibZCS::sharedInstance();
+    using Result = std::pair<std::optional<std::string>, std::optional<ClientError>>;
+    auto picker = [&](const std::string& count) {
+        Collector<Result> answers;
+        zcs.getFilePicker(
+            "000x", count,
+            [&](const std::optional<std::string>& url, const std::optional<ClientError>& e) {
+                answers.Add({url, e});
+            });
+        EXPECT_TRUE(answers.Wait());
+        return answers.First();
+    };
+    Result before = picker("20");
+    ASSERT_TRUE(before.second);
+    EXPECT_EQ(before.second->code, 1006);
+    EXPECT_TRUE(before.second->userInfo.empty());
+
+    // Another service's 302 teaches no picker address; the picker service's does.
+    const std::string pickerAddress = m_Cloud.BaseUrl() + "/picker";
+    const std::string body = json{{"url", pickerAddress}}.dump();
+    m_Cloud.Script("/services/0001/authorize",
+                   {{302, body, "application/json", "https://signin.example/a"}});
+    m_Cloud.Script("/services/000x/authorize",
+                   {{302, body, "application/json", "https://signin.example/b"}});
+    for (const char* service : {"0001", "000x"}) {
+        Collector<Result> answers;
+        zcs.authorize(
+            service, "app://back",
+            [&](const std::optional<std::string>& url, const std::optional<ClientError>& e) {
+                answers.Add({url, e});
+            });
+        ASSERT_TRUE(answers.Wait());
+        EXPECT_FALSE(answers.First().second);
+        // Known by the time the sign-in address arrives.
+        if (std::string(service) == "0001") {
+            EXPECT_FALSE(zcs.pickerAPIUrl());
+        } else {
+            EXPECT_EQ(zcs.pickerAPIUrl(), pickerAddress);
+        }
+    }
+
+    m_Cloud.Script("/picker",
+                   {{302, "{}", "application/json", "https://picker.example/p?t=1"}, {200, "{}"}});
+    const Result after = picker("20");
+    ASSERT_FALSE(after.second) << after.second->description();
+    EXPECT_EQ(after.first, "https://picker.example/p?t=1");
+    const Result plain = picker("5");
+    ASSERT_TRUE(plain.second);
+    EXPECT_EQ(plain.second->code, 200);
+    const auto sent = On("/picker");
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].target, "/picker?maxItemCount=20");
+    EXPECT_EQ(sent[0].Header("Authorization"), "Bearer tok-1");
+    EXPECT_EQ(sent[1].target, "/picker?maxItemCount=5");
+}
+
+TEST_F(LibZCSTest, AuthorizationAndPickerOutsideTheSetUpOrToAPlainRemoteAddress) {
+    using Result = std::pair<std::optional<std::string>, std::optional<ClientError>>;
+    Collector<Result> answers;
+    auto add = [&](const std::optional<std::string>& url, const std::optional<ClientError>& e) {
+        answers.Add({url, e});
+    };
+    auto& zcs = LibZCS::sharedInstance();
+    zcs.authorize("0001", "app://back", add);
+    zcs.getFilePicker("000x", "1", add);
+    ASSERT_TRUE(answers.Wait(2));
+    for (const auto& [url, error] : answers.Values()) {
+        EXPECT_FALSE(url);
+        EXPECT_EQ(error->code, 1001);
+    }
+    // The bearer is not sent to a plain http address elsewhere.
+    LibZCSServerConfig config;
+    config.zcsServerUrl = "http://zcs.invalid";
+    Gate().Script(kRegistrationPath, ScriptedReply(200, kIssued));
+    Gate().Script(kTokenPath, ScriptedReply(200, kToken));
+    zcs.initialize("APP123456789012345", "ua", "ja", config, FastSettings(),
+                   [](const std::optional<ClientError>&) {});
+    zcs.authorize("0001", "app://back", add);
+    ASSERT_TRUE(answers.Wait(3));
+    const ClientError refused = *answers.Values()[2].second;
+    EXPECT_EQ(refused.code, 1099);
+    // Refused before any connection, not failed on the way.
+    EXPECT_EQ(refused.userInfo.at("NSLocalizedDescription"),
+              "A secure connection is required for this address.");
+}
+
+TEST(LibZCSMimeTypeTest, TypesByExtension) {
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"/a/b.jpg", "image/jpeg"},
+        {"B.JPEG", "image/jpeg"},
+        {"x.png", "image/png"},
+        {"x.heic", "image/heic"},
+        {"x.HEIF", "image/heif"},
+        {"x.gif", "image/gif"},
+        {"work.uboa", "x-ubo-extension/pa"},
+        {"noext", "application/octet-stream"},
+        {"x.jpgx", "application/octet-stream"},
+        {"dir.png/file", "application/octet-stream"},
+    };
+    for (const auto& [path, type] : cases) EXPECT_EQ(LibZCS::mimeTypeFromPath(path), type) << path;
+}
+
+class LibZCSUploadTest : public LibZCSDownloadTest {
+protected:
+    void SetUp() override {
+        LibZCSDownloadTest::SetUp();
+        m_Storage.server().Put("/put", [this](const httplib::Request& q, httplib::Response& r) {
+            {
+                std::lock_guard<std::mutex> lock(m_Mutex);
+                m_PutBodies.push_back(q.body);
+            }
+            r.status = m_PutStatus.load();
+            r.set_content("stored", "text/plain");
+        });
+        m_Source = m_Folder.Path("upload me.jpg");
+        WriteText(m_Source, "jpeg bytes");
+    }
+    std::optional<ClientError> PostContent() {
+        Collector<std::optional<ClientError>> answers;
+        LibZCS::sharedInstance().postContent(
+            "0001", "folder 1", "name&1.jpg", m_Source,
+            [&](const std::optional<ClientError>& e) { answers.Add(e); });
+        EXPECT_TRUE(answers.Wait());
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(answers.Count(), 1u);
+        return answers.First();
+    }
+    std::atomic<int> m_PutStatus{200};
+    std::string m_Source;
+    std::mutex m_Mutex;
+    std::vector<std::string> m_PutBodies;  // the recorder sees no body
+};
+
+struct PollCase {
+    const char* name;
+    std::vector<dm_test::CloudReply> polls;
+    int putStatus;
+    std::size_t pollRequests;
+    long code;  // 0: success
+};
+
+TEST_F(LibZCSUploadTest, UploadThenJobStatusPolls) {
+    const std::vector<PollCase> cases = {
+        {"processing, wait, done",
+         {{200, R"({"status":"processing"})"},
+          {200, R"({"status":"wait"})"},
+          {200, R"({"status":"done"})"}},
+         200,
+         3,
+         0},
+        {"error", {{200, R"({"status":"error"})"}}, 200, 1, 1010},
+        {"another status", {{200, R"({"status":"odd"})"}}, 200, 1, 1099},
+        {"no status", {{200, R"(["x"])"}}, 200, 1, 1099},
+        {"storage refuses", {{200, R"({"status":"done"})"}}, 500, 0, 500},
+    };
+    m_Cloud.Script(
+        "/services/0001/uploadurl",
+        {{200, json{{"url", m_Storage.Url("/put") + "?sig=1"}, {"jobId", "j 1"}}.dump()}});
+    ASSERT_FALSE(InitializeWithToken());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_Cloud.Script("/services/0001/status", c.polls);
+        m_PutStatus = c.putStatus;
+        const std::size_t before = On("/services/0001/status").size();
+        const auto start = Clock::now();
+        const auto error = PostContent();
+        EXPECT_EQ(On("/services/0001/status").size() - before, c.pollRequests);
+        if (c.code == 0) {
+            EXPECT_FALSE(error) << error->description();
+            EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(90));  // two polls apart
+            continue;
+        }
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->domain, "LibZCSErrorDomain");
+        EXPECT_EQ(error->code, c.code);
+    }
+    const auto address = On("/services/0001/uploadurl");
+    ASSERT_FALSE(address.empty());
+    EXPECT_EQ(
+        address[0].target,
+        "/services/0001/uploadurl?entryId=folder%201&fileName=name%261.jpg&mimeType=image%2Fjpeg");
+    EXPECT_EQ(On("/services/0001/status").at(0).target, "/services/0001/status?jobId=j%201");
+    const auto put = m_Storage.Requests().at(0);
+    EXPECT_EQ(put.method, "PUT");
+    EXPECT_EQ(put.target, "/put?sig=1");
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        ASSERT_FALSE(m_PutBodies.empty());
+        EXPECT_EQ(m_PutBodies[0], "jpeg bytes");
+    }
+    EXPECT_EQ(put.Header("Content-type"), "image/jpeg");
+    bool exactName = false;  // the header name is sent in exactly this case
+    for (const auto& [name, value] : put.headers) exactName = exactName || name == "Content-type";
+    EXPECT_TRUE(exactName);
+    EXPECT_EQ(put.Header("User-Agent"), "zcs-agent/1");
+    EXPECT_FALSE(put.HasHeader("Authorization"));
+}
+
+TEST_F(LibZCSUploadTest, InvalidUploadAddressAnswers) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {R"({"url":"x"})", "postContent Response param Invalid."},
+        {json{{"url", m_Storage.Url("/put")}}.dump(), "postContent Response param Invalid."},
+        {R"({"url":"file:///etc/passwd","jobId":"1"})", "postContent Response param Invalid."},
+        {R"(["not an object"])", "postContent Response Invalid."},
+    };
+    ASSERT_FALSE(InitializeWithToken());
+    for (const auto& [body, description] : cases) {
+        SCOPED_TRACE(body);
+        m_Cloud.Script("/services/0001/uploadurl", {{200, body}});
+        const auto error = PostContent();
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code, 1099);
+        EXPECT_EQ(error->userInfo.at("errorDescription"), description);
+    }
+    EXPECT_TRUE(m_Storage.Requests().empty());
+}
+
 TEST(LibZCSAddressTest, BearerTravelsOnlyOverHttpsOrToThisMachine) {
     const std::vector<std::pair<std::string, bool>> cases = {
         {"https://zcs.example/services", true},
@@ -443,6 +751,10 @@ TEST(LibZCSBodyCodeTest, CodesOfBodies) {
         {R"({"code":"12ab"})", 12},
         {R"({"code":"abc"})", 0},
         {R"({"code":null})", 0},
+        {R"({"code":1500.7})", 1500},
+        {R"({"code":2.3e21})", 0},
+        {R"({"code":-1e300})", 0},
+        {R"({"code":18446744073709551615})", 0},
         {R"({})", 0},
         {R"([1])", 0},
     };

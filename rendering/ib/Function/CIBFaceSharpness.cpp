@@ -4,9 +4,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 #ifdef __SSE2__
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define IB_SHARPEN_X86 1
 #endif
 
 #include "Function/IBFaceRegion.h"
@@ -118,6 +123,8 @@ void MakeGuarded(UsmTable& table, Body&& body) {
     }
 }
 
+bool UseVectors();
+
 // Column sums of the three channels over a band of rows, for a run of columns.
 struct ColumnSums {
     int c0 = 0, nc = 0;
@@ -125,28 +132,107 @@ struct ColumnSums {
     void Init(int from, int to) {
         c0 = from;
         nc = to - from + 1;
-        v.assign(static_cast<size_t>(nc) * 3, 0);
+        // One spare sum: the vector forms read a fourth lane past a column's three.
+        v.assign(static_cast<size_t>(nc) * 3 + 1, 0);
     }
     void Row(const uint16_t* row, bool add) {
         const uint16_t* p = row + 3 * static_cast<int64_t>(c0);
         uint32_t* s = v.data();
         const int n = nc * 3;
+#ifdef IB_SHARPEN_X86
+        if (UseVectors()) {
+            RowAvx2(p, s, n, add);
+            return;
+        }
+#endif
         if (add) {
             for (int i = 0; i < n; ++i) s[i] += p[i];
         } else {
             for (int i = 0; i < n; ++i) s[i] -= p[i];
         }
     }
-    const uint32_t* At(int x) const { return &v[static_cast<size_t>(x - c0) * 3]; }
+    // Row `leaving` out of the band and row `entering` into it, in one pass.
+    void Slide(const uint16_t* leaving, const uint16_t* entering) {
+#ifdef IB_SHARPEN_X86
+        if (UseVectors()) {
+            SlideAvx2(leaving + 3 * static_cast<int64_t>(c0),
+                      entering + 3 * static_cast<int64_t>(c0), v.data(), nc * 3);
+            return;
+        }
+#endif
+        Row(leaving, false);
+        Row(entering, true);
+    }
+    const uint32_t* At(int x) const {
+        return &v[static_cast<size_t>(x - c0) * 3];
+    }
+
+#ifdef IB_SHARPEN_X86
+    __attribute__((target("avx2"))) static void SlideAvx2(const uint16_t* out, const uint16_t* in,
+                                                          uint32_t* s, int n) {
+        int i = 0;
+        for (; i + 8 <= n; i += 8) {
+            const __m256i a =
+                _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)));
+            const __m256i b =
+                _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(out + i)));
+            __m256i* at = reinterpret_cast<__m256i*>(s + i);
+            _mm256_storeu_si256(at,
+                                _mm256_sub_epi32(_mm256_add_epi32(_mm256_loadu_si256(at), a), b));
+        }
+        for (; i < n; ++i) s[i] = s[i] + in[i] - out[i];
+    }
+#endif
+
+#ifdef IB_SHARPEN_X86
+    __attribute__((target("avx2"))) static void RowAvx2(const uint16_t* p, uint32_t* s, int n,
+                                                        bool add) {
+        int i = 0;
+        for (; i + 8 <= n; i += 8) {
+            const __m256i in =
+                _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+            __m256i* at = reinterpret_cast<__m256i*>(s + i);
+            const __m256i old = _mm256_loadu_si256(at);
+            _mm256_storeu_si256(at, add ? _mm256_add_epi32(old, in) : _mm256_sub_epi32(old, in));
+        }
+        for (; i < n; ++i) s[i] = add ? s[i] + p[i] : s[i] - p[i];
+    }
+#endif
 };
 
 // Per sample of a row, the summed absolute differences to the samples r pixels away in the
 // eight directions, for the samples k = base .. base + n - 1 (all eight must lie in the image).
+#ifdef IB_SHARPEN_X86
+// SampleContrast sixteen samples at a time; returns how many it did.
+__attribute__((target("avx2"))) int SampleContrastAvx2(const uint16_t* const* q,
+                                                       const uint16_t* row, int base, int n,
+                                                       int* out) {
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const int k = base + i;
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + k));
+        __m256i lo = _mm256_setzero_si256(), hi = _mm256_setzero_si256();
+        for (int t = 0; t < 8; ++t) {
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q[t] + k));
+            const __m256i d = _mm256_or_si256(_mm256_subs_epu16(a, v), _mm256_subs_epu16(v, a));
+            lo = _mm256_add_epi32(lo, _mm256_cvtepu16_epi32(_mm256_castsi256_si128(d)));
+            hi = _mm256_add_epi32(hi, _mm256_cvtepu16_epi32(_mm256_extracti128_si256(d, 1)));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), lo);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 8), hi);
+    }
+    return i;
+}
+#endif
+
 void SampleContrast(const uint16_t* up, const uint16_t* row, const uint16_t* down, int r, int base,
                     int n, int* out) {
     const int o = 3 * r;
     const uint16_t* q[8] = {up - o, up, up + o, row - o, row + o, down - o, down, down + o};
     int i = 0;
+#ifdef IB_SHARPEN_X86
+    if (UseVectors()) i = SampleContrastAvx2(q, row, base, n, out);
+#endif
 #ifdef __SSE2__
     const __m128i zero = _mm_setzero_si128();
     for (; i + 8 <= n; i += 8) {
@@ -172,11 +258,227 @@ void SampleContrast(const uint16_t* up, const uint16_t* row, const uint16_t* dow
     }
 }
 
-void Sharpen(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, const UsmTable& table) {
+// The contrast factor of a pixel with all eight samples in the image and summed differences D
+// below full strength: D / (8 x 11520). Divided on the spot: a table of every D would be read
+// at random and miss the cache.
+inline double Interior(int64_t diff) {
+    return static_cast<double>(diff) / kFullContrast;
+}
+
+// amount x contrast x mask weight of pixel x of a row: the contrast against the eight samples
+// r pixels away that lie in the image (`diffs` holds the summed differences of the columns
+// ix0 .. ix1 - 1, whose eight all do).
+struct PixelStrength {
+    const uint16_t* up = nullptr;  // row y - r, or null
+    const uint16_t* row = nullptr;
+    const uint16_t* down = nullptr;  // row y + r, or null
+    int w = 0, r = 0, ix0 = 0, ix1 = 0;
+    double amount = 1;
+    const double* weights = nullptr;
+    const int* diffs = nullptr;
+
+    double operator()(int x, int mv) const {
+        const uint16_t* px = row + 3 * x;
+        int n = 0;
+        int64_t diff = 0;
+        if (x >= ix0 && x < ix1) {
+            const int* a = &diffs[static_cast<size_t>(3 * (x - ix0))];
+            diff = a[0] + a[1] + a[2];
+            n = 9;
+        } else {
+            const uint16_t* rowsAt[3] = {up, row, down};
+            for (const uint16_t* line : rowsAt) {
+                if (line == nullptr) continue;
+                for (int k = -1; k <= 1; ++k) {
+                    const int xx = x + k * r;
+                    if (xx < 0 || xx >= w) continue;
+                    const uint16_t* q = line + 3 * xx;
+                    diff +=
+                        std::abs(q[0] - px[0]) + std::abs(q[1] - px[1]) + std::abs(q[2] - px[2]);
+                    ++n;
+                }
+            }
+        }
+        double contrast;
+        if (n == 9) {
+            contrast = diff < kFullContrast ? Interior(diff) : 1.0;
+        } else {
+            const double norm = static_cast<double>(n - 1) * 11520;
+            if (norm <= 0) {
+                throw CIBException(CIBException::IBEX_NO_USABLE_PIXELS);
+            }
+            contrast = std::min(1.0, static_cast<double>(diff) / norm);
+        }
+        return amount * contrast * weights[mv];
+    }
+};
+
+// The per-sample inputs of one row's sharpening, sample k belonging to pixel x0 + k / 3: the
+// window sum of its channel, its pixel's strength and the reciprocal of its window's count, or
+// -1 where the mask leaves the pixel as it is.
+struct SampleInputs {
+    std::vector<uint32_t> sum;
+    std::vector<double> strength, inverse;
+    // One spare entry each: the vector forms write a fourth lane past a pixel's three.
+    explicit SampleInputs(int pixels)
+        : sum(3 * static_cast<size_t>(pixels) + 1),
+          strength(3 * static_cast<size_t>(pixels) + 1),
+          inverse(3 * static_cast<size_t>(pixels) + 1) {}
+};
+
+// out = e limited to 0 .. 65280 for e = trunc((v - mean) x strength + v + 0.5) and mean =
+// trunc((sum + 0.5) x inverse), the integer quotient of the window (a remainder moves the
+// quotient by at least 1 / count, far more than the reciprocal's rounding).
+inline uint16_t SharpSample(int v, uint32_t sum, double strength, double inverse) {
+    const int mean = static_cast<int>((sum + 0.5) * inverse);
+    return IB_Sample88(static_cast<int>((v - mean) * strength + v + 0.5));
+}
+
+// Samples k0 .. k1 - 1 of a row whose sample 0 is in[0] and out[0].
+void ApplyPlain(const uint16_t* in, uint16_t* out, const SampleInputs& s, int k0, int k1) {
+    for (int k = k0; k < k1; ++k) {
+        if (s.inverse[k] < 0) continue;
+        out[k] = SharpSample(in[k], s.sum[k], s.strength[k], s.inverse[k]);
+    }
+}
+
+#ifdef IB_SHARPEN_X86
+// SharpSample for four samples at in and out, with the same operations in the same order; a
+// sample whose inverse is negative keeps out's value.
+__attribute__((target("avx2"))) inline void Sharp4(const uint16_t* in, uint16_t* out, __m128i sums,
+                                                   __m256d strength, __m256d inverse) {
+    const __m256d half = _mm256_set1_pd(0.5);
+    const __m256d keep = _mm256_cmp_pd(inverse, _mm256_setzero_pd(), _CMP_LT_OQ);
+    const __m128i v = _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in)));
+    // Window sums stay below 2^31, so the signed conversion reads them exactly.
+    const __m256d sum = _mm256_cvtepi32_pd(sums);
+    const __m128i mean = _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_add_pd(sum, half), inverse));
+    const __m256d moved = _mm256_mul_pd(_mm256_cvtepi32_pd(_mm_sub_epi32(v, mean)), strength);
+    const __m128i e =
+        _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_add_pd(moved, _mm256_cvtepi32_pd(v)), half));
+    const __m128i limited =
+        _mm_min_epi32(_mm_max_epi32(e, _mm_setzero_si128()), _mm_set1_epi32(65280));
+    const __m128i old = _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(out)));
+    // The four 64-bit lane masks narrowed to 32 bits.
+    const __m128i keep32 = _mm_castps_si128(_mm256_castps256_ps128(_mm256_permutevar8x32_ps(
+        _mm256_castpd_ps(keep), _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7))));
+    const __m128i chosen = _mm_blendv_epi8(limited, old, keep32);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi32(chosen, chosen));
+}
+
+// ApplyPlain over samples k0 .. k1 - 1, four at a time.
+__attribute__((target("avx2"))) void ApplyAvx2(const uint16_t* in, uint16_t* out,
+                                               const SampleInputs& s, int k0, int k1) {
+    int k = k0;
+    for (; k + 4 <= k1; k += 4) {
+        Sharp4(in + k, out + k, _mm_loadu_si128(reinterpret_cast<const __m128i*>(&s.sum[k])),
+               _mm256_loadu_pd(&s.strength[k]), _mm256_loadu_pd(&s.inverse[k]));
+    }
+    for (; k < k1; ++k) {
+        if (s.inverse[k] < 0) continue;
+        out[k] = SharpSample(in[k], s.sum[k], s.strength[k], s.inverse[k]);
+    }
+}
+
+// The inputs of the pixels x = xa .. xb - 1 of a row whose windows lie wholly in the image and
+// whose eight contrast samples do too, with the operations of the plain loop: the window sums
+// slide by one column (`sum` holds those of pixel xa - 1 and returns those of xb - 1), the
+// count, and so its reciprocal, is the same for all.
+struct InteriorRun {
+    const uint32_t* cols;  // column sums of column c0 onwards, three per column
+    int c0, r;
+    const uint8_t* m;  // mask values, indexed by image column
+    const int* diffs;  // summed sample differences from column ix0 onwards
+    int ix0, x0;       // x0: the pixel of input 0
+    double amount, inverse;
+    const double* weights;
+};
+
+// Four pixels at a time are sharpened at once into out (sample 0 is pixel x0's); the rest get
+// their inputs. Returns the first pixel left to apply from the inputs.
+__attribute__((target("avx2"))) int PrepareInteriorAvx2(const InteriorRun& run, int xa, int xb,
+                                                        uint32_t* sum, SampleInputs& inputs,
+                                                        const uint16_t* in, uint16_t* out) {
+    __m128i window = _mm_setr_epi32(static_cast<int>(sum[0]), static_cast<int>(sum[1]),
+                                    static_cast<int>(sum[2]), 0);
+    const __m256d inverse = _mm256_set1_pd(run.inverse), skip = _mm256_set1_pd(-1.0);
+    const __m256d full = _mm256_set1_pd(kFullContrast), one = _mm256_set1_pd(1.0);
+    const __m256d amount = _mm256_set1_pd(run.amount), top = _mm256_set1_pd(255.0);
+    const auto slide = [&](int x) {
+        const __m128i entering =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(run.cols + 3 * (x + run.r - run.c0)));
+        const __m128i leaving = _mm_loadu_si128(
+            reinterpret_cast<const __m128i*>(run.cols + 3 * (x - run.r - 1 - run.c0)));
+        window = _mm_add_epi32(_mm_sub_epi32(window, leaving), entering);
+        return window;
+    };
+    int x = xa;
+    // Four pixels at a time: their strengths side by side, spread over their twelve samples, and
+    // their window sums regrouped from one vector per pixel to one per four samples.
+    for (; x + 4 <= xb; x += 4) {
+        const size_t k = 3 * static_cast<size_t>(x - run.x0);
+        const __m128i w0 = slide(x), w1 = slide(x + 1), w2 = slide(x + 2), w3 = slide(x + 3);
+        const __m128i s0 = _mm_blend_epi32(w0, _mm_slli_si128(w1, 12), 0x8);
+        const __m128i s1 = _mm_blend_epi32(_mm_srli_si128(w1, 4), _mm_slli_si128(w2, 8), 0xC);
+        const __m128i s2 = _mm_blend_epi32(_mm_srli_si128(w2, 8), _mm_slli_si128(w3, 4), 0xE);
+        const int* d = &run.diffs[static_cast<size_t>(3 * (x - run.ix0))];
+        const __m128i diff = _mm_setr_epi32(d[0] + d[1] + d[2], d[3] + d[4] + d[5],
+                                            d[6] + d[7] + d[8], d[9] + d[10] + d[11]);
+        uint32_t masks;
+        std::memcpy(&masks, run.m + x, 4);
+        const __m128i mv = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(masks)));
+        // D / (8 x 11520) limited to 1 (the rule's full strength), and the weight m / 255.
+        const __m256d contrast = _mm256_min_pd(_mm256_div_pd(_mm256_cvtepi32_pd(diff), full), one);
+        const __m256d weight = _mm256_div_pd(_mm256_cvtepi32_pd(mv), top);
+        const __m256d factor = _mm256_mul_pd(_mm256_mul_pd(amount, contrast), weight);
+        const __m256d none =
+            _mm256_castsi256_pd(_mm256_cvtepi32_epi64(_mm_cmpeq_epi32(mv, _mm_setzero_si128())));
+        const __m256d reciprocal = _mm256_blendv_pd(inverse, skip, none);
+        Sharp4(in + k, out + k, s0, _mm256_permute4x64_pd(factor, 0x40),
+               _mm256_permute4x64_pd(reciprocal, 0x40));
+        Sharp4(in + k + 4, out + k + 4, s1, _mm256_permute4x64_pd(factor, 0xA5),
+               _mm256_permute4x64_pd(reciprocal, 0xA5));
+        Sharp4(in + k + 8, out + k + 8, s2, _mm256_permute4x64_pd(factor, 0xFE),
+               _mm256_permute4x64_pd(reciprocal, 0xFE));
+    }
+    const int applied = x;
+    for (; x < xb; ++x) {
+        const size_t k = 3 * static_cast<size_t>(x - run.x0);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&inputs.sum[k]), slide(x));
+        const int mv = run.m[x];
+        if (mv == 0) {
+            _mm256_storeu_pd(&inputs.inverse[k], skip);
+            continue;
+        }
+        const int* d = &run.diffs[static_cast<size_t>(3 * (x - run.ix0))];
+        const int64_t diff = d[0] + d[1] + d[2];
+        const double contrast = std::min(Interior(diff), 1.0);
+        const double factor = run.amount * contrast * run.weights[mv];
+        _mm256_storeu_pd(&inputs.strength[k], _mm256_set1_pd(factor));
+        _mm256_storeu_pd(&inputs.inverse[k], inverse);
+    }
+    alignas(16) uint32_t last[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(last), window);
+    sum[0] = last[0];
+    sum[1] = last[1];
+    sum[2] = last[2];
+    return applied;
+}
+#endif
+
+bool UseVectors() {
+#ifdef IB_SHARPEN_X86
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+#else
+    return false;
+#endif
+}
+
+void Sharpen(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, const UsmTable& table, bool vectors) {
     const int w = src->GetWidth();
     const int h = src->GetHeight();
     const int r = table.radius;
-    const double amount = table.amount;
     // The part of the mask inside the image.
     const int x0 = table.x;
     const int y0 = table.y;
@@ -184,16 +486,18 @@ void Sharpen(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, const UsmTable& table) {
     const int y1 = std::min(h, table.y + table.height);
     if (x0 >= x1 || y0 >= y1) return;
 
-    // The contrast factor of a pixel with all eight samples in the image, D / (8 x 11520),
-    // for every D below full strength, and the mask weights m / 255.
-    std::vector<double> interior(kFullContrast);
-    for (int i = 0; i < kFullContrast; ++i) {
-        interior[static_cast<size_t>(i)] = static_cast<double>(i) / kFullContrast;
-    }
+    // The mask weights m / 255.
     double weights[256];
     for (int i = 0; i < 256; ++i) weights[i] = i / 255.0;
 
     std::vector<int> sampleDiffs(static_cast<size_t>(3) * (x1 - x0));
+    SampleInputs inputs(x1 - x0);
+    const int n = 3 * (x1 - x0);
+    // In place, a pixel's contrast near the image's edge reads neighbours of its own row that
+    // are already sharpened: each pixel is then written as soon as its inputs are known, one
+    // after the other.
+    const bool inPlace = src->GetImagePtr() == dst->GetImagePtr();
+    if (inPlace) vectors = false;
 
     ColumnSums cols;
     cols.Init(std::max(0, x0 - r), std::min(w - 1, x1 - 1 + r));
@@ -201,102 +505,146 @@ void Sharpen(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, const UsmTable& table) {
     int rowsTo = std::min(h - 1, y0 + r);
     for (int y = rowsFrom; y <= rowsTo; ++y) cols.Row(src->RowPtr(y), true);
 
+    PixelStrength strength;
+    strength.w = w;
+    strength.r = r;
+    strength.amount = table.amount;
+    strength.weights = weights;
+    strength.diffs = sampleDiffs.data();
     for (int y = y0; y < y1; ++y) {
         if (y > y0) {
             const int from = std::max(0, y - r);
             const int to = std::min(h - 1, y + r);
-            if (from > rowsFrom) cols.Row(src->RowPtr(rowsFrom), false);
-            if (to > rowsTo) cols.Row(src->RowPtr(to), true);
+            if (from > rowsFrom && to > rowsTo) {
+                cols.Slide(src->RowPtr(rowsFrom), src->RowPtr(to));
+            } else {
+                if (from > rowsFrom) cols.Row(src->RowPtr(rowsFrom), false);
+                if (to > rowsTo) cols.Row(src->RowPtr(to), true);
+            }
             rowsFrom = from;
             rowsTo = to;
         }
         const uint32_t rows = static_cast<uint32_t>(rowsTo - rowsFrom + 1);
         const uint8_t* m = table.mask + static_cast<int64_t>(y - table.y) * table.width - table.x;
         const uint16_t* s = src->RowPtr(y);
-        const uint16_t* up = y - r >= 0 ? src->RowPtr(y - r) : nullptr;
-        const uint16_t* down = y + r < h ? src->RowPtr(y + r) : nullptr;
-        uint16_t* d = dst->RowPtr(y);
-        // Running window sums over the columns max(0, x - r) .. min(w - 1, x + r).
+        strength.row = s;
+        strength.up = y - r >= 0 ? src->RowPtr(y - r) : nullptr;
+        strength.down = y + r < h ? src->RowPtr(y + r) : nullptr;
+        // Columns whose eight contrast samples all lie in the image.
+        strength.ix0 = 0;
+        strength.ix1 = 0;
+        if (strength.up != nullptr && strength.down != nullptr) {
+            strength.ix0 = std::max(x0, r);
+            strength.ix1 = std::min(x1, w - r);
+        }
+        if (strength.ix0 < strength.ix1) {
+            SampleContrast(strength.up, s, strength.down, r, 3 * strength.ix0,
+                           3 * (strength.ix1 - strength.ix0), sampleDiffs.data());
+        }
+        const uint16_t* in = s + 3 * x0;
+        uint16_t* out = dst->RowPtr(y) + 3 * x0;
+        // Running window sums over the columns max(0, x - r) .. min(w - 1, x + r), kept in
+        // locals: the loop runs once per pixel of the mask's box.
         int left = std::max(0, x0 - r);
         int right = std::min(w - 1, x0 + r);
-        uint32_t sum[3] = {0, 0, 0};
+        uint32_t sum0 = 0, sum1 = 0, sum2 = 0;
         uint32_t lastCount = 0;
         double inverse = 0;
         for (int cx = left; cx <= right; ++cx) {
             const uint32_t* col = cols.At(cx);
-            for (int c = 0; c < 3; ++c) sum[c] += col[c];
+            sum0 += col[0];
+            sum1 += col[1];
+            sum2 += col[2];
         }
-        // Columns whose eight contrast samples all lie in the image.
-        int ix0 = 0, ix1 = 0;
-        if (up != nullptr && down != nullptr) {
-            ix0 = std::max(x0, r);
-            ix1 = std::min(x1, w - r);
-        }
-        if (ix0 < ix1) {
-            SampleContrast(up, s, down, r, 3 * ix0, 3 * (ix1 - ix0), sampleDiffs.data());
-        }
+        uint32_t* sums = inputs.sum.data();
+        double* strengths = inputs.strength.data();
+        double* inverses = inputs.inverse.data();
+        const int ix0 = strength.ix0, ix1 = strength.ix1;
+        const double amount = table.amount;
+        // The pixels whose window and contrast samples all lie in the image.
+        const int xa = std::max({x0 + 1, r + 1, ix0}), xb = std::min({x1, w - r, ix1});
+        int fusedTo = xa;
         for (int x = x0; x < x1; ++x) {
+#ifdef IB_SHARPEN_X86
+            if (vectors && x == xa && xa < xb) {
+                const uint32_t count = static_cast<uint32_t>(2 * r + 1) * rows;
+                if (count != lastCount) {
+                    lastCount = count;
+                    inverse = 1.0 / count;
+                }
+                const InteriorRun run{cols.v.data(), cols.c0, r,      m,       sampleDiffs.data(),
+                                      ix0,           x0,      amount, inverse, weights};
+                uint32_t window[3] = {sum0, sum1, sum2};
+                fusedTo = PrepareInteriorAvx2(run, xa, xb, window, inputs, in, out);
+                sum0 = window[0];
+                sum1 = window[1];
+                sum2 = window[2];
+                left = xb - 1 - r;
+                right = xb - 1 + r;
+                x = xb - 1;
+                continue;
+            }
+#endif
             if (x > x0) {
                 if (x - r - 1 >= 0) {
                     const uint32_t* col = cols.At(x - r - 1);
-                    for (int c = 0; c < 3; ++c) sum[c] -= col[c];
+                    sum0 -= col[0];
+                    sum1 -= col[1];
+                    sum2 -= col[2];
                     left = x - r;
                 }
                 if (x + r <= w - 1) {
                     const uint32_t* col = cols.At(x + r);
-                    for (int c = 0; c < 3; ++c) sum[c] += col[c];
+                    sum0 += col[0];
+                    sum1 += col[1];
+                    sum2 += col[2];
                     right = x + r;
                 }
             }
+            const size_t k = 3 * static_cast<size_t>(x - x0);
             const int mv = m[x];
-            if (mv == 0) continue;
-            const uint16_t* px = s + 3 * x;
-            // Local contrast against the eight samples at distance r that lie in the image.
-            int n = 0;
-            int64_t diff = 0;
+            if (mv == 0) {
+                inverses[k] = inverses[k + 1] = inverses[k + 2] = -1;
+                continue;
+            }
+            double factor;
             if (x >= ix0 && x < ix1) {
-                const int* a = &sampleDiffs[static_cast<size_t>(3 * (x - ix0))];
-                diff = a[0] + a[1] + a[2];
-                n = 9;
+                // The common case of strength(x, mv), all eight samples in the image.
+                const int* d = &sampleDiffs[static_cast<size_t>(3 * (x - ix0))];
+                const int64_t diff = d[0] + d[1] + d[2];
+                // At and above full strength the quotient is at least 1: the limit gives 1 as
+                // the rule does, without a branch that the photo decides.
+                const double contrast = std::min(Interior(diff), 1.0);
+                factor = amount * contrast * weights[mv];
             } else {
-                const uint16_t* rowsAt[3] = {up, s, down};
-                for (const uint16_t* row : rowsAt) {
-                    if (row == nullptr) continue;
-                    for (int k = -1; k <= 1; ++k) {
-                        const int xx = x + k * r;
-                        if (xx < 0 || xx >= w) continue;
-                        const uint16_t* q = row + 3 * xx;
-                        diff += std::abs(q[0] - px[0]) + std::abs(q[1] - px[1]) +
-                                std::abs(q[2] - px[2]);
-                        ++n;
-                    }
-                }
+                factor = strength(x, mv);
             }
-            double contrast;
-            if (n == 9) {
-                contrast = diff < kFullContrast ? interior[static_cast<size_t>(diff)] : 1.0;
-            } else {
-                const double norm = static_cast<double>(n - 1) * 11520;
-                if (norm <= 0) {
-                    throw CIBException(CIBException::IBEX_NO_USABLE_PIXELS);
-                }
-                contrast = std::min(1.0, static_cast<double>(diff) / norm);
-            }
-            const double strength = amount * contrast * weights[mv];
             const uint32_t count = static_cast<uint32_t>(right - left + 1) * rows;
             if (count != lastCount) {
                 lastCount = count;
                 inverse = 1.0 / count;
             }
-            uint16_t* out = d + 3 * x;
-            for (int c = 0; c < 3; ++c) {
-                const int v = px[c];
-                // The integer quotient: a remainder moves the quotient by at least 1 / count,
-                // far more than the reciprocal's rounding.
-                const int mean = static_cast<int>((sum[c] + 0.5) * inverse);
-                out[c] = IB_Sample88(static_cast<int>((v - mean) * strength + v + 0.5));
+            sums[k] = sum0;
+            sums[k + 1] = sum1;
+            sums[k + 2] = sum2;
+            strengths[k] = strengths[k + 1] = strengths[k + 2] = factor;
+            inverses[k] = inverses[k + 1] = inverses[k + 2] = inverse;
+            if (inPlace) {
+                ApplyPlain(in, out, inputs, static_cast<int>(k), static_cast<int>(k) + 3);
             }
         }
+        if (inPlace) continue;
+#ifdef IB_SHARPEN_X86
+        if (vectors) {
+            // The pixels xa .. fusedTo - 1 are written already.
+            const int fusedFrom = std::max(0, std::min(3 * (xa - x0), n));
+            const int fusedEnd = std::max(fusedFrom, 3 * (fusedTo - x0));
+            ApplyAvx2(in, out, inputs, 0, fusedFrom);
+            ApplyAvx2(in, out, inputs, fusedEnd, n);
+            continue;
+        }
+#endif
+        ApplyPlain(in, out, inputs, 0, n);
     }
 }
 
@@ -439,6 +787,6 @@ void CIBFaceSharpness::CIBFaceSharpnessCorrect(CIBImageRAW8_8* src, CIBImageRAW8
             static_cast<int64_t>(table->width) * table->height > table->size) {
             throw CIBException(CIBException::IBEX_NOT_COMPUTABLE);
         }
-        Sharpen(src, dst, *table);
+        Sharpen(src, dst, *table, UseVectors());
     });
 }

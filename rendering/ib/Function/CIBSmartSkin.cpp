@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "Function/CFaceColorAverage.h"
@@ -68,6 +69,11 @@ void SmoothFace(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, const CIBFacePosition&
         bool previous = false;
         for (int x = box.x0; x < box.x1; ++x) {
             if (m[x] == 0) {
+                // Outside the skin: step over the rest of a run of zeros eight at a time.
+                for (uint64_t word; x + 9 <= box.x1; x += 8) {
+                    std::memcpy(&word, m + x + 1, 8);
+                    if (word != 0) break;
+                }
                 previous = false;
                 continue;
             }

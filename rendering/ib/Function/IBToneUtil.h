@@ -1,5 +1,7 @@
 #pragma once
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstdint>
 
@@ -59,45 +61,95 @@ inline uint16_t IB_Clamp88(int64_t v) {
     return static_cast<uint16_t>(v < 0 ? 0 : (v > 65280 ? 65280 : v));
 }
 
-// dst sample = table[src sample] for every sample of every row; `table` holds 65536 entries.
-inline void IB_ApplySampleTable(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, const uint16_t* table) {
-    const int w = src->GetWidth();
-    const int h = src->GetHeight();
-    const int64_t n = static_cast<int64_t>(w) * CIBImageRAW8_8::kChannels;
-    for (int y = 0; y < h; ++y) {
-        const uint16_t* s = src->RowPtr(y);
-        uint16_t* d = dst->RowPtr(y);
-        for (int64_t i = 0; i < n; ++i) d[i] = table[s[i]];
+// to[k] = from[k] for n samples, written past the caches (streaming stores) where whole aligned
+// 16-byte pieces allow; complete for other threads when the call returns. For rows of images far
+// larger than the caches, which nothing reads again soon.
+inline void IB_StreamRow(const uint16_t* from, uint16_t* to, int64_t n) {
+    int64_t i = 0;
+    while (i < n && (reinterpret_cast<uintptr_t>(to + i) & 15) != 0) {
+        to[i] = from[i];
+        ++i;
     }
+    for (; i + 8 <= n; i += 8) {
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + i),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+    }
+    for (; i < n; ++i) to[i] = from[i];
+    _mm_sfence();
 }
 
-// dst R, G, B = tableR/G/B[src R, G, B]; each table holds 65536 entries. The three tables are
-// interleaved first (one entry of each per input value): the channels of a pixel mostly have
-// near values, so their three look-ups share cache lines and the tables take the room of about
-// one in the cache.
+// R, G, B = tableR/G/B[R, G, B] row by row; each table holds 65536 entries and must outlive the
+// object. For images far larger than the caches the rows are written past the caches (streaming
+// stores), so that they do not push the tables out.
+class IBChannelTables {
+public:
+    IBChannelTables(const uint16_t* r, const uint16_t* g, const uint16_t* b) {
+        m_at[CIBImageRAW8_8::kPosR] = r;
+        m_at[CIBImageRAW8_8::kPosG] = g;
+        m_at[CIBImageRAW8_8::kPosB] = b;
+    }
+
+    // True for images whose samples are worth writing past the caches.
+    static bool Streams(const CIBImageRAW8_8& image) {
+        return static_cast<int64_t>(image.GetWidth()) * image.GetHeight() * kStep * 2 >=
+               (int64_t{16} << 20);
+    }
+
+    // w pixels of s into d (apart from s, or s itself); `stream` writes past the caches, and
+    // the row is complete for other threads when the call returns.
+    void ApplyRow(const uint16_t* s, uint16_t* d, int w, bool stream = false) const {
+        const int n = kStep * w;
+        if (!stream) {
+            const uint16_t *t0 = m_at[0], *t1 = m_at[1], *t2 = m_at[2];
+            for (int i = 0; i < n; i += kStep) {
+                const uint16_t a = s[i], b = s[i + 1], c = s[i + 2];
+                d[i] = t0[a];
+                d[i + 1] = t1[b];
+                d[i + 2] = t2[c];
+            }
+            return;
+        }
+        // Sample i is at position i mod 3 of its pixel; 24 samples, a whole number of pixels,
+        // per three 16-byte stores.
+        int i = 0;
+        while (i < n && (reinterpret_cast<uintptr_t>(d + i) & 15) != 0) {
+            d[i] = m_at[i % kStep][s[i]];
+            ++i;
+        }
+        const uint16_t *t0 = m_at[i % kStep], *t1 = m_at[(i + 1) % kStep],
+                       *t2 = m_at[(i + 2) % kStep];
+        for (; i + 24 <= n; i += 24) {
+            alignas(16) uint16_t part[24];
+            for (int k = 0; k < 24; k += kStep) {
+                part[k] = t0[s[i + k]];
+                part[k + 1] = t1[s[i + k + 1]];
+                part[k + 2] = t2[s[i + k + 2]];
+            }
+            for (int k = 0; k < 24; k += 8) {
+                _mm_stream_si128(reinterpret_cast<__m128i*>(d + i + k),
+                                 _mm_load_si128(reinterpret_cast<const __m128i*>(part + k)));
+            }
+        }
+        for (; i < n; ++i) d[i] = m_at[i % kStep][s[i]];
+        _mm_sfence();
+    }
+
+private:
+    static constexpr int kStep = CIBImageRAW8_8::kChannels;
+    const uint16_t* m_at[kStep];  // the table of each sample position
+};
+
+// dst R, G, B = tableR/G/B[src R, G, B] over the whole image.
 inline void IB_ApplyChannelTables(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, const uint16_t* r,
                                   const uint16_t* g, const uint16_t* b) {
-    constexpr int kStep = CIBImageRAW8_8::kChannels;
-    IBBuffer<uint16_t> joint(static_cast<size_t>(kStep) * 65536);
-    uint16_t* t = joint.get();
-    for (int i = 0; i < 65536; ++i) {
-        t[kStep * i + CIBImageRAW8_8::kPosR] = r[i];
-        t[kStep * i + CIBImageRAW8_8::kPosG] = g[i];
-        t[kStep * i + CIBImageRAW8_8::kPosB] = b[i];
-    }
+    const IBChannelTables tables(r, g, b);
     const int w = src->GetWidth();
     const int h = src->GetHeight();
-    for (int y = 0; y < h; ++y) {
-        const uint16_t* s = src->RowPtr(y);
-        uint16_t* d = dst->RowPtr(y);
-        for (int x = 0; x < w; ++x) {
-            const int i = 3 * x;
-            const uint16_t sr = s[i + CIBImageRAW8_8::kPosR];
-            const uint16_t sg = s[i + CIBImageRAW8_8::kPosG];
-            const uint16_t sb = s[i + CIBImageRAW8_8::kPosB];
-            d[i + CIBImageRAW8_8::kPosR] = t[kStep * sr + CIBImageRAW8_8::kPosR];
-            d[i + CIBImageRAW8_8::kPosG] = t[kStep * sg + CIBImageRAW8_8::kPosG];
-            d[i + CIBImageRAW8_8::kPosB] = t[kStep * sb + CIBImageRAW8_8::kPosB];
-        }
-    }
+    const bool stream = IBChannelTables::Streams(*src);
+    for (int y = 0; y < h; ++y) tables.ApplyRow(src->RowPtr(y), dst->RowPtr(y), w, stream);
+}
+
+// dst sample = table[src sample] for every sample of every row; `table` holds 65536 entries.
+inline void IB_ApplySampleTable(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, const uint16_t* table) {
+    IB_ApplyChannelTables(src, dst, table, table, table);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -282,3 +283,92 @@ TEST(CIBBackgroundBlur, TheJobFailsUntilAMaskIsSet) {
 }
 
 }  // namespace
+
+// Photos larger than the working size end in one streamed pass (doublings, resize and composite
+// made row by row); the result must be that of the steps done one whole image after the other.
+// Random smooth colours with bright spots, an elliptical mask with soft values at its rim.
+TEST(CIBBackgroundBlur, StreamedEndEqualsTheWholeImageSteps) {
+    struct Case {
+        int w, h, mw, mh, level;
+        bool binary;  // a mask of only 0 and 255
+    };
+    // No doubling, one doubling, a portrait, masks of the photo's size and of others.
+    const std::vector<Case> cases = {{1500, 1100, 1500, 1100, 5, true},
+                                     {1500, 1100, 700, 523, 3, false},
+                                     {2100, 2000, 2100, 2000, 1, false},
+                                     {1950, 2100, 611, 947, 10, true}};
+    std::mt19937 rng(1227);
+    for (const Case& c : cases) {
+        Raw src;
+        src.SetColorSpace(CIBImageBase::CS_SRGB);
+        src.Create(c.w, c.h);
+        std::uniform_int_distribution<int> noise(-2000, 2000);
+        for (int y = 0; y < c.h; ++y) {
+            for (int x = 0; x < c.w; ++x) {
+                const int base = 20000 + (x * 13 + y * 7) % 30000;
+                SetPixel(src, x, y, {base + noise(rng), 60000 - base + noise(rng), base / 2});
+            }
+        }
+        std::uniform_int_distribution<int> spotX(0, c.w - 2), spotY(0, c.h - 2);
+        for (int n = 0; n < 40; ++n) {
+            const int x = spotX(rng), y = spotY(rng);
+            for (int dy = 0; dy < 2; ++dy) {
+                for (int dx = 0; dx < 2; ++dx) SetPixel(src, x + dx, y + dy, {65200, 65200, 65200});
+            }
+        }
+        CIBImageY8 mask;
+        mask.Create(c.mw, c.mh);
+        for (int y = 0; y < c.mh; ++y) {
+            for (int x = 0; x < c.mw; ++x) {
+                const double dx = (x - c.mw / 2.0) / (0.3 * c.mw),
+                             dy = (y - c.mh / 2.0) / (0.35 * c.mh);
+                const double r = dx * dx + dy * dy;
+                const uint8_t rim =
+                    static_cast<uint8_t>(c.binary ? (rng() % 2) * 255 : rng() % 256);
+                mask.RowPtr(y)[x] = r < 0.9 ? 255 : (r < 1.1 ? rim : 0);
+            }
+        }
+        Raw dst;
+        CIBBackgroundBlur().backgroundBlur(&src, &dst, c.level, mask);
+
+        CIBEffectTool t;
+        int ww = 0, wh = 0, bw = 0, bh = 0;
+        CIBBackgroundBlur::WorkingSize(c.w, c.h, ww, wh);
+        CIBBackgroundBlur::BlurSize(ww, wh, c.level, bw, bh);
+        Raw work, half;
+        t.ResizeFast(src, work, ww, wh);
+        CIBImageY8 small;
+        t.ResizeFast(mask, small, ww, wh);
+        t.LinearResize(work, half, ww / 2, wh / 2);
+        t.ExpandShrinkBlur(work, bw, bh, small);
+        Points points;
+        CIBBackgroundBlur().hightLightSensing(half, points, mask);
+        CIBBackgroundBlur::PaintBokeh(work, half, points, mask, c.level);
+        while (2 * work.GetWidth() <= c.w && 2 * work.GetHeight() <= c.h)
+            t.LinearResizeDouble(work);
+        t.ResizeFast(work, c.w, c.h);
+        CIBImageY8 soft;
+        soft.Create(c.mw, c.mh);
+        for (int y = 0; y < c.mh; ++y) {
+            for (int x = 0; x < c.mw; ++x) soft.RowPtr(y)[x] = mask.RowPtr(y)[x] != 0 ? 255 : 0;
+        }
+        int sw = 0, sh = 0;
+        CIBBackgroundBlur::SoftMaskSize(c.mw, c.mh, sw, sh);
+        t.ResizeFast(soft, sw, sh);
+        CIBBackgroundBlur().GaussianFiller(soft, 1);
+        t.ResizeFast(soft, c.mw, c.mh);
+        for (int y = 0; y < c.h; ++y) {
+            const uint8_t* m = soft.RowPtr(static_cast<int>(static_cast<int64_t>(y) * c.mh / c.h));
+            const uint16_t* sharp = src.RowPtr(y);
+            uint16_t* out = work.RowPtr(y);
+            for (int x = 0; x < c.w; ++x) {
+                const double a = m[static_cast<int64_t>(x) * c.mw / c.w] * 0.00392156862745098;
+                for (int k = 3 * x; k < 3 * x + 3; ++k) {
+                    out[k] = static_cast<uint16_t>(out[k] * (1.0 - a) + sharp[k] * a);
+                }
+            }
+        }
+        EXPECT_TRUE(Samples(dst) == Samples(work))
+            << c.w << "x" << c.h << " mask " << c.mw << "x" << c.mh;
+    }
+}

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "Function/Effect/CIBEffectTool.h"
@@ -104,6 +107,70 @@ TEST(CIBEffectTool, ThreeToTwoTruncatesEachTermOfWorkingImagesAndRoundsMasksOnce
     FillMask(column, 1, 3, {100, 200, 51});
     tool.ResizeFast(column, out, 1, 2);
     EXPECT_EQ(MaskValues(out), std::vector<int>({133, 101}));
+}
+
+// The area weights of s positions shrunk to d, worked from the edges step x i: each output takes
+// the part of every source position that its interval covers, over the step; parts below 1e-5 of
+// a position are left out.
+std::vector<std::vector<std::pair<int, double>>> AreaWeights(int s, int d) {
+    std::vector<std::vector<std::pair<int, double>>> out(d);
+    const double step = static_cast<double>(s) / d, whole = static_cast<double>(d) / s;
+    for (int i = 0; i < d; ++i) {
+        const double e0 = step * i, e1 = step * (i + 1);
+        const int p0 = static_cast<int>(e0), p1 = static_cast<int>(e1);
+        const double f0 = e0 - p0, f1 = e1 - p1;
+        if (std::fabs(1.0 - f0) >= 1e-5) out[i].push_back({p0, (1.0 - f0) * whole});
+        for (int x = p0 + 1; x < p1; ++x) out[i].push_back({x, whole});
+        if (p1 < s && std::fabs(f1) >= 1e-5) out[i].push_back({p1, f1 * whole});
+    }
+    return out;
+}
+
+// Both axes shrinking, with whole and broken ratios: each contribution truncated on its own,
+// across then down (16-bit sums), against the weights worked above.
+TEST(CIBEffectTool, AreaReductionsTruncateEveryContributionOnBothAxes) {
+    struct Case {
+        int sw, sh, dw, dh;
+    };
+    CIBEffectTool tool;
+    for (const Case& c : {Case{30, 20, 10, 7}, Case{37, 23, 12, 11}, Case{24, 18, 6, 6},
+                          Case{30, 20, 10, 20}, Case{9, 31, 9, 4}}) {
+        SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " to " << c.dw << "x" << c.dh);
+        Raw src, dst;
+        uint32_t state = static_cast<uint32_t>(c.sw * 131 + c.sh);
+        Fill(src, c.sw, c.sh, [&](int, int) {
+            state = state * 1664525u + 1013904223u;
+            return static_cast<int>((state >> 8) % 65279);
+        });
+        tool.ResizeFast(src, dst, c.dw, c.dh);
+        const auto across = AreaWeights(c.sw, c.dw), down = AreaWeights(c.sh, c.dh);
+        std::vector<int> mid(static_cast<size_t>(c.dw) * c.sh * 3);
+        for (int y = 0; y < c.sh; ++y) {
+            for (int i = 0; i < c.dw; ++i) {
+                for (int k = 0; k < 3; ++k) {
+                    int sum = 0;
+                    for (const auto& [x, w] : across[i]) {
+                        sum += static_cast<int>(src.RowPtr(y)[3 * x + k] * w);
+                    }
+                    mid[(static_cast<size_t>(y) * c.dw + i) * 3 + k] =
+                        c.dw == c.sw ? src.RowPtr(y)[3 * i + k] : std::min(sum, 65280);
+                }
+            }
+        }
+        std::vector<int> expected;
+        for (int j = 0; j < c.dh; ++j) {
+            for (int i = 0; i < 3 * c.dw; ++i) {
+                uint16_t sum = 0;
+                for (const auto& [y, w] : down[j]) {
+                    sum = static_cast<uint16_t>(
+                        sum + static_cast<int>(mid[static_cast<size_t>(y) * c.dw * 3 + i] * w));
+                }
+                expected.push_back(c.dh == c.sh ? mid[static_cast<size_t>(j) * c.dw * 3 + i]
+                                                : std::min<int>(sum, 65280));
+            }
+        }
+        EXPECT_EQ(Samples(dst), expected);
+    }
 }
 
 // x = -0.5, 0, 0.5, 1: s0 + trunc((s1 - s0) x -0.5) limited, s0, s0 + trunc((s1 - s0) x 0.5),

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
 #include "Function/CIBRGBFineTune.h"
+#include "Function/Effect/CIBEffectTool.h"
 #include "Function/Effect/CIBFishEye.h"
 #include "Function/Effect/CIBMiniature.h"
 #include "Function/Effect/CIBPinhole.h"
@@ -209,6 +211,43 @@ TEST(CIBPinhole, CentreOnlyTonedAndDrainedCornersDarkenedWorkLeftEmpty) {
     }
 }
 
+// Photos larger than the soft focus's small image (whose blur is then enlarged row by row), in
+// both forms, against the soft focus and the pixel steps worked one after the other.
+TEST(CIBPinhole, LargerPhotosEqualTheSoftFocusAndPixelStepsInBothForms) {
+    struct Case {
+        int w, h, level;
+    };
+    for (const Case& c : {Case{400, 300, 7}, Case{300, 420, 2}, Case{334, 251, 10}}) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+        Raw src, dst, work, softened, copy;
+        Fill(src, c.w, c.h, Texture);
+        Fill(copy, c.w, c.h, Texture);
+        softened.Create(c.w, c.h);
+        dst.Create(c.w, c.h);
+        CIBSoftFocus().softFocus(&copy, &softened, 3);
+        CIBPinhole().pinholeFAST(&src, &dst, c.level, work);
+        EXPECT_EQ(work.GetImagePtr(), nullptr);
+
+        Raw image, view;
+        Fill(image, c.w, c.h, Texture);
+        view.SetBufferWithoutCopy(image.GetImagePtr(), c.w, c.h, image.GetStride());
+        view.SetColorSpace(image.GetColorSpace());
+        CIBPinhole().pinholeFAST(&view, &image, c.level, work);
+        EXPECT_EQ(Samples(image), Samples(dst));
+
+        const CIBPinhole::Shape shape = CIBPinhole::MakeShape(c.w, c.h, c.level);
+        const PinholeSteps steps(shape.contrast);
+        for (int y = 0; y < c.h; ++y) {
+            for (int x = 0; x < c.w; ++x) {
+                ASSERT_EQ(GetPixel(dst, x, y),
+                          steps.Apply(GetPixel(softened, x, y), CIBPinhole::Darkening(shape, x, y),
+                                      shape.colour))
+                    << x << "," << y;
+            }
+        }
+    }
+}
+
 // The pipeline's form: the source a view of the destination's own buffer, which the soft focus
 // replaces. The result equals a run with a separate copy as source.
 TEST(CIBPinhole, SourceAViewOfTheDestinationReadsOnlyBeforeTheSoftFocus) {
@@ -396,6 +435,59 @@ TEST(CIBMiniature, OwnBlurRunsVerticallyFirstAndClamps) {
     EXPECT_EQ(GetPixel(dst, 2, 2), (Px{1, 2, 3}));
 }
 
+// Random images at every radius, into another image and in place, against the two clamped
+// passes worked sample by sample: down with truncated binomial sums, then across.
+TEST(CIBMiniature, OwnBlurEqualsBothClampedPassesOneAfterTheOther) {
+    const int w = 37, h = 23;
+    Raw src;
+    uint32_t state = 5;
+    Fill(src, w, h, [&](int, int) {
+        Px p;
+        for (int& v : p) {
+            state = state * 1664525u + 1013904223u;
+            v = static_cast<int>((state >> 8) % 65281);
+        }
+        return p;
+    });
+    for (int radius = 1; radius <= 3; ++radius) {
+        SCOPED_TRACE(radius);
+        static const int kWeights[3][7] = {{1, 2, 1}, {1, 4, 6, 4, 1}, {1, 6, 15, 20, 15, 6, 1}};
+        const int* weights = kWeights[radius - 1];
+        const int shift = 2 * radius;
+        std::vector<int> down(static_cast<size_t>(w) * h * 3), expected;
+        for (int y = 0; y < h; ++y) {
+            for (int i = 0; i < 3 * w; ++i) {
+                int sum = 0;
+                for (int t = -radius; t <= radius; ++t) {
+                    sum += weights[t + radius] * src.RowPtr(std::clamp(y + t, 0, h - 1))[i];
+                }
+                down[static_cast<size_t>(y) * w * 3 + i] = sum >> shift;
+            }
+        }
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                for (int k = 0; k < 3; ++k) {
+                    int sum = 0;
+                    for (int t = -radius; t <= radius; ++t) {
+                        const int at = std::clamp(x + t, 0, w - 1);
+                        sum +=
+                            weights[t + radius] * down[(static_cast<size_t>(y) * w + at) * 3 + k];
+                    }
+                    expected.push_back(sum >> shift);
+                }
+            }
+        }
+        Raw dst, same;
+        dst.Create(w, h);
+        CIBMiniature().GaussianFiller(src, dst, radius);
+        const std::vector<uint16_t> got = Samples(dst);
+        EXPECT_EQ(std::vector<int>(got.begin(), got.end()), expected);
+        src.CopyTo(&same);
+        CIBMiniature().GaussianFiller(same, radius);
+        EXPECT_EQ(Samples(same), Samples(dst));
+    }
+}
+
 TEST(CIBMiniature, KeepsTheFinalBandAndContrastsTheResult) {
     const int w = 300, h = 200, row = 120, level = 2;
     Raw src, dst, original;
@@ -417,6 +509,64 @@ TEST(CIBMiniature, KeepsTheFinalBandAndContrastsTheResult) {
     CIBMiniature().contrast(src, expected, level);
     EXPECT_EQ(Samples(dst), Samples(expected));
     EXPECT_NE(Samples(dst), Samples(src));
+}
+
+// The miniature step by step through the public stages, each on whole images: the pyramid down
+// and up, the enlargement to the full size, the final blend and the contrast.
+void PlainMiniature(Raw& src, Raw& dst, int row, int level) {
+    CIBMiniature m;
+    CIBEffectTool tool;
+    const int w = src.GetWidth(), h = src.GetHeight();
+    const CIBMiniature::Plan plan = CIBMiniature::MakePlan(w, h, row, level);
+    Raw work, half, quarter, eighth, blurred, build;
+    tool.ResizeFast(src, work, plan.workWidth, plan.workHeight);
+    const auto halve = [](Raw& from, Raw& to) {
+        from.ResizeNN(&to, from.GetWidth() / 2, from.GetHeight() / 2);
+    };
+    halve(work, half);
+    blurred.Create(half.GetWidth(), half.GetHeight());
+    m.GaussianFiller(half, blurred, 1);
+    halve(blurred, quarter);
+    blurred.Create(quarter.GetWidth(), quarter.GetHeight());
+    m.GaussianFiller(quarter, blurred, 1);
+    halve(blurred, eighth);
+    m.GaussianFiller(eighth, 1);
+    tool.LinearResizeDouble(eighth, build);
+    Raw* levels[3] = {&quarter, &half, &work};
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0) {
+            m.GaussianFiller(build, 1);
+            tool.LinearResizeDouble(build);
+        }
+        const CIBMiniature::Stage& s = plan.stage[i];
+        m.conflation(build, *levels[i], build, s.row, s.fraction, s.ramp, 0);
+    }
+    m.GaussianFiller(build, 1);
+    tool.ResizeFast(build, w, h);
+    build.SetColorSpace(src.GetColorSpace());
+    const CIBMiniature::Stage& full = plan.stage[3];
+    m.conflation(build, src, src, full.row, full.fraction, full.ramp, 0);
+    dst.Create(w, h);
+    m.contrast(src, dst, level);
+}
+
+// Photos larger than the working size (whose blur is then enlarged row by row), landscape and
+// portrait, into a destination of the size and into an empty one.
+TEST(CIBMiniature, LargerPhotosEqualTheStagesOneAfterTheOther) {
+    struct Case {
+        int w, h, row, level;
+    };
+    for (const Case& c : {Case{2004, 1500, 700, 2}, Case{1500, 2010, 1990, 3}}) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+        Raw src, dst, plainSrc, plainDst;
+        Fill(src, c.w, c.h, Texture);
+        Fill(plainSrc, c.w, c.h, Texture);
+        dst.Create(c.w, c.h);
+        CIBMiniature().miniature(&src, &dst, c.row, c.level, 0);
+        PlainMiniature(plainSrc, plainDst, c.row, c.level);
+        EXPECT_EQ(Samples(src), Samples(plainSrc));
+        EXPECT_EQ(Samples(dst), Samples(plainDst));
+    }
 }
 
 TEST(CIBMiniature, RefusesLevelsRowsAndEmptyImages) {

@@ -255,11 +255,25 @@ namespace {
 // Every pixel of a full mask against the rule computed directly: the nine samples at
 // distance r, the mean of the (2r + 1)^2 square cut to the image by integer division.
 TEST(CIBFaceSharpness, ApplicationMatchesTheRuleEverywhere) {
-    const int w = 61, h = 37;
-    for (int r : {1, 3, 20}) {
+    struct Case {
+        int w, h, r;
+        bool fullRange;  // samples over the whole 16 bits, so that the limits are reached
+    };
+    for (const Case& cs : std::vector<Case>{
+             {61, 37, 1, false}, {61, 37, 3, false}, {61, 37, 20, false}, {203, 97, 5, true}}) {
+        const int w = cs.w, h = cs.h, r = cs.r;
         SCOPED_TRACE(r);
         Image src, dst;
         Textured(src, w, h);
+        if (cs.fullRange) {
+            uint32_t seed = 11;
+            for (int y = 0; y < h; ++y) {
+                for (int i = 0; i < 3 * w; ++i) {
+                    seed = seed * 1664525u + 1013904223u;
+                    src.RowPtr(y)[i] = static_cast<uint16_t>(seed >> 16);
+                }
+            }
+        }
         IBCopyImage(src, dst);
         std::vector<uint8_t> mask(static_cast<size_t>(w) * h);
         for (size_t i = 0; i < mask.size(); ++i) mask[i] = static_cast<uint8_t>(i * 37 % 256);

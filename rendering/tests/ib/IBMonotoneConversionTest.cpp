@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "Function/IB_Monotone_Conversion.h"
 #include "IBPhotoCheck.h"
@@ -102,6 +103,76 @@ TEST(IBMonotoneConversion, SepiaOfWhiteBlackAndMidGrey) {
     IB_Monotone_Conversion(&src, &again, 507);
     EXPECT_EQ(IBSamples(again), IBSamples(dst));
     ExpectIBThrow([&] { IB_Monotone_Conversion(nullptr, &dst, 147); }, 3);
+}
+
+// The toned samples of one pixel computed the plain way: the luminance, the strength and the
+// two tints (hue factors su and cv) in doubles, each sample truncated and limited to 0 .. 65280.
+void PlainTone(const uint16_t* s, double su, double cv, uint16_t* out) {
+    const double lum = (0.3125 * s[0] + 0.5625 * s[1] + 0.125 * s[2]) / 256.0;
+    const double c = lum * 100.0 / 255.0 + 10.0;
+    const double u = su * c, v = cv * c;
+    const double values[3] = {(lum + u) * 256, (lum - (2 * v + 5 * u) / 9) * 256, (lum + v) * 256};
+    for (int k = 0; k < 3; ++k) {
+        const int t = static_cast<int>(values[k]);
+        out[k] = static_cast<uint16_t>(t < 0 ? 0 : (t > 65280 ? 65280 : t));
+    }
+}
+
+// One pixel for every weighted sum 5 R + 9 G + 2 B from 0 to 16 x 65535 that a pixel near grey
+// can make, on rows of an odd width (so that rows end part-way through a vector), then random
+// pixels.
+void FillEverySum(CIBImageRAW8_8& image) {
+    constexpr int kWidth = 1001;
+    std::vector<uint16_t> pixels;
+    for (int sum = 0; sum <= 16 * 65535; ++sum) {
+        const int q = sum / 16, r = sum % 16;
+        // r = 5 a + 2 c with a in 0 .. 1.
+        const int a = r % 2, c = (r - 5 * a) / 2;
+        if (q + a > 65535 || q + c < 0 || q + c > 65535) continue;
+        pixels.insert(pixels.end(), {static_cast<uint16_t>(q + a), static_cast<uint16_t>(q),
+                                     static_cast<uint16_t>(q + c)});
+    }
+    uint32_t state = 99;
+    for (int i = 0; i < 3 * 20000; ++i) {
+        state = state * 1664525u + 1013904223u;
+        pixels.push_back(static_cast<uint16_t>(state >> 16));
+    }
+    const int n = static_cast<int>(pixels.size() / 3);
+    image.SetColorSpace(CIBImageBase::CS_SRGB);
+    image.Create(kWidth, (n + kWidth - 1) / kWidth);
+    for (int i = 0; i < kWidth * image.GetHeight(); ++i) {
+        const int from = i < n ? i : n - 1;
+        std::copy(&pixels[3 * from], &pixels[3 * from] + 3,
+                  image.RowPtr(i / kWidth) + 3 * (i % kWidth));
+    }
+}
+
+TEST(IBMonotoneConversion, ToningEqualsThePlainFormulaForEveryLuminanceSum) {
+    CIBImageRAW8_8 src, dst;
+    FillEverySum(src);
+    // Tints of either sign on each channel, and the angles where a tint factor is 0.
+    for (int angle : {147, 1, 30, 89, 90, 135, 180, 200, 271, 315, 359, 0, -1}) {
+        SCOPED_TRACE(angle);
+        IB_Monotone_Conversion(&src, &dst, angle);
+        CIBImageRAW8_8 inPlace, view;
+        src.CopyTo(&inPlace);
+        view.SetBufferWithoutCopy(inPlace.GetImagePtr(), inPlace.GetWidth(), inPlace.GetHeight(),
+                                  inPlace.GetStride());
+        IB_Monotone_Conversion(&view, &inPlace, angle);
+        // No tint for a negative angle.
+        const double theta = (angle % 360) * 3.1415927410125732 / 180.0;
+        const double su = angle < 0 ? 0.0 : std::sin(theta), cv = angle < 0 ? 0.0 : std::cos(theta);
+        for (int y = 0; y < src.GetHeight(); ++y) {
+            for (int x = 0; x < src.GetWidth(); ++x) {
+                uint16_t expected[3];
+                PlainTone(src.RowPtr(y) + 3 * x, su, cv, expected);
+                for (int k = 0; k < 3; ++k) {
+                    ASSERT_EQ(dst.RowPtr(y)[3 * x + k], expected[k]) << x << ", " << y;
+                    ASSERT_EQ(inPlace.RowPtr(y)[3 * x + k], expected[k]) << x << ", " << y;
+                }
+            }
+        }
+    }
 }
 
 TEST(IBMonotoneConversion, InPlaceOnOneBuffer) {

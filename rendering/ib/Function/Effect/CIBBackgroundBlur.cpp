@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "Function/Effect/CIBEffectTool.h"
+#include "Function/Effect/IBEffectTables.h"
 #include "Function/Effect/IBEffectUtil.h"
+#include "Function/Effect/IBResizeRows.h"
 #include "Function/IBPassThrough.h"
 #include "Function/IBToneUtil.h"
 
@@ -42,48 +46,298 @@ const double* Kernel(int radius) {
     }
 }
 
-// 255 under the object, 0 elsewhere, softened at a shorter side of 480 and brought back to the
-// mask's size.
-void SoftMask(Y8& mask, Y8& soft, CIBBackgroundBlur& effect) {
-    const int mw = mask.GetWidth(), mh = mask.GetHeight();
-    soft.Create(mw, mh);
-    for (int y = 0; y < mh; ++y) {
-        const uint8_t* in = mask.RowPtr(y);
-        uint8_t* out = soft.RowPtr(y);
-        for (int x = 0; x < mw; ++x) out[x] = in[x] != 0 ? 255 : 0;
+// Whether every byte of the mask is 0 or 255, eight at a time where they are runs.
+bool IsBinary(Y8& mask) {
+    const int mw = mask.GetWidth();
+    for (int y = 0; y < mask.GetHeight(); ++y) {
+        const uint8_t* row = mask.RowPtr(y);
+        int x = 0;
+        for (uint64_t word; x + 8 <= mw; x += 8) {
+            std::memcpy(&word, row + x, 8);
+            if (word != 0 && word != ~uint64_t{0}) break;
+        }
+        for (; x < mw; ++x) {
+            if (row[x] != 0 && row[x] != 255) return false;
+        }
     }
+    return true;
+}
+
+// 255 under the object, 0 elsewhere, softened at a shorter side of 480 (still to be brought
+// back to the mask's size). A mask of only 0 and 255 is that image already.
+void SmallSoftMask(Y8& mask, Y8& small, CIBBackgroundBlur& effect) {
+    const int mw = mask.GetWidth(), mh = mask.GetHeight();
     int sw = 0, sh = 0;
     CIBBackgroundBlur::SoftMaskSize(mw, mh, sw, sh);
-    CIBEffectTool tool;
-    Y8 small;
-    tool.ResizeFast(soft, small, sw, sh);
+    if (IsBinary(mask)) {
+        CIBEffectTool().ResizeFast(mask, small, sw, sh);
+    } else {
+        Y8 binary;
+        binary.Create(mw, mh);
+        for (int y = 0; y < mh; ++y) {
+            const uint8_t* in = mask.RowPtr(y);
+            uint8_t* out = binary.RowPtr(y);
+            for (int x = 0; x < mw; ++x) out[x] = in[x] != 0 ? 255 : 0;
+        }
+        CIBEffectTool().ResizeFast(binary, small, sw, sh);
+    }
     effect.GaussianFiller(small, 1);
-    tool.ResizeFast(small, soft, mw, mh);
+}
+
+// out = blurred x (1 - a) + sharp x a with a = v / 255 for the pixels x0 .. x1 - 1 of one row
+// whose mask value is v; out may be blurred.
+void CompositeRun(const uint16_t* blurred, const uint16_t* sharp, uint16_t* out, int v, int x0,
+                  int x1) {
+    const int64_t from = static_cast<int64_t>(kCh) * x0, to = static_cast<int64_t>(kCh) * x1;
+    if (v == 0) {
+        // a = 0: the blurred sample itself.
+        if (blurred != out) std::copy(blurred + from, blurred + to, out + from);
+        return;
+    }
+    if (v == 255) {
+        // a = 1 exactly: the sharp sample itself.
+        std::copy(sharp + from, sharp + to, out + from);
+        return;
+    }
+    const double a = v * 0.00392156862745098;
+    for (int64_t c = from; c < to; ++c) {
+        out[c] = static_cast<uint16_t>(blurred[c] * (1.0 - a) + sharp[c] * a);
+    }
+}
+
+// The composite of one row of w pixels, pixel x taking the mask value m[column[x]], or m[x]
+// itself without a column map; out may be blurred.
+void CompositeRow(const uint16_t* blurred, const uint16_t* sharp, uint16_t* out, const uint8_t* m,
+                  const int* column, int w) {
+    if (column != nullptr) {
+        for (int x = 0; x < w; ++x) CompositeRun(blurred, sharp, out, m[column[x]], x, x + 1);
+        return;
+    }
+    // Runs of one mask value, eight bytes at a time where they are long.
+    for (int x = 0; x < w;) {
+        const uint8_t v = m[x];
+        uint64_t word = v;
+        word |= word << 8;
+        word |= word << 16;
+        word |= word << 32;
+        int end = x + 1;
+        for (uint64_t next; end + 8 <= w; end += 8) {
+            std::memcpy(&next, m + end, 8);
+            if (next != word) break;
+        }
+        while (end < w && m[end] == v) ++end;
+        CompositeRun(blurred, sharp, out, v, x, end);
+        x = end;
+    }
+}
+
+// The mask column of each of w image columns; none when they are the same.
+std::vector<int> MaskColumns(int w, int mw) {
+    if (w == mw) return {};
+    std::vector<int> column(w);
+    for (int x = 0; x < w; ++x) column[x] = static_cast<int>(static_cast<int64_t>(x) * mw / w);
+    return column;
+}
+
+int MaskRow(int y, int h, int mh) {
+    return static_cast<int>(static_cast<int64_t>(y) * mh / h);
 }
 
 // dst = dst x (1 - a) + src x a with a = soft mask / 255 at each pixel's mask position.
 void Composite(Raw& src, Raw& dst, Y8& soft) {
     const int w = dst.GetWidth(), h = dst.GetHeight();
-    const int mw = soft.GetWidth(), mh = soft.GetHeight();
-    std::vector<int> column(w);
-    for (int x = 0; x < w; ++x) column[x] = static_cast<int>(static_cast<int64_t>(x) * mw / w);
+    const std::vector<int> column = MaskColumns(w, soft.GetWidth());
     for (int y = 0; y < h; ++y) {
-        const uint8_t* m = soft.RowPtr(static_cast<int>(static_cast<int64_t>(y) * mh / h));
-        const uint16_t* sharp = src.RowPtr(y);
         uint16_t* out = dst.RowPtr(y);
-        for (int x = 0; x < w; ++x) {
-            const int v = m[column[x]];
-            if (v == 0) continue;
-            if (v == 255) {
-                // a = 1 exactly: the sharp sample itself.
-                for (int c = kCh * x; c < kCh * x + kCh; ++c) out[c] = sharp[c];
-                continue;
-            }
-            const double a = v * 0.00392156862745098;
-            for (int c = kCh * x; c < kCh * x + kCh; ++c) {
-                out[c] = static_cast<uint16_t>(out[c] * (1.0 - a) + sharp[c] * a);
-            }
+        CompositeRow(out, src.RowPtr(y), out, soft.RowPtr(MaskRow(y, h, soft.GetHeight())),
+                     column.empty() ? nullptr : column.data(), w);
+    }
+}
+
+// The rows of an image, made on demand. Rows are asked for in increasing order (one may be
+// asked again); a row's pointer holds until the next request.
+template <class Sample>
+class Rows {
+public:
+    Rows(int width, int height) : width(width), height(height) {}
+    virtual ~Rows() = default;
+    virtual const Sample* Row(int y) = 0;
+    const int width, height;
+};
+
+template <class Image>
+class ImageRows : public Rows<typename Image::sample_type> {
+public:
+    explicit ImageRows(Image& image)
+        : Rows<typename Image::sample_type>(image.GetWidth(), image.GetHeight()), image_(image) {}
+    const typename Image::sample_type* Row(int y) override { return image_.RowPtr(y); }
+
+private:
+    Image& image_;
+};
+
+// The 2x linear enlargement of the toolkit (even positions copy, odd ones average their two
+// neighbours, the last one copies) of a source of rows.
+class DoubledRows : public Rows<uint16_t> {
+public:
+    explicit DoubledRows(Rows<uint16_t>& src)
+        : Rows<uint16_t>(2 * src.width, 2 * src.height),
+          src_(src),
+          across_(static_cast<size_t>(width) * kCh),
+          out_(static_cast<size_t>(width) * kCh) {}
+
+    const uint16_t* Row(int i) override {
+        const uint16_t* a = Across(i / 2);
+        if (i % 2 == 0 || i / 2 + 1 >= src_.height) return a;
+        const uint16_t* b = Across(i / 2 + 1);
+        for (size_t k = 0; k < out_.size(); ++k) {
+            out_[k] = static_cast<uint16_t>((a[k] + b[k]) >> 1);
         }
+        return out_.data();
+    }
+
+private:
+    const uint16_t* Across(int y) {
+        return across_.Get(y, [&](int row, uint16_t* out) {
+            const uint16_t* in = src_.Row(row);
+            const int w = src_.width;
+            for (int m = 0; m + 1 < w; ++m) {
+                const uint16_t* p = in + kCh * m;
+                uint16_t* q = out + 2 * kCh * m;
+                for (int c = 0; c < kCh; ++c) {
+                    q[c] = p[c];
+                    q[kCh + c] = static_cast<uint16_t>((p[c] + p[kCh + c]) >> 1);
+                }
+            }
+            const uint16_t* last = in + kCh * (w - 1);
+            for (int c = 0; c < kCh; ++c) out[2 * kCh * (w - 1) + c] = last[c];
+            for (int c = 0; c < kCh; ++c) out[2 * kCh * (w - 1) + kCh + c] = last[c];
+        });
+    }
+
+    Rows<uint16_t>& src_;
+    ib_effect::RowPair<uint16_t> across_;
+    std::vector<uint16_t> out_;
+};
+
+// The toolkit's two-pass resize of a source of rows to a size at least as wide and higher,
+// where both passes interpolate linearly (along x a copy at the same width).
+template <class Sample, int ch>
+class EnlargedRows : public Rows<Sample> {
+public:
+    EnlargedRows(Rows<Sample>& src, int width, int height, int high)
+        : Rows<Sample>(width, height),
+          src_(src),
+          across_(src.width, width),
+          down_(src.height, height),
+          high_(high),
+          n_(static_cast<size_t>(width) * ch),
+          rows_(n_),
+          out_(n_) {}
+
+    // Row i into out.
+    void Into(int i, Sample* out) {
+        const Sample* a = Across(down_.c[i]);
+        if (down_.copy[i]) {
+            std::copy(a, a + n_, out);
+            return;
+        }
+        ib_effect::LerpRows(a, Across(down_.c[i] + 1), out, static_cast<int64_t>(n_), down_.f[i],
+                            high_);
+    }
+
+    const Sample* Row(int i) override {
+        if (i != last_) {
+            Into(i, out_.data());
+            last_ = i;
+        }
+        return out_.data();
+    }
+
+private:
+    const Sample* Across(int y) {
+        return rows_.Get(y, [&](int row, Sample* out) {
+            const Sample* in = src_.Row(row);
+            if (src_.width == this->width) {
+                std::copy(in, in + n_, out);
+            } else {
+                ib_effect::LinearRow<Sample, ch>(in, src_.width, out, across_, this->width, high_);
+            }
+        });
+    }
+
+    Rows<Sample>& src_;
+    const ib_effect::LinearTable across_, down_;
+    const int high_;
+    const size_t n_;
+    ib_effect::RowPair<Sample> rows_;
+    std::vector<Sample> out_;
+    int last_ = -1;
+};
+
+// Whether the toolkit's resize from sw x sh to w x h makes its rows along x as the rows down
+// need them (both passes interpolate).
+bool Streams(int sw, int sh, int w, int h) {
+    return w >= sw && h > sh;
+}
+
+// The end of the effect: the blurred working image doubled while it fits, resized to dst's
+// size and laid under the sharp photo through the softened mask. Where the resize streams,
+// every row of every step is made as the next step needs it, and dst is written once.
+void Finish(Raw& work, Raw& sharp, Raw& dst, Y8& mask, CIBBackgroundBlur& effect) {
+    const int w = sharp.GetWidth(), h = sharp.GetHeight();
+    const int mw = mask.GetWidth(), mh = mask.GetHeight();
+    int doublings = 0, dw = work.GetWidth(), dh = work.GetHeight();
+    while (2 * dw <= w && 2 * dh <= h) {
+        dw *= 2;
+        dh *= 2;
+        ++doublings;
+    }
+    CIBEffectTool tool;
+    Y8 small;
+    SmallSoftMask(mask, small, effect);
+    if (!Streams(dw, dh, w, h)) {
+        // The steps one whole image after the other.
+        Raw other(work.GetColorSpace());
+        Raw* from = &work;
+        Raw* to = &other;
+        for (int k = 0; k < doublings; ++k) {
+            to->Delete();
+            tool.LinearResizeDouble(*from, *to);
+            std::swap(from, to);
+        }
+        to->Delete();
+        tool.ResizeFast(*from, dst, w, h);
+        from->Delete();
+        Y8 soft;
+        tool.ResizeFast(small, soft, mw, mh);
+        Composite(sharp, dst, soft);
+        return;
+    }
+    ImageRows<Raw> base(work);
+    std::vector<std::unique_ptr<DoubledRows>> levels;
+    Rows<uint16_t>* top = &base;
+    for (int k = 0; k < doublings; ++k) {
+        levels.push_back(std::make_unique<DoubledRows>(*top));
+        top = levels.back().get();
+    }
+    EnlargedRows<uint16_t, kCh> blurred(*top, w, h, 65280);
+    ImageRows<Y8> smallRows(small);
+    std::unique_ptr<Rows<uint8_t>> soft;
+    Y8 softImage;
+    if (Streams(small.GetWidth(), small.GetHeight(), mw, mh)) {
+        soft = std::make_unique<EnlargedRows<uint8_t, 1>>(smallRows, mw, mh, 255);
+    } else {
+        tool.ResizeFast(small, softImage, mw, mh);
+        soft = std::make_unique<ImageRows<Y8>>(softImage);
+    }
+    ib_effect::Ensure(dst, w, h);
+    const std::vector<int> column = MaskColumns(w, mw);
+    for (int y = 0; y < h; ++y) {
+        uint16_t* out = dst.RowPtr(y);
+        blurred.Into(y, out);
+        CompositeRow(out, sharp.RowPtr(y), out, soft->Row(MaskRow(y, h, mh)),
+                     column.empty() ? nullptr : column.data(), w);
     }
 }
 
@@ -221,17 +475,8 @@ void CIBBackgroundBlur::backgroundBlur(CIBImageRAW8_8* src, CIBImageRAW8_8* dst,
             hightLightSensing(half, points, mask);
             PaintBokeh(*work, half, points, mask, level);
         }
-        while (2 * work->GetWidth() <= w && 2 * work->GetHeight() <= h) {
-            spare->Delete();
-            tool.LinearResizeDouble(*work, *spare);
-            std::swap(work, spare);
-        }
         spare->Delete();
-        tool.ResizeFast(*work, *dst, w, h);
-        work->Delete();
-        Y8 soft;
-        SoftMask(mask, soft, *this);
-        Composite(*sharp, *dst, soft);
+        Finish(*work, *sharp, *dst, mask, *this);
     });
 }
 

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 #include <vector>
 
 #include "Function/Effect/IBEffectRows.h"
+#include "Function/Effect/IBEffectStream.h"
 #include "Function/Effect/IBEffectTables.h"
+#include "Function/Effect/IBResizeRows.h"
 #include "Image/CIBException.h"
 
 namespace {
@@ -17,7 +20,9 @@ constexpr int kCh = Raw::kChannels;
 
 using ib_effect::AreaTable;
 using ib_effect::Ensure;
+using ib_effect::LerpRows;
 using ib_effect::Limit;
+using ib_effect::LinearRow;
 using ib_effect::LinearTable;
 using ib_effect::Negligible;
 using ib_effect::RequirePixels;
@@ -37,23 +42,6 @@ void CopyRows(Image& src, Image& dst) {
     }
 }
 
-// One row of the linear pass along x: d outputs from the row `in` by the table.
-template <class Sample, int ch>
-void LinearRow(const Sample* in, Sample* out, const LinearTable& t, int d, int high) {
-    for (int i = 0; i < d; ++i) {
-        const Sample* p = in + ch * t.c[i];
-        if (t.copy[i]) {
-            for (int k = 0; k < ch; ++k) out[ch * i + k] = p[k];
-            continue;
-        }
-        const double f = t.f[i];
-        for (int k = 0; k < ch; ++k) {
-            const int a = p[k];
-            out[ch * i + k] = Limit(a + static_cast<int>((p[ch + k] - a) * f), high);
-        }
-    }
-}
-
 // Linear pass along x for any layout; `high` is the largest sample.
 template <class Image>
 void LinearHorizon(Image& src, Image& dst, int high) {
@@ -64,35 +52,22 @@ void LinearHorizon(Image& src, Image& dst, int high) {
     }
     const LinearTable t(s, d);
     for (int y = 0; y < h; ++y) {
-        LinearRow<typename Image::sample_type, Image::kChannels>(src.RowPtr(y), dst.RowPtr(y), t, d,
-                                                                 high);
+        LinearRow<typename Image::sample_type, Image::kChannels>(src.RowPtr(y), s, dst.RowPtr(y), t,
+                                                                 d, high);
     }
 }
 
-// out = a + trunc((b - a) x f) per sample, limited to 0 .. high.
-template <class Sample>
-void LerpRows(const Sample* a, const Sample* b, Sample* out, int64_t n, double f, int high) {
-    if constexpr (std::is_same_v<Sample, uint16_t>) {
-        (void)high;
-        IB_LerpRow(a, b, out, n, f);
-    } else {
-        for (int64_t k = 0; k < n; ++k) {
-            out[k] = Limit(a[k] + static_cast<int>((b[k] - a[k]) * f), high);
-        }
-    }
-}
-
-// The two-pass resize when both passes interpolate and dst is apart from src: the rows of the
-// pass along x are made as the pass down needs them, two at a time, instead of into a whole
-// intermediate image. The samples are those of the two passes one after the other.
-template <class Image>
-void StreamLinear(Image& src, Image& dst, int width, int height, int high) {
+// The two-pass resize when both passes interpolate: the rows of the pass along x are made as the
+// pass down needs them, two at a time, instead of into a whole intermediate image. Output row i
+// is written where `at`(i) points, then handed to `done`(i). The samples are those of the two
+// passes one after the other.
+template <class Image, class At, class Done>
+void StreamLinearRows(Image& src, int width, int height, int high, At&& at, Done&& done) {
     using Sample = typename Image::sample_type;
     constexpr int ch = Image::kChannels;
     const int sw = src.GetWidth(), sh = src.GetHeight();
     const int64_t n = static_cast<int64_t>(width) * ch;
     const LinearTable across(sw, width), down(sh, height);
-    Ensure(dst, width, height);
     std::vector<Sample> rows[2] = {std::vector<Sample>(n), std::vector<Sample>(n)};
     int made[2] = {-1, -1};
     const auto row = [&](int y) -> const Sample* {
@@ -101,7 +76,7 @@ void StreamLinear(Image& src, Image& dst, int width, int height, int high) {
             if (sw == width) {
                 std::copy(src.RowPtr(y), src.RowPtr(y) + n, rows[slot].data());
             } else {
-                LinearRow<Sample, ch>(src.RowPtr(y), rows[slot].data(), across, width, high);
+                LinearRow<Sample, ch>(src.RowPtr(y), sw, rows[slot].data(), across, width, high);
             }
             made[slot] = y;
         }
@@ -109,14 +84,23 @@ void StreamLinear(Image& src, Image& dst, int width, int height, int high) {
     };
     for (int i = 0; i < height; ++i) {
         const int c = down.c[i];
-        Sample* out = dst.RowPtr(i);
+        Sample* out = at(i);
         const Sample* a = row(c);
         if (down.copy[i]) {
             std::copy(a, a + n, out);
-            continue;
+        } else {
+            LerpRows(a, row(c + 1), out, n, down.f[i], high);
         }
-        LerpRows(a, row(c + 1), out, n, down.f[i], high);
+        done(i);
     }
+}
+
+// The same into dst, apart from src.
+template <class Image>
+void StreamLinear(Image& src, Image& dst, int width, int height, int high) {
+    Ensure(dst, width, height);
+    StreamLinearRows(
+        src, width, height, high, [&](int i) { return dst.RowPtr(i); }, [](int) {});
 }
 
 template <class Image>
@@ -140,52 +124,15 @@ void LinearVertical(Image& src, Image& dst, int high) {
 }
 
 // The area passes of the working image: each contribution truncated on its own.
-int Part(uint16_t sample, double weight) {
-    return static_cast<int>(sample * weight);
+void AreaRowRaw(const uint16_t* in, int s, uint16_t* out, const AreaTable& t, int d) {
+    IB_AreaRow3(in, s, out, d, t.first.data(), t.last.data(), t.wFirst.data(), t.wLast.data(),
+                t.whole);
 }
 
 void AreaHorizonRaw(Raw& src, Raw& dst) {
     const int s = src.GetWidth(), d = dst.GetWidth(), h = src.GetHeight();
     const AreaTable t(s, d);
-    for (int y = 0; y < h; ++y) {
-        const uint16_t* in = src.RowPtr(y);
-        uint16_t* out = dst.RowPtr(y);
-        for (int i = 0; i < d; ++i) {
-            int sum[kCh] = {0, 0, 0};
-            const int a = t.first[i], b = t.last[i];
-            if (t.wFirst[i] != 0.0) {
-                for (int k = 0; k < kCh; ++k) sum[k] += Part(in[kCh * a + k], t.wFirst[i]);
-            }
-            for (int x = a + 1; x < b; ++x) {
-                for (int k = 0; k < kCh; ++k) sum[k] += Part(in[kCh * x + k], t.whole);
-            }
-            if (t.wLast[i] != 0.0) {
-                for (int k = 0; k < kCh; ++k) sum[k] += Part(in[kCh * b + k], t.wLast[i]);
-            }
-            for (int k = 0; k < kCh; ++k) out[kCh * i + k] = Limit(sum[k], 65280);
-        }
-    }
-}
-
-// Sums of one output row in 16-bit accumulators: the weights of an output add up to one.
-void AreaVerticalRaw(Raw& src, Raw& dst) {
-    const int s = src.GetHeight(), d = dst.GetHeight();
-    const int64_t n = static_cast<int64_t>(src.GetWidth()) * kCh;
-    const AreaTable t(s, d);
-    std::vector<uint16_t> acc(n);
-    auto add = [&](int row, double w) {
-        const uint16_t* in = src.RowPtr(row);
-        for (int64_t k = 0; k < n; ++k) acc[k] = static_cast<uint16_t>(acc[k] + Part(in[k], w));
-    };
-    for (int i = 0; i < d; ++i) {
-        std::fill(acc.begin(), acc.end(), 0);
-        const int a = t.first[i], b = t.last[i];
-        if (t.wFirst[i] != 0.0) add(a, t.wFirst[i]);
-        for (int y = a + 1; y < b; ++y) add(y, t.whole);
-        if (t.wLast[i] != 0.0) add(b, t.wLast[i]);
-        uint16_t* out = dst.RowPtr(i);
-        for (int64_t k = 0; k < n; ++k) out[k] = std::min<uint16_t>(acc[k], 65280);
-    }
+    for (int y = 0; y < h; ++y) AreaRowRaw(src.RowPtr(y), s, dst.RowPtr(y), t, d);
 }
 
 // The area passes of masks: the exact sum, rounded once.
@@ -193,39 +140,133 @@ uint8_t Round8(double sum) {
     return Limit(static_cast<int>(sum + 0.5), 255);
 }
 
-void AreaHorizonY8(CIBImageY8& src, CIBImageY8& dst) {
-    const int s = src.GetWidth(), d = dst.GetWidth(), h = src.GetHeight();
-    const AreaTable t(s, d);
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* in = src.RowPtr(y);
-        uint8_t* out = dst.RowPtr(y);
+// The area pass of a mask along rows of s samples into d. Masks are mostly long runs of 0 or
+// 255: the outputs whose contributors all lie in one such run are 0, or take the sum worked out
+// once for them with the same operations; any other is summed on the spot.
+class MaskAreaRow {
+public:
+    MaskAreaRow(int s, int d) : t_(s, d), s_(s), full_(d), span_(d) {
+        const std::vector<uint8_t> full(s, 255);
         for (int i = 0; i < d; ++i) {
-            const int a = t.first[i], b = t.last[i];
-            double sum = in[a] * t.wFirst[i];
-            for (int x = a + 1; x < b; ++x) sum += in[x] * t.whole;
-            if (t.wLast[i] != 0.0) sum += in[b] * t.wLast[i];
-            out[i] = Round8(sum);
+            full_[i] = Sum(full.data(), i);
+            span_[i] = (t_.wLast[i] != 0.0 ? t_.last[i] : t_.last[i] - 1) - t_.first[i] + 1;
         }
     }
+
+    void operator()(const uint8_t* in, uint8_t* out) const {
+        const int d = static_cast<int>(full_.size());
+        for (int i = 0; i < d;) {
+            const int a = t_.first[i];
+            const uint8_t v = in[a];
+            if (v == 0 || v == 255) {
+                // The outputs from i on whose contributors lie in the run of v from a.
+                const int end = RunEnd(in, a, v);
+                for (; i < d && t_.first[i] + span_[i] <= end; ++i) out[i] = v == 0 ? 0 : full_[i];
+                if (i == d) break;
+            }
+            out[i] = Sum(in, i);
+            ++i;
+        }
+    }
+
+private:
+    uint8_t Sum(const uint8_t* in, int i) const {
+        const int a = t_.first[i], b = t_.last[i];
+        double sum = in[a] * t_.wFirst[i];
+        for (int x = a + 1; x < b; ++x) sum += in[x] * t_.whole;
+        if (t_.wLast[i] != 0.0) sum += in[b] * t_.wLast[i];
+        return Round8(sum);
+    }
+
+    // The first position from x on whose byte is not v (s at the row's end), eight at a time.
+    int RunEnd(const uint8_t* in, int x, uint8_t v) const {
+        const uint64_t run = v * uint64_t{0x0101010101010101};
+        for (uint64_t word; x + 8 <= s_; x += 8) {
+            std::memcpy(&word, in + x, 8);
+            if (word != run) break;
+        }
+        while (x < s_ && in[x] == v) ++x;
+        return x;
+    }
+
+    const AreaTable t_;
+    const int s_;
+    std::vector<uint8_t> full_;
+    std::vector<int> span_;
+};
+
+void AreaHorizonY8(CIBImageY8& src, CIBImageY8& dst) {
+    const int s = src.GetWidth(), d = dst.GetWidth(), h = src.GetHeight();
+    const MaskAreaRow row(s, d);
+    for (int y = 0; y < h; ++y) row(src.RowPtr(y), dst.RowPtr(y));
 }
 
-void AreaVerticalY8(CIBImageY8& src, CIBImageY8& dst) {
-    const int s = src.GetHeight(), d = dst.GetHeight(), w = src.GetWidth();
+// The area pass down from s input rows into the d rows of dst, output row by output row, each
+// summing its contributors in the order first, whole, last; row(y) gives input row y. The
+// working image sums in 16-bit accumulators (the weights of an output add up to one), masks in
+// double.
+template <class Image, class Row>
+void AreaDown(int s, Image& dst, Row&& row) {
+    using Sample = typename Image::sample_type;
+    using Acc = std::conditional_t<std::is_same_v<Image, Raw>, uint16_t, double>;
+    const int d = dst.GetHeight();
+    const int64_t n = static_cast<int64_t>(dst.GetWidth()) * Image::kChannels;
     const AreaTable t(s, d);
-    std::vector<double> acc(w);
-    auto add = [&](int row, double weight) {
-        const uint8_t* in = src.RowPtr(row);
-        for (int x = 0; x < w; ++x) acc[x] += in[x] * weight;
+    std::vector<Acc> acc(n);
+    auto add = [&](int y, double w) {
+        const Sample* in = row(y);
+        IB_AreaAddRow(acc.data(), in, n, w);
     };
     for (int i = 0; i < d; ++i) {
-        std::fill(acc.begin(), acc.end(), 0.0);
+        std::fill(acc.begin(), acc.end(), Acc{0});
         const int a = t.first[i], b = t.last[i];
         if (t.wFirst[i] != 0.0) add(a, t.wFirst[i]);
         for (int y = a + 1; y < b; ++y) add(y, t.whole);
         if (t.wLast[i] != 0.0) add(b, t.wLast[i]);
-        uint8_t* out = dst.RowPtr(i);
-        for (int x = 0; x < w; ++x) out[x] = Round8(acc[x]);
+        Sample* out = dst.RowPtr(i);
+        for (int64_t k = 0; k < n; ++k) {
+            if constexpr (std::is_same_v<Image, Raw>) {
+                out[k] = std::min<uint16_t>(acc[k], 65280);
+            } else {
+                out[k] = Round8(acc[k]);
+            }
+        }
     }
+}
+
+template <class Image>
+void AreaVertical(Image& src, Image& dst) {
+    AreaDown(
+        src.GetHeight(), dst, [&](int y) -> const auto* { return src.RowPtr(y); });
+}
+
+// The two-pass resize when both passes average areas and dst is apart from src: each row of
+// the pass along x (`across`(in, out)) is made once, as the pass down reaches it, instead of
+// into a whole intermediate image. The samples are those of the two passes one after the other.
+template <class Image, class Across>
+void StreamArea(Image& src, Image& dst, int width, int height, const Across& across) {
+    using Sample = typename Image::sample_type;
+    std::vector<Sample> row(static_cast<size_t>(width) * Image::kChannels);
+    int made = -1;
+    Ensure(dst, width, height);
+    AreaDown(src.GetHeight(), dst, [&](int y) -> const Sample* {
+        if (made != y) {
+            across(src.RowPtr(y), row.data());
+            made = y;
+        }
+        return row.data();
+    });
+}
+
+void StreamArea(Raw& src, Raw& dst, int width, int height) {
+    const int sw = src.GetWidth();
+    const AreaTable t(sw, width);
+    StreamArea(src, dst, width, height,
+               [&](const uint16_t* in, uint16_t* out) { AreaRowRaw(in, sw, out, t, width); });
+}
+
+void StreamArea(CIBImageY8& src, CIBImageY8& dst, int width, int height) {
+    StreamArea(src, dst, width, height, MaskAreaRow(src.GetWidth(), width));
 }
 
 // The dispatch of the two-pass resize, shared by both image kinds.
@@ -236,6 +277,11 @@ void TwoPass(Tool& tool, Image& src, Image& dst, int width, int height) {
     if (width >= src.GetWidth() && height > src.GetHeight() &&
         src.GetImagePtr() != dst.GetImagePtr()) {
         StreamLinear(src, dst, width, height, std::is_same_v<Image, Raw> ? 65280 : 255);
+        return;
+    }
+    if (width < src.GetWidth() && height < src.GetHeight() &&
+        src.GetImagePtr() != dst.GetImagePtr()) {
+        StreamArea(src, dst, width, height);
         return;
     }
     Image mid;
@@ -283,6 +329,22 @@ void InPlace(Tool& tool, Image& image, int width, int height) {
 }
 
 }  // namespace
+
+bool IB_StreamsEnlargement(int fromWidth, int fromHeight, int width, int height) {
+    return fromWidth >= 1 && fromHeight >= 1 && width >= fromWidth && height > fromHeight;
+}
+
+void IB_EnlargeRows(CIBImageRAW8_8& src, int width, int height,
+                    const std::function<void(int, const uint16_t*)>& row) {
+    RequirePixels(src);
+    if (!IB_StreamsEnlargement(src.GetWidth(), src.GetHeight(), width, height)) {
+        throw CIBException(CIBException::IBEX_INVALID_ARGUMENT);
+    }
+    std::vector<uint16_t> out(static_cast<size_t>(width) * kCh);
+    StreamLinearRows(
+        src, width, height, 65280, [&](int) { return out.data(); },
+        [&](int i) { row(i, out.data()); });
+}
 
 bool CIBEffectTool::isZero(double value) {
     return Negligible(value);
@@ -353,7 +415,7 @@ void CIBEffectTool::ResizeAveHorizon(CIBImageRAW8_8& src, CIBImageRAW8_8& dst) {
 }
 
 void CIBEffectTool::ResizeAveVertical(CIBImageRAW8_8& src, CIBImageRAW8_8& dst) {
-    AreaVerticalRaw(src, dst);
+    AreaVertical(src, dst);
 }
 
 void CIBEffectTool::ResizeAveHorizon(CIBImageY8& src, CIBImageY8& dst) {
@@ -361,7 +423,7 @@ void CIBEffectTool::ResizeAveHorizon(CIBImageY8& src, CIBImageY8& dst) {
 }
 
 void CIBEffectTool::ResizeAveVertical(CIBImageY8& src, CIBImageY8& dst) {
-    AreaVerticalY8(src, dst);
+    AreaVertical(src, dst);
 }
 
 void CIBEffectTool::ResizeLinearHorizon(CIBImageRAW8_8& src, CIBImageRAW8_8& dst) {

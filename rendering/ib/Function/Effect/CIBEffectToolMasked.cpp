@@ -1,9 +1,11 @@
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "Function/Effect/CIBEffectTool.h"
 #include "Function/Effect/IBEffectTables.h"
+#include "Function/Effect/IBResizeRows.h"
 #include "Image/CIBException.h"
 
 // The toolkit's passes under an object mask. Every mask map, index and fraction table is built
@@ -132,6 +134,86 @@ int Substitute(const uint8_t* masks, const double* weights, int n) {
     return best;
 }
 
+// A masked linear pass from s to d positions: its table, the mask positions of the source's
+// columns (xs of them) and rows (ys), and the length n of its rows.
+struct MaskedLinearPass {
+    LinearTable t;
+    std::vector<int> xmap, ymap;
+    Y8& mask;
+    int n;
+
+    MaskedLinearPass(int s, int d, int xs, int ys, Y8& mask, int n)
+        : t(s, d),
+          xmap(SourceMap(xs, mask.GetWidth())),
+          ymap(SourceMap(ys, mask.GetHeight())),
+          mask(mask),
+          n(n) {}
+};
+
+// The pass along x from s to d pixels of h rows, row by row: an output between a background
+// and an object pixel takes the background one.
+struct MaskedLinearAcross : MaskedLinearPass {
+    MaskedLinearAcross(int s, int d, int h, Y8& mask) : MaskedLinearPass(s, d, s, h, mask, d) {}
+
+    void Row(const uint16_t* in, int y, uint16_t* out) const {
+        const uint8_t* m = mask.RowPtr(ymap[y]);
+        for (int i = 0; i < n; ++i) {
+            const int c = t.c[i];
+            const uint16_t* p = in + kCh * c;
+            bool single = t.copy[i] != 0;
+            if (!single) {
+                const bool objectHere = m[xmap[c]] != 0, objectNext = m[xmap[c + 1]] != 0;
+                if (!objectHere && objectNext) {
+                    single = true;
+                } else if (objectHere && !objectNext) {
+                    p += kCh;
+                    single = true;
+                }
+            }
+            if (single) {
+                for (int ch = 0; ch < kCh; ++ch) out[kCh * i + ch] = p[ch];
+                continue;
+            }
+            const double f = t.f[i];
+            for (int ch = 0; ch < kCh; ++ch) {
+                const int a = p[ch];
+                out[kCh * i + ch] = Limit(a + static_cast<int>((p[kCh + ch] - a) * f), 65280);
+            }
+        }
+    }
+};
+
+// The pass down from s to d rows of w pixels, row by row.
+struct MaskedLinearDown : MaskedLinearPass {
+    MaskedLinearDown(int s, int d, int w, Y8& mask) : MaskedLinearPass(s, d, w, s, mask, w) {}
+
+    // Output row i from the rows c = t.c[i] (a) and c + 1 (b, unused where the table copies).
+    void Row(int i, const uint16_t* a, const uint16_t* b, uint16_t* out) const {
+        const int c = t.c[i];
+        if (t.copy[i]) {
+            std::copy(a, a + static_cast<size_t>(n) * kCh, out);
+            return;
+        }
+        const uint8_t* ma = mask.RowPtr(ymap[c]);
+        const uint8_t* mb = mask.RowPtr(ymap[c + 1]);
+        const double f = t.f[i];
+        for (int x = 0; x < n; ++x) {
+            const bool objectHere = ma[xmap[x]] != 0, objectNext = mb[xmap[x]] != 0;
+            const uint16_t* pa = a + kCh * x;
+            const uint16_t* pb = b + kCh * x;
+            uint16_t* o = out + kCh * x;
+            if (objectHere != objectNext) {
+                const uint16_t* p = objectHere ? pb : pa;
+                for (int ch = 0; ch < kCh; ++ch) o[ch] = p[ch];
+                continue;
+            }
+            for (int ch = 0; ch < kCh; ++ch) {
+                o[ch] = Limit(pa[ch] + static_cast<int>((pb[ch] - pa[ch]) * f), 65280);
+            }
+        }
+    }
+};
+
 }  // namespace
 
 void CIBEffectTool::GaussianFiller3x3(CIBImageRAW8_8& src, CIBImageRAW8_8& dst, CIBImageY8& mask) {
@@ -221,9 +303,25 @@ void CIBEffectTool::ResizeFast(CIBImageRAW8_8& src, CIBImageRAW8_8& dst, int wid
     RequireSize(width, height);
     RequirePixels(src);
     RequireMask(mask);
+    const int sw = src.GetWidth(), sh = src.GetHeight();
+    if (width >= sw && height >= sh && src.GetImagePtr() != dst.GetImagePtr()) {
+        // Both passes interpolate: the rows along x are made as the rows down need them, two
+        // at a time, instead of into a whole intermediate image.
+        const MaskedLinearAcross across(sw, width, sh, mask);
+        const MaskedLinearDown down(sh, height, width, mask);
+        ib_effect::RowPair<uint16_t> rows(static_cast<size_t>(width) * kCh);
+        const auto make = [&](int y, uint16_t* out) { across.Row(src.RowPtr(y), y, out); };
+        Ensure(dst, width, height);
+        for (int i = 0; i < height; ++i) {
+            const int c = down.t.c[i];
+            const uint16_t* a = rows.Get(c, make);
+            down.Row(i, a, down.t.copy[i] ? a : rows.Get(c + 1, make), dst.RowPtr(i));
+        }
+        return;
+    }
     CIBImageRAW8_8 mid;
-    mid.Create(width, src.GetHeight());
-    if (width < src.GetWidth()) {
+    mid.Create(width, sh);
+    if (width < sw) {
         ResizeAveHorizon(src, mid, mask);
     } else {
         ResizeLinearHorizon(src, mid, mask);
@@ -326,73 +424,19 @@ void CIBEffectTool::ResizeAveVertical(CIBImageRAW8_8& src, CIBImageRAW8_8& dst, 
 void CIBEffectTool::ResizeLinearHorizon(CIBImageRAW8_8& src, CIBImageRAW8_8& dst,
                                         CIBImageY8& mask) {
     RequireMask(mask);
-    const int s = src.GetWidth(), d = dst.GetWidth(), h = src.GetHeight();
-    const LinearTable t(s, d);
-    const std::vector<int> xmap = SourceMap(s, mask.GetWidth());
-    const std::vector<int> ymap = SourceMap(h, mask.GetHeight());
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* m = mask.RowPtr(ymap[y]);
-        const uint16_t* in = src.RowPtr(y);
-        uint16_t* out = dst.RowPtr(y);
-        for (int i = 0; i < d; ++i) {
-            const int c = t.c[i];
-            const uint16_t* p = in + kCh * c;
-            bool single = t.copy[i] != 0;
-            if (!single) {
-                const bool objectHere = m[xmap[c]] != 0, objectNext = m[xmap[c + 1]] != 0;
-                if (!objectHere && objectNext) {
-                    single = true;
-                } else if (objectHere && !objectNext) {
-                    p += kCh;
-                    single = true;
-                }
-            }
-            if (single) {
-                for (int ch = 0; ch < kCh; ++ch) out[kCh * i + ch] = p[ch];
-                continue;
-            }
-            const double f = t.f[i];
-            for (int ch = 0; ch < kCh; ++ch) {
-                const int a = p[ch];
-                out[kCh * i + ch] = Limit(a + static_cast<int>((p[kCh + ch] - a) * f), 65280);
-            }
-        }
-    }
+    const int h = src.GetHeight();
+    const MaskedLinearAcross across(src.GetWidth(), dst.GetWidth(), h, mask);
+    for (int y = 0; y < h; ++y) across.Row(src.RowPtr(y), y, dst.RowPtr(y));
 }
 
 void CIBEffectTool::ResizeLinearVertical(CIBImageRAW8_8& src, CIBImageRAW8_8& dst,
                                          CIBImageY8& mask) {
     RequireMask(mask);
-    const int s = src.GetHeight(), d = dst.GetHeight(), w = src.GetWidth();
-    const LinearTable t(s, d);
-    const std::vector<int> xmap = SourceMap(w, mask.GetWidth());
-    const std::vector<int> ymap = SourceMap(s, mask.GetHeight());
-    for (int i = 0; i < d; ++i) {
-        const int c = t.c[i];
+    const MaskedLinearDown down(src.GetHeight(), dst.GetHeight(), src.GetWidth(), mask);
+    for (int i = 0; i < dst.GetHeight(); ++i) {
+        const int c = down.t.c[i];
         const uint16_t* a = src.RowPtr(c);
-        uint16_t* out = dst.RowPtr(i);
-        if (t.copy[i]) {
-            std::copy(a, a + static_cast<size_t>(w) * kCh, out);
-            continue;
-        }
-        const uint16_t* b = src.RowPtr(c + 1);
-        const uint8_t* ma = mask.RowPtr(ymap[c]);
-        const uint8_t* mb = mask.RowPtr(ymap[c + 1]);
-        const double f = t.f[i];
-        for (int x = 0; x < w; ++x) {
-            const bool objectHere = ma[xmap[x]] != 0, objectNext = mb[xmap[x]] != 0;
-            const uint16_t* pa = a + kCh * x;
-            const uint16_t* pb = b + kCh * x;
-            uint16_t* o = out + kCh * x;
-            if (objectHere != objectNext) {
-                const uint16_t* p = objectHere ? pb : pa;
-                for (int ch = 0; ch < kCh; ++ch) o[ch] = p[ch];
-                continue;
-            }
-            for (int ch = 0; ch < kCh; ++ch) {
-                o[ch] = Limit(pa[ch] + static_cast<int>((pb[ch] - pa[ch]) * f), 65280);
-            }
-        }
+        down.Row(i, a, down.t.copy[i] ? a : src.RowPtr(c + 1), dst.RowPtr(i));
     }
 }
 
@@ -410,26 +454,35 @@ void CIBEffectTool::ResizeNN(CIBImageRAW8_8& src, CIBImageRAW8_8& dst, int width
     const std::vector<int> xmap = SourceMap(sw, mw);
     const std::vector<int> ymap = SourceMap(sh, mh);
 
-    CIBImageRAW8_8 mid;
-    mid.Create(width, sh);
-    for (int y = 0; y < sh; ++y) {
+    // The rows along x, made as the rows down need them (source rows k and k + 1, k never
+    // decreasing), unless dst is src's own buffer.
+    const auto across = [&](int y, uint16_t* out) {
         const uint8_t* m = mask.RowPtr(ymap[y]);
         const uint16_t* in = src.RowPtr(y);
-        uint16_t* out = mid.RowPtr(y);
         for (int j = 0; j < width; ++j) {
             int k = kx[j];
             if (m[xmap[k]] != 0 && k + 1 < sw && m[dmx[j]] == 0) ++k;
             const uint16_t* p = in + kCh * k;
             for (int ch = 0; ch < kCh; ++ch) out[kCh * j + ch] = p[ch];
         }
+    };
+    const bool apart = src.GetImagePtr() != dst.GetImagePtr();
+    CIBImageRAW8_8 mid;
+    if (!apart) {
+        mid.Create(width, sh);
+        for (int y = 0; y < sh; ++y) across(y, mid.RowPtr(y));
     }
+    ib_effect::RowPair<uint16_t> rows(apart ? static_cast<size_t>(width) * kCh : 0);
+    const auto row = [&](int y) -> const uint16_t* {
+        return apart ? rows.Get(y, across) : mid.RowPtr(y);
+    };
     Ensure(dst, width, height);
     for (int i = 0; i < height; ++i) {
         const int k = ky[i];
         const uint8_t* mSource = mask.RowPtr(ymap[k]);
         const uint8_t* mHere = mask.RowPtr(dmy[i]);
-        const uint16_t* a = mid.RowPtr(k);
-        const uint16_t* b = k + 1 < sh ? mid.RowPtr(k + 1) : a;
+        const uint16_t* a = row(k);
+        const uint16_t* b = k + 1 < sh ? row(k + 1) : a;
         uint16_t* out = dst.RowPtr(i);
         for (int j = 0; j < width; ++j) {
             const bool step = mSource[dmx[j]] != 0 && k + 1 < sh && mHere[dmx[j]] == 0;
@@ -461,11 +514,21 @@ void CIBEffectTool::ExpandShrinkBlur(CIBImageRAW8_8& src, CIBImageRAW8_8& dst, i
         ResizeFast(mask, small, width, height);
         GaussianFiller3x3(dst, small);
     }
-    while (sw >= 2 * dst.GetWidth() && 2 * dst.GetHeight() <= sh) {
-        ResizeNN(dst, 2 * dst.GetWidth(), 2 * dst.GetHeight(), mask);
-        GaussianFiller3x3(dst, mask);
+    // The doublings go back and forth between dst and a second image, so that each resize
+    // reads an image apart from the one it writes.
+    CIBImageRAW8_8 other;
+    CIBImageRAW8_8* now = &dst;
+    CIBImageRAW8_8* next = &other;
+    while (sw >= 2 * now->GetWidth() && 2 * now->GetHeight() <= sh) {
+        ResizeNN(*now, *next, 2 * now->GetWidth(), 2 * now->GetHeight(), mask);
+        GaussianFiller3x3(*next, mask);
+        std::swap(now, next);
     }
-    ResizeFast(dst, sw, sh, mask);
+    if (now == &dst) {
+        ResizeFast(dst, sw, sh, mask);
+    } else {
+        ResizeFast(*now, dst, sw, sh, mask);
+    }
 }
 
 void CIBEffectTool::ExpandShrinkBlur(CIBImageRAW8_8& image, int width, int height,

@@ -7,6 +7,7 @@
 #include "Function/CIBRGBFineTune.h"
 #include "Function/Effect/CIBEffectTool.h"
 #include "Function/Effect/IBEffectRows.h"
+#include "Function/Effect/IBEffectStream.h"
 #include "Function/Effect/IBEffectUtil.h"
 #include "Function/IBToneUtil.h"
 
@@ -25,9 +26,60 @@ int HalfHeight(int height, double fraction) {
     return static_cast<int>(height * fraction * 0.5);
 }
 
+// The rows that a blend of the band around row a (half-height c, ramp b of at least 1) touches,
+// from `from` up to `to`, and the weight of the sharp image on row i among them.
+struct BandRows {
+    int a, c, b, from, to;
+    BandRows(int height, int row, double fraction, int ramp)
+        : a(row), c(HalfHeight(height, fraction)), b(ramp == 0 ? 1 : ramp) {
+        from = std::max(0, a - c - b);
+        to = std::min(height, a + c + b + 1);
+    }
+    double Weight(int i) const {
+        if (i > a + c) return static_cast<double>(a + c + b + 1 - i) / b;
+        if (i < a - c) return static_cast<double>(i - (a - c - b)) / b;
+        return 1.0;
+    }
+};
+
 // Half the width and height by nearest neighbour into a new image.
 void Halve(Raw& from, Raw& to) {
     from.ResizeNN(&to, from.GetWidth() / 2, from.GetHeight() / 2);
+}
+
+// The last steps, one row at a time: the enlargement of the blurred build-up to the source's
+// size, the blend of the source into it inside the final band (written back into the source) and
+// the contrast raise into dst; the samples of ResizeFast, conflation and contrast one after the
+// other, without a whole enlarged image.
+void FinishByRows(Raw& build, Raw& src, Raw& dst, const CIBMiniature::Stage& full, int level,
+                  bool keep) {
+    const int w = src.GetWidth(), h = src.GetHeight();
+    const IBEffectToneTables tone(8 * level);
+    const std::vector<uint16_t> r = IB_SampleTable(tone.r), g = IB_SampleTable(tone.g),
+                                b = IB_SampleTable(tone.b);
+    const IBChannelTables tables(r.data(), g.data(), b.data());
+    if (!keep) dst.Create(w, h);
+    if (dst.GetColorSpace() == CIBImageBase::CS_UNSET) dst.SetColorSpace(src.GetColorSpace());
+    const BandRows band(h, full.row, full.fraction, full.ramp);
+    const int64_t n = static_cast<int64_t>(w) * 3;
+    const bool stream = IBChannelTables::Streams(dst);
+    std::vector<uint16_t> blended(static_cast<size_t>(n));
+    IB_EnlargeRows(build, w, h, [&](int y, const uint16_t* blur) {
+        uint16_t* sharp = src.RowPtr(y);
+        const uint16_t* row = blur;
+        if (y >= band.from && y < band.to) {
+            const double weight = band.Weight(y);
+            IB_MixRow(blur, 1 - weight, sharp, weight, blended.data(), n);
+            row = blended.data();
+        }
+        // Both images are written past the caches when large: nothing reads them again here.
+        if (stream) {
+            IB_StreamRow(row, sharp, n);
+        } else {
+            std::copy(row, row + n, sharp);
+        }
+        tables.ApplyRow(row, dst.RowPtr(y), w, stream);
+    });
 }
 
 }  // namespace
@@ -72,19 +124,26 @@ CIBMiniature::Plan CIBMiniature::MakePlan(int w, int h, int row, int level) {
 // integer sum of the row kernels, and a convex sum never leaves 0 .. 65280.
 void CIBMiniature::GaussianFiller(Raw& src, Raw& dst, int radius) {
     if (radius < 1 || radius > 3) return;
-    const int w = src.GetWidth(), h = src.GetHeight();
+    const int w = src.GetWidth(), h = src.GetHeight(), taps = 2 * radius + 1;
     const int64_t n = static_cast<int64_t>(w) * 3;
-    Raw temp;
-    temp.Create(w, h);
+    // Row by row: the source rows that outputs still need are kept in a ring (row y + radius is
+    // taken before output row y is written, so dst may be src), the pass down goes into one row
+    // and the pass across from it into dst.
+    std::vector<std::vector<uint16_t>> ring(taps, std::vector<uint16_t>(n));
+    const auto take = [&](int j) {
+        std::copy(src.RowPtr(j), src.RowPtr(j) + n, ring[j % taps].data());
+    };
+    for (int j = 0; j < std::min(radius, h); ++j) take(j);
+    std::vector<uint16_t> down(n), padded;
     const uint16_t* rows[7];
     for (int y = 0; y < h; ++y) {
-        for (int t = 0; t < 2 * radius + 1; ++t) {
-            rows[t] = src.RowPtr(std::clamp(y - radius + t, 0, h - 1));
+        if (y + radius < h) take(y + radius);
+        for (int t = 0; t < taps; ++t) {
+            rows[t] = ring[std::clamp(y - radius + t, 0, h - 1) % taps].data();
         }
-        IB_BinomialDown(rows, temp.RowPtr(y), n, radius);
+        IB_BinomialDown(rows, down.data(), n, radius);
+        IB_BinomialRow(down.data(), dst.RowPtr(y), w, radius, padded);
     }
-    std::vector<uint16_t> padded;
-    for (int y = 0; y < h; ++y) IB_BinomialRow(temp.RowPtr(y), dst.RowPtr(y), w, radius, padded);
 }
 
 void CIBMiniature::GaussianFiller(Raw& image, int radius) {
@@ -97,17 +156,10 @@ void CIBMiniature::conflation(Raw& blur, Raw& sharp, Raw& out, int a, double fra
     if (sharp.GetWidth() != blur.GetWidth() || sharp.GetHeight() != h) {
         throw CIBException(CIBException::IBEX_INVALID_ARGUMENT);
     }
-    const int c = HalfHeight(h, fraction);
-    if (b == 0) b = 1;
+    const BandRows band(h, a, fraction, b);
     const int64_t n = static_cast<int64_t>(blur.GetWidth()) * 3;
-    const int from = std::max(0, a - c - b), to = std::min(h, a + c + b + 1);
-    for (int i = from; i < to; ++i) {
-        double weight = 1.0;
-        if (i > a + c) {
-            weight = static_cast<double>(a + c + b + 1 - i) / b;
-        } else if (i < a - c) {
-            weight = static_cast<double>(i - (a - c - b)) / b;
-        }
+    for (int i = band.from; i < band.to; ++i) {
+        const double weight = band.Weight(i);
         IB_MixRow(blur.RowPtr(i), 1 - weight, sharp.RowPtr(i), weight, blur.RowPtr(i), n);
     }
     IB_CopyInto(blur, out);
@@ -133,7 +185,16 @@ void CIBMiniature::miniature(Raw* src, Raw* dst, int row, int level, int /*extra
         height = src->GetHeight();
         const Plan plan = MakePlan(width, height, row, level);
         CIBEffectTool tool;
-        dst->Delete();
+        // A destination that owns a buffer of the size keeps it: every sample is written, and
+        // fresh pages cost their first touch.
+        const bool keep = dst->GetOwnsFlag() == 1 && dst->GetImagePtr() != nullptr &&
+                          dst->GetWidth() == width && dst->GetHeight() == height &&
+                          dst->GetImagePtr() != src->GetImagePtr();
+        if (keep) {
+            dst->ResetStatus();
+        } else {
+            dst->Delete();
+        }
 
         // The pyramid: the working copy, then three halvings, each after a blur.
         Raw work, half, quarter, eighth, blurred, build;
@@ -162,13 +223,17 @@ void CIBMiniature::miniature(Raw* src, Raw* dst, int row, int level, int /*extra
             levels[i]->Delete();
         }
         GaussianFiller(build, 1);
+        const Stage& full = plan.stage[3];
+        if (IB_StreamsEnlargement(build.GetWidth(), build.GetHeight(), width, height)) {
+            FinishByRows(build, *src, *dst, full, level, keep);
+            return;
+        }
         tool.ResizeFast(build, width, height);
         build.SetColorSpace(src->GetColorSpace());
-        const Stage& full = plan.stage[3];
         conflation(build, *src, *src, full.row, full.fraction, full.ramp, 0);
         build.Delete();
 
-        dst->Create(width, height);
+        if (!keep) dst->Create(width, height);
         contrast(*src, *dst, level);
     });
 }

@@ -48,6 +48,27 @@ static __attribute__((target_clones("avx2", "default"))) void ClonedLerpRow(
     }
 }
 
+static __attribute__((target_clones("avx2", "default"))) void ClonedTruncatedProducts(
+    const uint16_t* __restrict in, double w, int32_t* __restrict out, int64_t n) {
+    for (int64_t k = 0; k < n; ++k) out[k] = static_cast<int32_t>(in[k] * w);
+}
+
+static __attribute__((target_clones("avx2", "default"))) void ClonedStridedSums(
+    const int32_t* __restrict p, int64_t n, int step, int count, int32_t* __restrict out) {
+    for (int64_t k = 0; k < n; ++k) out[k] = p[k];
+    for (int x = 1; x < count; ++x) {
+        const int32_t* q = p + static_cast<int64_t>(step) * x;
+        for (int64_t k = 0; k < n; ++k) out[k] += q[k];
+    }
+}
+
+static __attribute__((target_clones("avx2", "default"))) void ClonedAddTruncatedProducts(
+    const uint16_t* __restrict in, double w, uint16_t* __restrict acc, int64_t n) {
+    for (int64_t k = 0; k < n; ++k) {
+        acc[k] = static_cast<uint16_t>(acc[k] + static_cast<int32_t>(in[k] * w));
+    }
+}
+
 static __attribute__((target_clones("avx2", "default"))) void ClonedMixRow(
     const uint16_t* x, double p, const uint16_t* y, double q, uint16_t* out, int64_t n) {
     for (int64_t k = 0; k < n; ++k) out[k] = static_cast<uint16_t>(x[k] * p + y[k] * q);
@@ -91,6 +112,18 @@ static __attribute__((target_clones("avx2", "default"))) void ClonedBinomialDown
 // every compiler links the same way.
 void IB_LerpRow(const uint16_t* a, const uint16_t* b, uint16_t* out, int64_t n, double f) {
     ClonedLerpRow(a, b, out, n, f);
+}
+
+void IB_TruncatedProducts(const uint16_t* in, double w, int32_t* out, int64_t n) {
+    ClonedTruncatedProducts(in, w, out, n);
+}
+
+void IB_StridedSums(const int32_t* p, int64_t n, int step, int count, int32_t* out) {
+    ClonedStridedSums(p, n, step, count, out);
+}
+
+void IB_AddTruncatedProducts(const uint16_t* in, double w, uint16_t* acc, int64_t n) {
+    ClonedAddTruncatedProducts(in, w, acc, n);
 }
 
 void IB_MixRow(const uint16_t* x, double p, const uint16_t* y, double q, uint16_t* out, int64_t n) {

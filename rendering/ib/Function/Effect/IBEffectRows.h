@@ -9,6 +9,15 @@
 // out[k] = a[k] + trunc((b[k] - a[k]) x f), limited to 0 .. 65280.
 void IB_LerpRow(const uint16_t* a, const uint16_t* b, uint16_t* out, int64_t n, double f);
 
+// out[k] = trunc(in[k] x w).
+void IB_TruncatedProducts(const uint16_t* in, double w, int32_t* out, int64_t n);
+
+// out[k] = p[k] + p[k + step] + ... + p[k + (count - 1) step] for k < n.
+void IB_StridedSums(const int32_t* p, int64_t n, int step, int count, int32_t* out);
+
+// acc[k] += trunc(in[k] x w), kept to 16 bits.
+void IB_AddTruncatedProducts(const uint16_t* in, double w, uint16_t* acc, int64_t n);
+
 // out[k] = trunc(x[k] x p + y[k] x q) for a convex pair of weights (p + q = 1); out may be x or
 // y.
 void IB_MixRow(const uint16_t* x, double p, const uint16_t* y, double q, uint16_t* out, int64_t n);
