@@ -19,7 +19,6 @@
 #include "BenchPhoto.h"
 #include "Image/IBMemory.h"
 #include "image/CImageManager.h"
-#include "image/CLineRing.h"
 #include "imageprocessing/CIBWrapper.h"
 
 namespace {
@@ -123,7 +122,6 @@ int main(int argc, char** argv) {
     // Peak memory first, each measurement in a child of its own that starts without the blocks
     // the imports left in the engine's cache (a child reusing them would not show them).
     IBBlockCache::Release();
-    pelor::sdk::rendering::image::CLineRing::ReleaseCache();
     const long baseline = bench_photo::ChildPeakKiB([] {});
     std::vector<long> importPeak, finalPeak;
     for (const Step& s : Steps()) {

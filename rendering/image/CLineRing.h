@@ -8,25 +8,15 @@
 namespace pelor::sdk::rendering::image {
 
 // The window of source rows through which every shrinker streams an image: 1000 row buffers
-// holding the source rows [base, end). A slot is only ever read after it was filled, so the
-// buffers are not cleared; their memory is kept for the next ring of about the same size (an
-// import makes two or three of several megabytes each, and fresh pages cost more than the
-// rows they then hold). Output rows are interpolated from
-// two neighbouring rows of the window.
+// holding the source rows [base, end). Output rows are interpolated from two neighbouring rows
+// of the window. The buffers are not cleared when made: a slot is only read after it was
+// filled, and clearing would touch megabytes that the first rows then write again.
 class CLineRing {
 public:
     static constexpr uint64_t kRows = 1000;
 
     // Raises std::bad_alloc when the rows cannot be allocated.
     explicit CLineRing(uint64_t rowBytes);
-    ~CLineRing();
-    CLineRing(const CLineRing&) = delete;
-    CLineRing& operator=(const CLineRing&) = delete;
-
-    // Hands the kept ring memory back to the system.
-    static void ReleaseCache();
-    // How many ring blocks are kept now.
-    static int CachedBlocks();
 
     uint8_t* const* Rows() const { return m_Rows.data(); }
     uint8_t* Slot(uint64_t slot) const { return m_Rows[slot]; }
@@ -89,7 +79,6 @@ public:
 private:
     uint64_t m_RowBytes;
     std::unique_ptr<uint8_t[]> m_Memory;
-    uint64_t m_Bytes;
     std::vector<uint8_t*> m_Rows;
     uint64_t m_Base = 0;
     uint64_t m_End = 0;

@@ -99,33 +99,6 @@ TEST(CLineRing, MappingKeepsTheLastSourceIndexAsBottomNeighbour) {
     }
 }
 
-// An ended ring's memory serves the next ring of the same row size only, and the cache keeps
-// at most three blocks.
-TEST(CLineRing, EndedRingMemoryServesTheNextRingOfTheSameRowSize) {
-    CLineRing::ReleaseCache();
-    const uint8_t* first = nullptr;
-    {
-        CLineRing ring(7);
-        first = ring.Slot(0);
-    }
-    EXPECT_EQ(CLineRing::CachedBlocks(), 1);
-    {
-        CLineRing other(8);
-        EXPECT_NE(other.Slot(0), first);
-        EXPECT_EQ(CLineRing::CachedBlocks(), 1);
-    }
-    {
-        CLineRing same(7);
-        EXPECT_EQ(same.Slot(0), first);
-        EXPECT_EQ(same.Slot(999), first + 999 * 7);
-    }
-    { CLineRing more(9); }
-    { CLineRing evenMore(10); }
-    EXPECT_EQ(CLineRing::CachedBlocks(), 3);
-    CLineRing::ReleaseCache();
-    EXPECT_EQ(CLineRing::CachedBlocks(), 0);
-}
-
 TEST(CPrintImageBilinear, EqualSizeCopiesEveryRowAndColumn) {
     const uint64_t w = 5, h = 4;
     std::vector<std::vector<uint8_t>> rows(h, std::vector<uint8_t>(w * 3));
