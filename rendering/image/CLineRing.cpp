@@ -33,7 +33,11 @@ void CLineRing::MapCoordinate(uint64_t index, uint64_t outSize, uint64_t srcSize
 }
 
 CBilinearColumns::CBilinearColumns(uint64_t outWidth, uint64_t srcWidth, int bytesPerPixel)
-    : left(outWidth), right(outWidth), fx(outWidth), wx0(outWidth) {
+    : left(outWidth),
+      right(outWidth),
+      fx(outWidth),
+      wx0(outWidth),
+      sameWidth(outWidth == srcWidth) {
     const uint64_t bpp = static_cast<uint64_t>(bytesPerPixel);
     for (uint64_t j = 0; j < outWidth; ++j) {
         uint64_t u = 0;

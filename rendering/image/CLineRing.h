@@ -95,6 +95,8 @@ struct CBilinearColumns {
     std::vector<uint64_t> right;
     std::vector<double> fx;
     std::vector<double> wx0;
+    // Output width equal to the source width: each output column is its source column.
+    bool sameWidth;
 };
 
 }  // namespace pelor::sdk::rendering::image
