@@ -6,9 +6,9 @@
 namespace pelor::sdk::rendering::image {
 
 CLineRing::CLineRing(uint64_t rowBytes)
-    : m_RowBytes(rowBytes), m_Memory(kRows * rowBytes), m_Rows(kRows) {
+    : m_RowBytes(rowBytes), m_Memory(new uint8_t[kRows * rowBytes]), m_Rows(kRows) {
     for (uint64_t i = 0; i < kRows; ++i) {
-        m_Rows[i] = m_Memory.data() + i * rowBytes;
+        m_Rows[i] = m_Memory.get() + i * rowBytes;
     }
 }
 
@@ -33,7 +33,11 @@ void CLineRing::MapCoordinate(uint64_t index, uint64_t outSize, uint64_t srcSize
 }
 
 CBilinearColumns::CBilinearColumns(uint64_t outWidth, uint64_t srcWidth, int bytesPerPixel)
-    : left(outWidth), right(outWidth), fx(outWidth), wx0(outWidth) {
+    : left(outWidth),
+      right(outWidth),
+      fx(outWidth),
+      wx0(outWidth),
+      sameWidth(outWidth == srcWidth) {
     const uint64_t bpp = static_cast<uint64_t>(bytesPerPixel);
     for (uint64_t j = 0; j < outWidth; ++j) {
         uint64_t u = 0;

@@ -2,13 +2,15 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace pelor::sdk::rendering::image {
 
-// The window of source rows through which every shrinker streams an image: 1000 row buffers,
-// zero-filled when made, holding the source rows [base, end). Output rows are interpolated from
-// two neighbouring rows of the window.
+// The window of source rows through which every shrinker streams an image: 1000 row buffers
+// holding the source rows [base, end). Output rows are interpolated from two neighbouring rows
+// of the window. The buffers are not cleared when made: a slot is only read after it was
+// filled, and clearing would touch megabytes that the first rows then write again.
 class CLineRing {
 public:
     static constexpr uint64_t kRows = 1000;
@@ -76,7 +78,7 @@ public:
 
 private:
     uint64_t m_RowBytes;
-    std::vector<uint8_t> m_Memory;
+    std::unique_ptr<uint8_t[]> m_Memory;
     std::vector<uint8_t*> m_Rows;
     uint64_t m_Base = 0;
     uint64_t m_End = 0;
@@ -93,6 +95,8 @@ struct CBilinearColumns {
     std::vector<uint64_t> right;
     std::vector<double> fx;
     std::vector<double> wx0;
+    // Output width equal to the source width: each output column is its source column.
+    bool sameWidth;
 };
 
 }  // namespace pelor::sdk::rendering::image

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <new>
@@ -293,6 +294,12 @@ void CPrintImage::SetBiLinearRescaleLine(uint8_t* const* ringRows, uint64_t srcH
     const uint8_t* top = ringRows[topSlot];
     const uint8_t* bottom = srcHeight > 1 ? ringRows[topSlot + 1] : top;
     const uint64_t outWidth = columns.left.size();
+    if (columns.sameWidth && outHeight == srcHeight) {
+        // At the source's own size every position falls on a source pixel (weights of 0 and
+        // 1 only), so the row is its source row as it is.
+        std::memcpy(outRow, fy == 0.0 ? top : bottom, outWidth * 3);
+        return;
+    }
     for (uint64_t j = 0; j < outWidth; ++j) {
         const double fx = columns.fx[j];
         const double wx0 = columns.wx0[j];

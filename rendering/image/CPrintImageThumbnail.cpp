@@ -1,7 +1,10 @@
 // The thumbnail JPEG made from the raw working file, and data URLs of files.
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "image/CLineRing.h"
@@ -50,8 +53,16 @@ int CPrintImage::CreateThumbnailFileFromRaw(const std::string& rawPath, uint64_t
         return opened;
     }
     OCWrapper::PLJpegEncoder jpeg;
-    if (const int made = setUp.MakeRings(rowBytes); made != 0) {
-        return made;
+    // Each thumbnail row reads two neighbouring working rows only: a thumbnail a fraction of
+    // the working height reads that fraction of the file, into two row buffers rather than a
+    // ring.
+    std::vector<uint8_t> pair;
+    try {
+        pair.resize(2 * rowBytes);
+    } catch (const std::bad_alloc&) {
+        TAVO_LOG(LOG_LEVEL_ERROR, "CreateThumbnailFileFromRaw : in_RawPath(%s) error(%s)",
+                 rawPath.c_str(), "inputBuffer error");
+        return CTavoErrorMessage::TAVOSDK_MEMORY_ERROR;
     }
     try {
         jpeg.Start(setUp.File(), thumbWidth, thumbHeight, subSampling, quality);
@@ -63,32 +74,47 @@ int CPrintImage::CreateThumbnailFileFromRaw(const std::string& rawPath, uint64_t
     if (const int made = setUp.MakeOutput(thumbWidth, rawWidth, 1); made != 0) {
         return made;
     }
-    CLineRing& ring = setUp.Ring();
-    FILE* in = raw.get();
-    auto read = [&](uint8_t* slot) { return std::fread(slot, 1, rowBytes, in) == rowBytes; };
-    auto skip = [&](uint64_t count) {
-        return fseeko(in, static_cast<off_t>(count * rowBytes), SEEK_CUR) == 0;
-    };
-    try {
-        auto refill = [&](uint64_t top) {
-            if (ring.Fill(top, rawHeight, read, skip)) {
-                return 0;
+    const int fd = fileno(raw.get());
+    auto readRow = [&](uint64_t row, uint8_t* into) {
+        uint64_t done = 0;
+        while (done < rowBytes) {
+            const ssize_t got =
+                pread(fd, into + done, rowBytes - done, static_cast<off_t>(row * rowBytes + done));
+            if (got <= 0) {
+                return false;
             }
-            TAVO_LOG(LOG_LEVEL_ERROR, "CreateThumbnailFileFromRaw : in_RawPath error(%s)",
-                     rawPath.c_str());
-            return static_cast<int>(CTavoErrorMessage::TAVOSDK_OPEN_FILE_ERROR);
-        };
-        auto compress = [&](uint64_t, uint64_t) {
-            uint8_t* rows[1] = {setUp.Buffer()};
-            jpeg.WriteRows(rows, 1);
-            return 0;
-        };
-        // One output row at a time: each goes to the compressor as soon as it is made.
-        const int result = ShrinkRingRows(
-            rawHeight, thumbWidth, thumbHeight, ring, refill, [&] { return ring.Rows(); },
-            setUp.Columns(), setUp.Buffer(), 1, compress);
-        if (result != 0) {
-            return result;
+            done += static_cast<uint64_t>(got);
+        }
+        return true;
+    };
+    uint8_t* rows[2] = {pair.data(), pair.data() + rowBytes};
+    uint64_t held = UINT64_MAX;  // the working row in rows[0]; rows[1] holds the next one
+    try {
+        for (uint64_t i = 0; i < thumbHeight; ++i) {
+            uint64_t top = 0;
+            double y = 0;
+            CLineRing::MapCoordinate(i, thumbHeight, rawHeight, top, y);
+            if (top != held) {
+                bool ok = true;
+                if (held != UINT64_MAX && top == held + 1) {
+                    std::swap(rows[0], rows[1]);
+                } else {
+                    ok = readRow(top, rows[0]);
+                }
+                if (ok && rawHeight > 1) {
+                    ok = readRow(top + 1, rows[1]);
+                }
+                if (!ok) {
+                    TAVO_LOG(LOG_LEVEL_ERROR, "CreateThumbnailFileFromRaw : in_RawPath error(%s)",
+                             rawPath.c_str());
+                    return CTavoErrorMessage::TAVOSDK_OPEN_FILE_ERROR;
+                }
+                held = top;
+            }
+            SetBiLinearRescaleLine(rows, rawHeight, setUp.Buffer(), setUp.Columns(), thumbHeight, i,
+                                   0);
+            uint8_t* out[1] = {setUp.Buffer()};
+            jpeg.WriteRows(out, 1);
         }
         jpeg.Finish();
     } catch (const CTavoException& e) {

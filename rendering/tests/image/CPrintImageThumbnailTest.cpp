@@ -2,11 +2,47 @@
 
 #include "ImageFixtures.h"
 #include "image/CPrintImage.h"
+#include "util/CFilePtr.h"
+#include "wrapper/PLJpegEncoder.h"
 
 using pelor::sdk::rendering::image::CPrintImage;
 namespace fx = fixtures;
 
 namespace {
+
+// The thumbnail JPEG equals the encoder's JPEG of the whole-image reference shrink, byte for
+// byte, whether rows are passed over, taken in turn, repeated or the source is one row high.
+TEST(Thumbnail, EqualsTheEncodedReferenceShrink) {
+    struct Case {
+        uint64_t w, h, tw, th;
+    } cases[] = {
+        {3464, 2309, 384, 256}, {300, 1100, 60, 220}, {101, 99, 51, 50}, {50, 40, 50, 40},
+        {20, 10, 50, 25},       {7, 1, 5, 1},         {1, 9, 1, 3},      {9, 2, 4, 7},
+    };
+    for (const Case& c : cases) {
+        TempFolder folder;
+        const fx::Pixels source = fx::Pattern(c.w, c.h);
+        fx::WriteRaw(folder / "raw.tmp", source);
+        ASSERT_EQ(CPrintImage().CreateThumbnailFileFromRaw(folder / "raw.tmp", c.w, c.h,
+                                                           folder / "t.jpg", c.tw, c.th, 3, 90),
+                  0)
+            << c.w << "x" << c.h;
+        fx::Pixels expected = fx::ReferenceShrink(source, c.tw, c.th);
+        {
+            pelor::sdk::rendering::util::CFilePtr file(
+                std::fopen((folder / "e.jpg").c_str(), "wb"));
+            pelor::sdk::rendering::OCWrapper::PLJpegEncoder jpeg;
+            jpeg.Start(file.get(), c.tw, c.th, 3, 90);
+            for (uint64_t y = 0; y < c.th; ++y) {
+                uint8_t* row[1] = {expected.Row(y)};
+                jpeg.WriteRows(row, 1);
+            }
+            jpeg.Finish();
+        }
+        EXPECT_EQ(ReadBytes(folder / "t.jpg"), ReadBytes(folder / "e.jpg"))
+            << c.w << "x" << c.h << " to " << c.tw << "x" << c.th;
+    }
+}
 
 TEST(Thumbnail, WorkingSizeToShortSide256) {
     TempFolder folder;
