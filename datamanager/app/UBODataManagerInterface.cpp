@@ -24,6 +24,11 @@ char* getRetrunValue(const std::string& reply) {
     return block;
 }
 
+// A reply already in such a block is handed over as it is.
+char* getRetrunValue(pelor::ubodatamanager::util::MallocText reply) {
+    return reply.release();
+}
+
 std::string Text(const char* text) {
     return text != nullptr ? std::string(text) : std::string();
 }
@@ -67,8 +72,9 @@ UBO_EXPORT char* term(const char* arguments) {
 }
 
 UBO_EXPORT char* execute(const char* methodName, const char* arguments) {
-    return Answer(
-        [&] { return UBODesktop::GetInstance().execute(Text(methodName), Text(arguments)); });
+    return Answer([&] {
+        return UBODesktop::GetInstance().executeToBlock(Text(methodName), Text(arguments));
+    });
 }
 
 UBO_EXPORT const char* getDaysOfWeekText(int day) {

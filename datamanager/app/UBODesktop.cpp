@@ -39,10 +39,14 @@ std::string NetworkInitialize(const std::string& arguments) {
     return UBODesktop::GetInstance().networkInitialize(arguments);
 }
 
+using BlockHandler = util::MallocText (*)(const std::string&);
+
 struct Command {
     std::string_view name;
     Handler handler;
     bool locked;  // runs under uboMutex
+    // The same command answering in a block of the C allocator, where it makes its reply there.
+    BlockHandler blockHandler = nullptr;
 };
 
 // Every command name of execute, compared whole and byte for byte.
@@ -62,7 +66,7 @@ constexpr Command kCommands[] = {
     {"newWork", commands::newWork, false},
     {"createImageId", commands::createImageId, false},
     {"createWork", commands::createWork, false},
-    {"loadWork", commands::loadWork, false},
+    {"loadWork", commands::loadWork, false, commands::loadWorkText},
     {"copyWork", commands::copyWork, false},
     {"saveWork", commands::saveWork, true},
     {"getSaveWorkList", commands::getSaveWorkList, true},
@@ -186,24 +190,41 @@ std::string UBODesktop::terminate(const std::string& arguments) {
     return "{}";
 }
 
-std::string UBODesktop::execute(const std::string& methodName, const std::string& arguments) {
+// Runs the command named methodName through run(command) (under the lock where the command
+// takes it); the no-such-method reply for other names, the internal error when run throws.
+template <typename Reply, typename Run>
+Reply Dispatch(const std::string& methodName, Run run) {
     try {
         UBO_LOG(LOG_LEVEL_TRACE, "execute() method=%s", methodName.c_str());
         for (const Command& command : kCommands) {
             if (command.name != methodName) continue;
-            const Handler handler = HandlerOf(command);
-            if (!command.locked) return handler(arguments);
+            if (!command.locked) return run(command);
             std::lock_guard<std::mutex> lock(uboMutex());
-            return handler(arguments);
+            return run(command);
         }
-        return NoSuchMethodReply();
+        return Reply(UBODesktop::NoSuchMethodReply());
     } catch (const std::exception& error) {
         UBO_LOG(LOG_LEVEL_ERROR, "execute() method=%s failed: %s", methodName.c_str(),
                 error.what());
     } catch (...) {
         UBO_LOG(LOG_LEVEL_ERROR, "execute() method=%s failed", methodName.c_str());
     }
-    return CreateErrorResultText(kErrorFamilyDataManager, 9999, "internal error");
+    return Reply(CreateErrorResultText(kErrorFamilyDataManager, 9999, "internal error"));
+}
+
+std::string UBODesktop::execute(const std::string& methodName, const std::string& arguments) {
+    return Dispatch<std::string>(
+        methodName, [&](const Command& command) { return HandlerOf(command)(arguments); });
+}
+
+util::MallocText UBODesktop::executeToBlock(const std::string& methodName,
+                                            const std::string& arguments) {
+    return Dispatch<util::MallocText>(methodName, [&](const Command& command) {
+        // A handler put in place by a test answers as a text.
+        const bool replaced = g_ReplacedHandlers[&command - kCommands].load() != nullptr;
+        if (command.blockHandler != nullptr && !replaced) return command.blockHandler(arguments);
+        return util::MallocText(HandlerOf(command)(arguments));
+    });
 }
 
 std::string UBODesktop::startApplication(const std::string&) {

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/util/MallocText.h"
+
 namespace pelor::ubodatamanager {
 
 // The command object behind the C interface: start-up, the end call and the routing of every
@@ -22,6 +24,9 @@ public:
     // The reply of the command named exactly (case-sensitive, untrimmed) methodName, or the
     // no-such-method reply. Never throws.
     std::string execute(const std::string& methodName, const std::string& arguments);
+    // The same reply in a block of the C allocator, for the C interface to hand over: a command
+    // that makes its reply in such a block passes it on uncopied, every other reply is copied.
+    util::MallocText executeToBlock(const std::string& methodName, const std::string& arguments);
 
     // Life-cycle commands.
     std::string startApplication(const std::string& arguments);

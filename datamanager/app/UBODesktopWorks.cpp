@@ -75,6 +75,10 @@ std::string createWork(const std::string& arguments) {
 }
 
 std::string loadWork(const std::string& arguments) {
+    return std::string(loadWorkText(arguments).view());
+}
+
+util::MallocText loadWorkText(const std::string& arguments) {
     return Store().getWork(ParamsWorkId(arguments));
 }
 

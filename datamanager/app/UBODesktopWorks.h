@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "core/util/MallocText.h"
+
 namespace pelor::ubodatamanager::commands {
 
 // The host's work and photo commands, from the argument text to the reply text: each reads its
@@ -14,6 +16,8 @@ std::string createImageId(const std::string& arguments);
 std::string createWork(const std::string& arguments);
 // "params" {"workId"}; an empty id goes to the store as it is.
 std::string loadWork(const std::string& arguments);
+// The same reply in the block the work file was read into.
+util::MallocText loadWorkText(const std::string& arguments);
 std::string copyWork(const std::string& arguments);
 // "workData" (the work JSON, its "workId"), "thumbnailImage" (path of the page image).
 std::string saveWork(const std::string& arguments);

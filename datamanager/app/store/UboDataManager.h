@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "UBODataManager.h"
+#include "core/util/MallocText.h"
 
 namespace pelor::ubodatamanager {
 
@@ -136,8 +137,8 @@ public:
                          const std::string& thumbnailPath);
     // The summaries of the saved works, in the folder's listing order.
     std::string getSaveWorkList();
-    // The text of the saved "work-info.json".
-    std::string getWork(const std::string& workId);
+    // The text of the saved "work-info.json", read straight into the block that is handed on.
+    util::MallocText getWork(const std::string& workId);
     std::string deleteWork(const std::string& workId);
     // A new work started from the saved work workId: templates and photos copied, answered as
     // its JSON (not written).

@@ -104,8 +104,9 @@ bool IsObjectText(const std::string& text) {
 }
 
 // The text of "work-info.json" of a work folder; false when it is missing or no UTF-8 text.
-bool ReadWorkFile(const std::string& path, std::string& text) {
-    return ReadRegularFile(path, text) && IsUtf8(text);
+template <typename Text>
+bool ReadWorkFile(const std::string& path, Text& text) {
+    return ReadRegularFile(path, text) && IsUtf8(std::string_view(text.data(), text.size()));
 }
 
 // The printImgList array of the first template of a work; none when there is no such array.
@@ -300,11 +301,11 @@ std::string UboDataManager::getSaveWorkList() {
     return list + "]";
 }
 
-std::string UboDataManager::getWork(const std::string& workId) {
-    if (!IsValidFolderId(workId)) return InvalidId();
+util::MallocText UboDataManager::getWork(const std::string& workId) {
+    if (!IsValidFolderId(workId)) return util::MallocText(InvalidId());
     const std::string path = WorkFile(workId);
-    std::string text;
-    if (!ReadWorkFile(path, text)) return NotFound(300, "get Work", path);
+    util::MallocText text;
+    if (!ReadWorkFile(path, text)) return util::MallocText(NotFound(300, "get Work", path));
     return text;
 }
 

@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace pelor::ubodatamanager::util {
 
 namespace {
@@ -44,6 +48,24 @@ std::size_t SequenceLength(std::string_view text, std::size_t i) {
     return length;
 }
 
+// Whether the 64 bytes at p are all ASCII.
+bool IsAsciiBlock(const char* p) {
+#if defined(__SSE2__)
+    const auto load = [p](int k) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    };
+    const __m128i any =
+        _mm_or_si128(_mm_or_si128(load(0), load(1)), _mm_or_si128(load(2), load(3)));
+    return _mm_movemask_epi8(any) == 0;
+#else
+    std::uint64_t words[8];
+    std::memcpy(words, p, sizeof words);
+    std::uint64_t any = 0;
+    for (const std::uint64_t word : words) any |= word;
+    return (any & 0x8080808080808080ULL) == 0;
+#endif
+}
+
 }  // namespace
 
 std::string ToValidUtf8(std::string_view text) {
@@ -63,15 +85,13 @@ std::string ToValidUtf8(std::string_view text) {
 }
 
 bool IsValidUtf8(std::string_view text) {
-    for (std::size_t i = 0; i < text.size();) {
-        if (i + 8 <= text.size()) {
-            std::uint64_t word;
-            std::memcpy(&word, text.data() + i, sizeof word);
-            if ((word & 0x8080808080808080ULL) == 0) {
-                i += 8;
-                continue;
-            }
-        }
+    const char* const data = text.data();
+    const std::size_t size = text.size();
+    for (std::size_t i = 0; i < size;) {
+        while (i + 64 <= size && IsAsciiBlock(data + i)) i += 64;
+        // Up to the next non-ASCII byte, or to the end of the text.
+        while (i < size && static_cast<unsigned char>(data[i]) < 0x80) ++i;
+        if (i == size) break;
         const std::size_t length = SequenceLength(text, i);
         if (length == 0) return false;
         i += length;

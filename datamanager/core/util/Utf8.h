@@ -10,7 +10,7 @@ namespace pelor::ubodatamanager::util {
 std::string ToValidUtf8(std::string_view text);
 
 // Whether text is well-formed UTF-8 in the same sense, without copying it; runs of ASCII are
-// passed over eight bytes at a time.
+// passed over 64 bytes at a time.
 bool IsValidUtf8(std::string_view text);
 
 }  // namespace pelor::ubodatamanager::util

@@ -62,6 +62,15 @@ TEST(Utf8Check, AgreesWithTheRepairOnEveryKindOfSequence) {
         for (int i = 0; i < count; ++i) text += pieces[random() % std::size(pieces)];
         EXPECT_EQ(IsValidUtf8(text), ToValidUtf8(text) == text) << round;
     }
+    // Each kind of sequence at every place of a long ASCII text, across and at the ends of the
+    // blocks that are passed over whole.
+    for (const char* piece : pieces) {
+        for (std::size_t at = 0; at <= 200; ++at) {
+            std::string text(200, 'x');
+            text.insert(at, piece);
+            EXPECT_EQ(IsValidUtf8(text), ToValidUtf8(text) == text) << at << " " << piece;
+        }
+    }
     EXPECT_TRUE(IsValidUtf8(std::string(1000, 'x')));
     EXPECT_FALSE(IsValidUtf8(std::string(1000, 'x') + "\xFF" + std::string(9, 'y')));
 }
