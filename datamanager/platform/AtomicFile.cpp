@@ -121,6 +121,10 @@ bool WriteFileAtomically(const std::string& path, std::string_view data) {
     return ReplaceThroughTemporary(path, true, [&](int fd) { return WriteAll(fd, data); });
 }
 
+bool WriteFileThroughTemporary(const std::string& path, const std::function<bool(int fd)>& fill) {
+    return ReplaceThroughTemporary(path, false, fill);
+}
+
 bool CopyFileAtomically(const std::string& from, const std::string& path) {
     const int in = open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (in < 0) {
@@ -138,7 +142,6 @@ bool CopyFileAtomically(const std::string& from, const std::string& path) {
     errno = error;
     return ok;
 }
-
 
 AtomicFileBatch::AtomicFileBatch(std::string root) : m_Root(std::move(root)) {
     while (m_Root.size() > 1 && m_Root.back() == '/') {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,5 +55,10 @@ void RemoveTemporaryFiles(const std::string& folder, bool recursive);
 // sees a part of the copy under its final name. Anything but a regular file is refused unopened
 // (a FIFO never blocks). On failure nothing is left and false is answered, errno telling why.
 bool CopyFileAtomically(const std::string& from, const std::string& path);
+
+// Writes path through a temporary file in its folder that fill writes to the descriptor it is
+// given (and must not close), renamed over path only when fill answered true; not flushed to
+// disk. On failure nothing is left, the old file is untouched and false is answered.
+bool WriteFileThroughTemporary(const std::string& path, const std::function<bool(int fd)>& fill);
 
 }  // namespace pelor::ubodatamanager::platform

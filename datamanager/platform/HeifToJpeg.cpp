@@ -1,9 +1,5 @@
 #include "platform/HeifToJpeg.h"
 
-#include <fcntl.h>
-#include <jpeglib.h>
-#include <libheif/heif.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <csetjmp>
@@ -12,6 +8,12 @@
 #include <cstring>
 #include <memory>
 #include <vector>
+
+// libjpeg needs size_t and FILE declared first.
+#include <jpeglib.h>
+#include <libheif/heif.h>
+
+#include "platform/AtomicFile.h"
 
 namespace pelor::ubodatamanager::platform {
 
@@ -209,29 +211,23 @@ HeifConversion ConvertHeifToJpeg(const std::string& source, const std::string& d
         }
     }
 
-    std::string pattern = destination + ".tmp-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int fd = mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) {
-        result.error = "cannot create " + pattern;
-        return result;
-    }
-    std::FILE* file = fdopen(fd, "wb");
-    if (file == nullptr) {
-        ::close(fd);
-        ::unlink(name.data());
-        result.error = "cannot open " + std::string(name.data());
-        return result;
-    }
     std::string message;
-    const bool encoded =
-        EncodeJpeg(file, pixels, stride, width, height, quality, exifApp1, icc, message);
-    const bool flushed = std::fflush(file) == 0 && !std::ferror(file);
-    const bool closed = std::fclose(file) == 0;
-    if (!encoded || !flushed || !closed || std::rename(name.data(), destination.c_str()) != 0) {
-        ::unlink(name.data());
-        result.error = !encoded ? "cannot encode JPEG: " + message : "cannot write " + destination;
+    bool encoded = false;
+    const bool written = WriteFileThroughTemporary(destination, [&](int fd) {
+        // The stream gets a descriptor of its own: closing it must leave fd to the writer.
+        const int own = ::dup(fd);
+        std::FILE* file = own >= 0 ? fdopen(own, "wb") : nullptr;
+        if (file == nullptr) {
+            if (own >= 0) ::close(own);
+            return false;
+        }
+        encoded = EncodeJpeg(file, pixels, stride, width, height, quality, exifApp1, icc, message);
+        const bool flushed = std::fflush(file) == 0 && !std::ferror(file);
+        return std::fclose(file) == 0 && encoded && flushed;
+    });
+    if (!written) {
+        result.error = !encoded && !message.empty() ? "cannot encode JPEG: " + message
+                                                    : "cannot write " + destination;
         return result;
     }
     result.ok = true;
