@@ -1,6 +1,7 @@
 // "contestsInitalize" (the preset installation) into an empty store, on 22 generated packages of
-// 4 layouts each (50 KB SVG, the layout's template images of 200 KB each), beside a recursive
-// copy of the same tree into an empty folder, the floor of any installation.
+// 4 layouts each (50 KB SVG, ten template image files of 200 KB of its own per layout), beside a
+// recursive copy of the same tree into an empty folder, the floor of any installation.
+#include <stdio.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -34,39 +35,64 @@ std::string Res() {
     return g_Root + "/app/addons/pelor-ubodt/res";
 }
 
+// Each layout names five template images, each with a view file and a print file: ten 200 KB
+// files of its own per layout, all listed in the package's theme.xml.
 void MakeTree() {
     const std::string data = std::string(UBO_DM_TEST_DATA) + "/templates/";
     Write(Res() + "/work_info_skeleton.json", Read(data + "work_info_skeleton.json"));
     Write(Res() + "/work_template_info_skeleton.json",
           Read(data + "work_template_info_skeleton.json"));
     Write(Res() + "/templates_preset/template-preset-list.json", "{}");
-    std::string svg = Read(data + "card/card_a.svg");
-    const std::size_t end = svg.rfind("</svg>");
-    svg.insert(end, "<!--" + std::string(50 * 1024 - svg.size(), 'x') + "-->");
+    const std::string settings = Read(data + "card/card_a.settings.xml");
+    const std::string themeXml = Read(data + "card/theme.xml");
     std::mt19937 random(7);
     std::string image(200 * 1024, '\0');
-    const char* images[] = {"images/bg_card.png", "print/bg_card.png", "deco/star.png",
-                            "print/star.png",     "dupimg.png",        "print/dupimg.png",
-                            "deco/moon.jpg",      "print/moon.jpg"};
     const char* categories[] = {"Card", "Poster", "PhotoLayout"};
     for (int p = 0; p < 22; ++p) {
         const std::string t = Res() + "/templates_preset/" + categories[p % 3] + "/pkg" +
                               std::to_string(p) + ".mig/template/";
-        Write(t + "theme.xml", Read(data + "card/theme.xml"));
-        Write(t + "ThemeExInfo.xml", Read(data + "card/ThemeExInfo.xml"));
-        Write(t + "thumbnail.png", image.substr(0, 4096));
+        std::string printImgList = "<printImgList>";
         for (int l = 0; l < 4; ++l) {
-            const std::string base = t + "qzr/L" + std::to_string(l) + ".qzr";
+            const std::string layout = "L" + std::to_string(l);
+            std::string svg =
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                "<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"200\" height=\"140\">\n";
+            std::string slots = "<BGSlots>";
+            for (int k = 0; k < 5; ++k) {
+                const std::string id = "bg" + std::to_string(k);
+                const std::string name = layout + "_img" + std::to_string(k) + ".png";
+                svg += "  <image id=\"" + id + "\" x=\"0\" y=\"0\" width=\"200\" height=\"140\" " +
+                       "xlink:href=\"images/" + name + "\"/>\n";
+                slots += "<BG objectid=\"" + id + "\"/>";
+                printImgList +=
+                    "<printImg data=\"images/" + name + "\" printData=\"print/" + name + "\"/>";
+                for (const std::string& file : {"images/" + name, "print/" + name}) {
+                    for (char& c : image) c = static_cast<char>(random());
+                    Write(t + file, image);
+                }
+            }
+            slots += "</BGSlots>";
+            svg += "<!--" + std::string(50 * 1024 - svg.size() - 16, 'x') + "-->\n</svg>\n";
+            std::string layoutSettings = settings;
+            const std::size_t from = layoutSettings.find("<BGSlots>");
+            const std::size_t to = layoutSettings.find("</BGSlots>") + 10;
+            layoutSettings.replace(from, to - from, slots);
+            const std::string base = t + "qzr/" + layout + ".qzr";
             Write(base, "");
             Write(base + ".svg", svg);
-            Write(base + ".settings.xml", Read(data + "card/card_a.settings.xml"));
+            Write(base + ".settings.xml", layoutSettings);
             Write(base + ".settings.xml.default.xml",
                   Read(data + "card/card_a.settings.xml.default.xml"));
         }
-        for (const char* name : images) {
-            for (char& c : image) c = static_cast<char>(random());
-            Write(t + name, image);
-        }
+        printImgList += "</printImgList>";
+        std::string theme = themeXml;
+        const std::size_t from = theme.find("<printImgList>");
+        const std::size_t to = theme.find("</printImgList>") + 15;
+        theme.replace(from, to - from, printImgList);
+        Write(t + "theme.xml", theme);
+        Write(t + "ThemeExInfo.xml", Read(data + "card/ThemeExInfo.xml"));
+        Write(t + "thumbnail.png", image.substr(0, 4096));
     }
 }
 
@@ -107,6 +133,21 @@ int main(int argc, char** argv) {
     UBOConfig::sharedInstance().initialize(std::string(R"({"appBasePath":")") + g_Root +
                                            R"(/app"})");
     UboDataManager::sharedManager().setupDirectory();
+    // The timing means something only if every layout's images are installed.
+    UboDataManager::sharedManager().loadPreset();
+    std::size_t installed = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(UboDataManager::templateRootPath())) {
+        if (entry.is_regular_file() &&
+            entry.path().filename().string().find("_img") != std::string::npos) {
+            ++installed;
+        }
+    }
+    if (installed != 22 * 4 * 10) {
+        fprintf(stderr, "installed %zu template image files, expected %d\n", installed,
+                22 * 4 * 10);
+        fs::remove_all(g_Root);
+        return 1;
+    }
     const int result = RunWithRatios(argc, argv,
                                      {{"contestsinitalize_22_packages", "BM_Ours_ContestsInitalize",
                                        "BM_Reference_RecursiveCopy"}});

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
-#include <set>
 #include <vector>
 
 namespace pelor::ubodatamanager::platform {
@@ -47,11 +46,6 @@ bool SyncFolder(const std::string& folder) {
 std::string FolderOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
-bool IsBelow(const std::string& path, const std::string& root) {
-    return path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
-           path[root.size()] == '/';
 }
 
 // A new temporary file beside path; -1 when none can be made. name receives its path.
@@ -143,26 +137,27 @@ bool CopyFileAtomically(const std::string& from, const std::string& path) {
     return ok;
 }
 
-AtomicFileBatch::AtomicFileBatch(std::string root) : m_Root(std::move(root)) {
-    while (m_Root.size() > 1 && m_Root.back() == '/') {
-        m_Root.pop_back();
-    }
-}
-
 AtomicFileBatch::~AtomicFileBatch() {
     discard();
 }
 
 bool AtomicFileBatch::add(const std::string& path, std::string_view data) {
+    return addWith(path, [data](int fd) { return WriteAll(fd, data); });
+}
+
+bool AtomicFileBatch::addCopy(int from, const std::string& path) {
+    return addWith(path, [from](int fd) { return CopyAll(from, fd); });
+}
+
+template <typename Fill>
+bool AtomicFileBatch::addWith(const std::string& path, Fill fill) {
     Pending pending{path, std::string()};
     const int fd = OpenTemporary(path, pending.temporary);
     if (fd < 0) {
         return false;
     }
-    bool ok = WriteAll(fd, data);
-    // The disk starts writing now, so that the flush at the commit mostly waits for nothing.
     // No descriptor stays open: a package may hold more files than a process may open.
-    if (ok) sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    bool ok = fill(fd);
     ok = close(fd) == 0 && ok;
     if (!ok) {
         unlink(pending.temporary.c_str());
@@ -181,34 +176,13 @@ bool AtomicFileBatch::add(const std::string& path, std::string_view data) {
 
 bool AtomicFileBatch::commit() {
     bool ok = true;
-    // Every new content reaches the disk before any name points at it.
-    for (const Pending& pending : m_Pending) {
-        const int fd = open(pending.temporary.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0 || fdatasync(fd) != 0) {
-            ok = false;
-        }
-        if (fd >= 0) close(fd);
-    }
-    std::set<std::string> folders;
     for (Pending& pending : m_Pending) {
         if (!ok || rename(pending.temporary.c_str(), pending.target.c_str()) != 0) {
             ok = false;
             unlink(pending.temporary.c_str());
-            continue;
-        }
-        pending.temporary.clear();
-        // The target's folder and, as they may be new too, the folders above it up to the
-        // root. A folder already taken has its parents taken as well.
-        for (std::string folder = FolderOf(pending.target);
-             folders.insert(folder).second && IsBelow(folder, m_Root); folder = FolderOf(folder)) {
         }
     }
     m_Pending.clear();
-    for (const std::string& folder : folders) {
-        if (!SyncFolder(folder)) {
-            ok = false;
-        }
-    }
     return ok;
 }
 

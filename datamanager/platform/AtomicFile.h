@@ -13,15 +13,15 @@ namespace pelor::ubodatamanager::platform {
 // is untouched and false is answered.
 bool WriteFileAtomically(const std::string& path, std::string_view data);
 
-// Replaces many files, each of them whole, for the cost of about one flush to disk: add() writes
-// the new content under a temporary name beside its target; commit() flushes every temporary
-// file, renames each over its target, then flushes each folder that holds a target, with its
-// parents up to root, once. A crash at any moment leaves every target with its old or its new
-// content, and at worst temporary files, which RemoveTemporaryFiles clears. Temporary files not
-// committed are removed when the batch ends.
+// Replaces many files, each of them whole: add() writes the new content under a temporary name
+// beside its target; commit() renames each over its target. A reader, or a process killed at any
+// moment, sees every target with its old or its new content, and at worst temporary files, which
+// RemoveTemporaryFiles clears. Nothing is flushed to disk: the files are copies of content that
+// can be written again, and a flush per file would cost many times the copy itself. Temporary
+// files not committed are removed when the batch ends.
 class AtomicFileBatch {
 public:
-    explicit AtomicFileBatch(std::string root);
+    AtomicFileBatch() = default;
     ~AtomicFileBatch();
     AtomicFileBatch(const AtomicFileBatch&) = delete;
     AtomicFileBatch& operator=(const AtomicFileBatch&) = delete;
@@ -29,8 +29,11 @@ public:
     // False, leaving the target as it is, when the temporary file cannot be written. A target
     // added again takes the later content.
     bool add(const std::string& path, std::string_view data);
-    // False when a flush or rename failed; the targets renamed before keep their new content,
-    // the others their old one.
+    // The same with the rest of the open file from as the content (copied in the kernel where
+    // it can be); from stays open and is read from its current offset.
+    bool addCopy(int from, const std::string& path);
+    // False when a rename failed; the targets renamed before keep their new content, the others
+    // their old one.
     bool commit();
 
 private:
@@ -38,9 +41,10 @@ private:
         std::string target;
         std::string temporary;
     };
+    template <typename Fill>
+    bool addWith(const std::string& path, Fill fill);
     void discard();
 
-    std::string m_Root;
     std::vector<Pending> m_Pending;
 };
 

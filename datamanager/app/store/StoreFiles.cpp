@@ -24,7 +24,8 @@ void Resize(util::MallocText& text, std::size_t size) {
 
 template <typename Text>
 bool ReadInto(const std::string& path, Text& text) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    text.clear();
+    const int fd = OpenRegularFile(path);
     if (fd < 0) return false;
     // Closed also when a block cannot be had.
     struct Closer {
@@ -32,8 +33,7 @@ bool ReadInto(const std::string& path, Text& text) {
         ~Closer() { ::close(fd); }
     } closer{fd};
     struct stat info {};
-    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    text.clear();
+    bool ok = ::fstat(fd, &info) == 0;
     // Read straight into the text, sized by the file; a file that grows meanwhile is read on.
     std::size_t filled = 0;
     if (ok) Resize(text, static_cast<std::size_t>(info.st_size) + 1);
@@ -50,6 +50,17 @@ bool ReadInto(const std::string& path, Text& text) {
 }
 
 }  // namespace
+
+int OpenRegularFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
 
 bool ReadRegularFile(const std::string& path, std::string& text) {
     return ReadInto(path, text);

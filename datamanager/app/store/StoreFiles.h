@@ -12,6 +12,10 @@ namespace pelor::ubodatamanager {
 bool ReadRegularFile(const std::string& path, std::string& text);
 bool ReadRegularFile(const std::string& path, util::MallocText& text);
 
+// A descriptor of the regular file at path (symbolic links followed), opened for reading
+// without waiting on anything else; -1 for anything else, the descriptor closed again.
+int OpenRegularFile(const std::string& path);
+
 // Whether text is well-formed UTF-8.
 bool IsUtf8(std::string_view text);
 

@@ -162,7 +162,7 @@ bool UboDataManager::beforeLoadPreset() {
     if (!ReadRegularFile(source, text) || !platform::WriteFileAtomically(marker, text)) {
         LogE("Error %s", ("cannot copy " + source + " to " + marker).c_str());
     }
-    platform::AtomicFileBatch thumbnails(templateRootPath());
+    platform::AtomicFileBatch thumbnails;
     for (const char* category : kCategories) {
         const std::string folder = PresetFolder(*this) + "/" + category;
         for (const std::string& package : PackagesOf(folder)) {
@@ -234,9 +234,9 @@ bool UboDataManager::prepareTemplate(const std::string& themeId, const std::stri
         }
         return true;
     };
-    // The package's files reach the disk together, committed however the package ends: what
-    // was written before a refusal stays installed.
-    platform::AtomicFileBatch batch(templateRootPath());
+    // The package's files take their final names together, committed however the package ends:
+    // what was written before a refusal stays installed.
+    platform::AtomicFileBatch batch;
     struct CommitAtEnd {
         platform::AtomicFileBatch& batch;
         bool& failed;
@@ -343,11 +343,20 @@ bool UboDataManager::prepareTemplate(const std::string& themeId, const std::stri
             }
             copiedImages.insert(relative);
             const std::string to = target + "/template/" + relative;
-            std::string text;
-            if (!readPackageFile(packagePath + "/template/" + relative, text)) return false;
+            const std::string from = packagePath + "/template/" + relative;
+            const int in =
+                ResolvesInside(packageRoot, packagePath, from) ? OpenRegularFile(from) : -1;
+            if (in < 0) {
+                LogE("prepareTemplate refused: cannot read %s inside the package", from.c_str());
+                return false;
+            }
             fs::create_directories(fs::path(to).parent_path(), error);
             fs::remove(to, error);
-            if (!writeStoreFile(to, text)) {
+            // Images are only copied, never looked into: the kernel copies them.
+            const bool copied = batch.addCopy(in, to);
+            close(in);
+            if (!copied) {
+                m_PresetWriteFailed = true;
                 LogE("Error %s", ("cannot write " + to).c_str());
                 return false;
             }

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/resource.h>
@@ -120,7 +121,7 @@ TEST(AtomicFileBatch, TargetsChangeOnlyAtTheCommit) {
     fs::create_directories(root.Path("a/b"));
     ASSERT_TRUE(platform::WriteFileAtomically(root.Path("old.txt"), "old"));
     {
-        platform::AtomicFileBatch batch(root.Path());
+        platform::AtomicFileBatch batch;
         ASSERT_TRUE(batch.add(root.Path("old.txt"), "first"));
         ASSERT_TRUE(batch.add(root.Path("a/b/new.txt"), "new"));
         ASSERT_TRUE(batch.add(root.Path("old.txt"), "second"));
@@ -148,7 +149,7 @@ TEST(AtomicFileBatch, HoldsMoreFilesThanTheProcessMayOpen) {
     int added = 0;
     bool committed = false;
     {
-        platform::AtomicFileBatch batch(root.Path());
+        platform::AtomicFileBatch batch;
         while (added < 200 && batch.add(root.Path("f" + std::to_string(added)), "x")) ++added;
         committed = batch.commit();
     }
@@ -160,11 +161,39 @@ TEST(AtomicFileBatch, HoldsMoreFilesThanTheProcessMayOpen) {
     EXPECT_EQ(files, static_cast<std::size_t>(added));
 }
 
+// A copied file takes the rest of the source from where its descriptor stands, whether the
+// kernel copies it (a file) or it is read and written (a pipe, which the kernel's copy refuses).
+TEST(AtomicFileBatch, CopiesTheRestOfAnOpenFile) {
+    TempFolder root;
+    std::string content;
+    for (int i = 0; i < 100000; ++i) content += static_cast<char>('a' + i % 23);
+    ASSERT_TRUE(platform::WriteFileAtomically(root.Path("source"), content));
+    const int file = open(root.Path("source").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(lseek(file, 7, SEEK_SET), 7);
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    ASSERT_EQ(write(pipeEnds[1], "piped text", 10), 10);
+    close(pipeEnds[1]);
+    {
+        platform::AtomicFileBatch batch;
+        EXPECT_TRUE(batch.addCopy(file, root.Path("from-file")));
+        EXPECT_TRUE(batch.addCopy(pipeEnds[0], root.Path("from-pipe")));
+        EXPECT_FALSE(fs::exists(root.Path("from-file")));
+        EXPECT_TRUE(batch.commit());
+    }
+    close(file);
+    close(pipeEnds[0]);
+    EXPECT_EQ(Read(root.Path("from-file")), content.substr(7));
+    EXPECT_EQ(Read(root.Path("from-pipe")), "piped text");
+    EXPECT_EQ(FilesBelow(root.Path()), (std::set<std::string>{"source", "from-file", "from-pipe"}));
+}
+
 TEST(AtomicFileBatch, ABatchEndedWithoutCommitChangesNothing) {
     TempFolder root;
     ASSERT_TRUE(platform::WriteFileAtomically(root.Path("f.txt"), "old"));
     {
-        platform::AtomicFileBatch batch(root.Path());
+        platform::AtomicFileBatch batch;
         ASSERT_TRUE(batch.add(root.Path("f.txt"), "new"));
         ASSERT_TRUE(batch.add(root.Path("g.txt"), "new"));
     }
