@@ -466,6 +466,42 @@ __attribute__((target("avx2"))) int PrepareInteriorAvx2(const InteriorRun& run, 
 }
 #endif
 
+// Narrows x0 .. x1 - 1 to the columns from the first to the last nonzero weight m[x] (x0 >= x1
+// when there is none).
+void MaskSpan(const uint8_t* m, int& x0, int& x1) {
+    int a = x0, b = x1;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    while (a + 16 <= b) {
+        const int nonzero = ~_mm_movemask_epi8(_mm_cmpeq_epi8(
+                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + a)), zero)) &
+                            0xFFFF;
+        if (nonzero != 0) {
+            a += __builtin_ctz(static_cast<unsigned>(nonzero));
+            break;
+        }
+        a += 16;
+    }
+#endif
+    while (a < b && m[a] == 0) ++a;
+#ifdef __SSE2__
+    while (b - 16 >= a) {
+        const int nonzero =
+            ~_mm_movemask_epi8(_mm_cmpeq_epi8(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + b - 16)), zero)) &
+            0xFFFF;
+        if (nonzero != 0) {
+            b -= __builtin_clz(static_cast<unsigned>(nonzero)) - 16;
+            break;
+        }
+        b -= 16;
+    }
+#endif
+    while (b > a && m[b - 1] == 0) --b;
+    x0 = a;
+    x1 = b;
+}
+
 bool UseVectors() {
 #ifdef IB_SHARPEN_X86
     static const bool has = __builtin_cpu_supports("avx2");
@@ -492,7 +528,6 @@ void Sharpen(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, const UsmTable& table, bo
 
     std::vector<int> sampleDiffs(static_cast<size_t>(3) * (x1 - x0));
     SampleInputs inputs(x1 - x0);
-    const int n = 3 * (x1 - x0);
     // In place, a pixel's contrast near the image's edge reads neighbours of its own row that
     // are already sharpened: each pixel is then written as soon as its inputs are known, one
     // after the other.
@@ -526,6 +561,10 @@ void Sharpen(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, const UsmTable& table, bo
         }
         const uint32_t rows = static_cast<uint32_t>(rowsTo - rowsFrom + 1);
         const uint8_t* m = table.mask + static_cast<int64_t>(y - table.y) * table.width - table.x;
+        // Only the pixels from the row's first to its last nonzero weight change.
+        int sx0 = x0, sx1 = x1;
+        MaskSpan(m, sx0, sx1);
+        if (sx0 >= sx1) continue;
         const uint16_t* s = src->RowPtr(y);
         strength.row = s;
         strength.up = y - r >= 0 ? src->RowPtr(y - r) : nullptr;
@@ -537,16 +576,17 @@ void Sharpen(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, const UsmTable& table, bo
             strength.ix0 = std::max(x0, r);
             strength.ix1 = std::min(x1, w - r);
         }
-        if (strength.ix0 < strength.ix1) {
-            SampleContrast(strength.up, s, strength.down, r, 3 * strength.ix0,
-                           3 * (strength.ix1 - strength.ix0), sampleDiffs.data());
+        const int cx0 = std::max(strength.ix0, sx0), cx1 = std::min(strength.ix1, sx1);
+        if (cx0 < cx1) {
+            SampleContrast(strength.up, s, strength.down, r, 3 * cx0, 3 * (cx1 - cx0),
+                           sampleDiffs.data() + 3 * (cx0 - strength.ix0));
         }
         const uint16_t* in = s + 3 * x0;
         uint16_t* out = dst->RowPtr(y) + 3 * x0;
         // Running window sums over the columns max(0, x - r) .. min(w - 1, x + r), kept in
         // locals: the loop runs once per pixel of the mask's box.
-        int left = std::max(0, x0 - r);
-        int right = std::min(w - 1, x0 + r);
+        int left = std::max(0, sx0 - r);
+        int right = std::min(w - 1, sx0 + r);
         uint32_t sum0 = 0, sum1 = 0, sum2 = 0;
         uint32_t lastCount = 0;
         double inverse = 0;
@@ -562,9 +602,9 @@ void Sharpen(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, const UsmTable& table, bo
         const int ix0 = strength.ix0, ix1 = strength.ix1;
         const double amount = table.amount;
         // The pixels whose window and contrast samples all lie in the image.
-        const int xa = std::max({x0 + 1, r + 1, ix0}), xb = std::min({x1, w - r, ix1});
+        const int xa = std::max({sx0 + 1, r + 1, ix0}), xb = std::min({sx1, w - r, ix1});
         int fusedTo = xa;
-        for (int x = x0; x < x1; ++x) {
+        for (int x = sx0; x < sx1; ++x) {
 #ifdef IB_SHARPEN_X86
             if (vectors && x == xa && xa < xb) {
                 const uint32_t count = static_cast<uint32_t>(2 * r + 1) * rows;
@@ -585,7 +625,7 @@ void Sharpen(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, const UsmTable& table, bo
                 continue;
             }
 #endif
-            if (x > x0) {
+            if (x > sx0) {
                 if (x - r - 1 >= 0) {
                     const uint32_t* col = cols.At(x - r - 1);
                     sum0 -= col[0];
@@ -634,17 +674,18 @@ void Sharpen(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, const UsmTable& table, bo
             }
         }
         if (inPlace) continue;
+        const int lo = 3 * (sx0 - x0), hi = 3 * (sx1 - x0);
 #ifdef IB_SHARPEN_X86
         if (vectors) {
             // The pixels xa .. fusedTo - 1 are written already.
-            const int fusedFrom = std::max(0, std::min(3 * (xa - x0), n));
+            const int fusedFrom = std::max(lo, std::min(3 * (xa - x0), hi));
             const int fusedEnd = std::max(fusedFrom, 3 * (fusedTo - x0));
-            ApplyAvx2(in, out, inputs, 0, fusedFrom);
-            ApplyAvx2(in, out, inputs, fusedEnd, n);
+            ApplyAvx2(in, out, inputs, lo, fusedFrom);
+            ApplyAvx2(in, out, inputs, fusedEnd, hi);
             continue;
         }
 #endif
-        ApplyPlain(in, out, inputs, 0, n);
+        ApplyPlain(in, out, inputs, lo, hi);
     }
 }
 
