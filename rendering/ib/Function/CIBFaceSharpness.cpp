@@ -343,26 +343,38 @@ void ApplyPlain(const uint16_t* in, uint16_t* out, const SampleInputs& s, int k0
 }
 
 #ifdef IB_SHARPEN_X86
-// SharpSample for four samples at in and out, with the same operations in the same order; a
-// sample whose inverse is negative keeps out's value.
+// SharpSample for four samples v with the same operations in the same order, as int32. The mean's
+// product is positive, so its truncation is a floor; kept in double, the mean and v - mean are
+// the same integers the plain form converts. The limits come before the truncation, which
+// gives the plain form's results and keeps large values from wrapping.
+__attribute__((target("avx2"))) inline __m128i Sharpened4(__m128i v, __m128i sums, __m256d strength,
+                                                          __m256d inverse) {
+    const __m256d half = _mm256_set1_pd(0.5);
+    const __m256d value = _mm256_cvtepi32_pd(v);
+    // Window sums stay below 2^31, so the signed conversion reads them exactly.
+    const __m256d mean =
+        _mm256_floor_pd(_mm256_mul_pd(_mm256_add_pd(_mm256_cvtepi32_pd(sums), half), inverse));
+    const __m256d moved = _mm256_mul_pd(_mm256_sub_pd(value, mean), strength);
+    const __m256d e = _mm256_add_pd(_mm256_add_pd(moved, value), half);
+    // max gives its second operand for NaN: 0, as the plain form's limit does.
+    return _mm256_cvttpd_epi32(
+        _mm256_min_pd(_mm256_max_pd(e, _mm256_setzero_pd()), _mm256_set1_pd(65280.0)));
+}
+
+__attribute__((target("avx2"))) inline __m128i Load4(const uint16_t* p) {
+    return _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+}
+
+// SharpSample for four samples at in and out; a sample whose inverse is negative keeps out's
+// value.
 __attribute__((target("avx2"))) inline void Sharp4(const uint16_t* in, uint16_t* out, __m128i sums,
                                                    __m256d strength, __m256d inverse) {
-    const __m256d half = _mm256_set1_pd(0.5);
     const __m256d keep = _mm256_cmp_pd(inverse, _mm256_setzero_pd(), _CMP_LT_OQ);
-    const __m128i v = _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in)));
-    // Window sums stay below 2^31, so the signed conversion reads them exactly.
-    const __m256d sum = _mm256_cvtepi32_pd(sums);
-    const __m128i mean = _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_add_pd(sum, half), inverse));
-    const __m256d moved = _mm256_mul_pd(_mm256_cvtepi32_pd(_mm_sub_epi32(v, mean)), strength);
-    const __m128i e =
-        _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_add_pd(moved, _mm256_cvtepi32_pd(v)), half));
-    const __m128i limited =
-        _mm_min_epi32(_mm_max_epi32(e, _mm_setzero_si128()), _mm_set1_epi32(65280));
-    const __m128i old = _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(out)));
+    const __m128i limited = Sharpened4(Load4(in), sums, strength, inverse);
     // The four 64-bit lane masks narrowed to 32 bits.
     const __m128i keep32 = _mm_castps_si128(_mm256_castps256_ps128(_mm256_permutevar8x32_ps(
         _mm256_castpd_ps(keep), _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7))));
-    const __m128i chosen = _mm_blendv_epi8(limited, old, keep32);
+    const __m128i chosen = _mm_blendv_epi8(limited, Load4(out), keep32);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi32(chosen, chosen));
 }
 
@@ -412,34 +424,66 @@ __attribute__((target("avx2"))) int PrepareInteriorAvx2(const InteriorRun& run, 
         window = _mm_add_epi32(_mm_sub_epi32(window, leaving), entering);
         return window;
     };
+    // The run's fields in locals: the stores to out could otherwise alias them.
+    const uint32_t* const cols = run.cols;
+    const int enter = 3 * (run.r - run.c0), leave = 3 * (-run.r - 1 - run.c0);
+    const uint8_t* const m = run.m;
+    const int* const diffs = run.diffs;
+    const int ix0 = run.ix0, x0 = run.x0;
     int x = xa;
     // Four pixels at a time: their strengths side by side, spread over their twelve samples, and
     // their window sums regrouped from one vector per pixel to one per four samples.
     for (; x + 4 <= xb; x += 4) {
-        const size_t k = 3 * static_cast<size_t>(x - run.x0);
-        const __m128i w0 = slide(x), w1 = slide(x + 1), w2 = slide(x + 2), w3 = slide(x + 3);
+        const size_t k = 3 * static_cast<size_t>(x - x0);
+        const uint32_t* c = cols + 3 * x;
+        const auto step = [&](int i) {
+            const __m128i entering =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + 3 * i + enter));
+            const __m128i leaving =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + 3 * i + leave));
+            window = _mm_add_epi32(_mm_sub_epi32(window, leaving), entering);
+            return window;
+        };
+        const __m128i w0 = step(0), w1 = step(1), w2 = step(2), w3 = step(3);
         const __m128i s0 = _mm_blend_epi32(w0, _mm_slli_si128(w1, 12), 0x8);
         const __m128i s1 = _mm_blend_epi32(_mm_srli_si128(w1, 4), _mm_slli_si128(w2, 8), 0xC);
         const __m128i s2 = _mm_blend_epi32(_mm_srli_si128(w2, 8), _mm_slli_si128(w3, 4), 0xE);
-        const int* d = &run.diffs[static_cast<size_t>(3 * (x - run.ix0))];
-        const __m128i diff = _mm_setr_epi32(d[0] + d[1] + d[2], d[3] + d[4] + d[5],
-                                            d[6] + d[7] + d[8], d[9] + d[10] + d[11]);
+        // Each pixel's three summed differences: lanes 0 and 3 of the sums of three shifted
+        // loads are pixels x and x + 1 (x + 2 and x + 3 from six samples on).
+        const int* d = &diffs[static_cast<size_t>(3 * (x - ix0))];
+        const auto at = [d](int i) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        };
+        const __m128i near = _mm_add_epi32(_mm_add_epi32(at(0), at(1)), at(2));
+        const __m128i far = _mm_add_epi32(_mm_add_epi32(at(6), at(7)), at(8));
+        const __m128i diff = _mm_castps_si128(
+            _mm_shuffle_ps(_mm_castsi128_ps(near), _mm_castsi128_ps(far), _MM_SHUFFLE(3, 0, 3, 0)));
         uint32_t masks;
-        std::memcpy(&masks, run.m + x, 4);
+        std::memcpy(&masks, m + x, 4);
         const __m128i mv = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(masks)));
         // D / (8 x 11520) limited to 1 (the rule's full strength), and the weight m / 255.
         const __m256d contrast = _mm256_min_pd(_mm256_div_pd(_mm256_cvtepi32_pd(diff), full), one);
         const __m256d weight = _mm256_div_pd(_mm256_cvtepi32_pd(mv), top);
         const __m256d factor = _mm256_mul_pd(_mm256_mul_pd(amount, contrast), weight);
-        const __m256d none =
-            _mm256_castsi256_pd(_mm256_cvtepi32_epi64(_mm_cmpeq_epi32(mv, _mm_setzero_si128())));
-        const __m256d reciprocal = _mm256_blendv_pd(inverse, skip, none);
-        Sharp4(in + k, out + k, s0, _mm256_permute4x64_pd(factor, 0x40),
-               _mm256_permute4x64_pd(reciprocal, 0x40));
-        Sharp4(in + k + 4, out + k + 4, s1, _mm256_permute4x64_pd(factor, 0xA5),
-               _mm256_permute4x64_pd(reciprocal, 0xA5));
-        Sharp4(in + k + 8, out + k + 8, s2, _mm256_permute4x64_pd(factor, 0xFE),
-               _mm256_permute4x64_pd(reciprocal, 0xFE));
+        const __m256d f0 = _mm256_permute4x64_pd(factor, 0x40);
+        const __m256d f1 = _mm256_permute4x64_pd(factor, 0xA5);
+        const __m256d f2 = _mm256_permute4x64_pd(factor, 0xFE);
+        // A zero byte among the four weights (rare inside a row's span): those pixels keep
+        // out's values.
+        if (((masks - 0x01010101u) & ~masks & 0x80808080u) != 0) {
+            const __m256d none = _mm256_castsi256_pd(
+                _mm256_cvtepi32_epi64(_mm_cmpeq_epi32(mv, _mm_setzero_si128())));
+            const __m256d reciprocal = _mm256_blendv_pd(inverse, skip, none);
+            Sharp4(in + k, out + k, s0, f0, _mm256_permute4x64_pd(reciprocal, 0x40));
+            Sharp4(in + k + 4, out + k + 4, s1, f1, _mm256_permute4x64_pd(reciprocal, 0xA5));
+            Sharp4(in + k + 8, out + k + 8, s2, f2, _mm256_permute4x64_pd(reciprocal, 0xFE));
+            continue;
+        }
+        const __m128i e0 = Sharpened4(Load4(in + k), s0, f0, inverse);
+        const __m128i e1 = Sharpened4(Load4(in + k + 4), s1, f1, inverse);
+        const __m128i e2 = Sharpened4(Load4(in + k + 8), s2, f2, inverse);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi32(e0, e1));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + k + 8), _mm_packus_epi32(e2, e2));
     }
     const int applied = x;
     for (; x < xb; ++x) {
