@@ -211,15 +211,19 @@ __attribute__((target("avx2"))) int SampleContrastAvx2(const uint16_t* const* q,
     for (; i + 16 <= n; i += 16) {
         const int k = base + i;
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + k));
-        __m256i lo = _mm256_setzero_si256(), hi = _mm256_setzero_si256();
+        const __m256i zero = _mm256_setzero_si256();
+        // Widened within the 128-bit halves: lo holds samples 0-3 and 8-11, hi 4-7 and 12-15.
+        __m256i lo = zero, hi = zero;
         for (int t = 0; t < 8; ++t) {
             const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q[t] + k));
             const __m256i d = _mm256_or_si256(_mm256_subs_epu16(a, v), _mm256_subs_epu16(v, a));
-            lo = _mm256_add_epi32(lo, _mm256_cvtepu16_epi32(_mm256_castsi256_si128(d)));
-            hi = _mm256_add_epi32(hi, _mm256_cvtepu16_epi32(_mm256_extracti128_si256(d, 1)));
+            lo = _mm256_add_epi32(lo, _mm256_unpacklo_epi16(d, zero));
+            hi = _mm256_add_epi32(hi, _mm256_unpackhi_epi16(d, zero));
         }
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), lo);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 8), hi);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                            _mm256_permute2x128_si256(lo, hi, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 8),
+                            _mm256_permute2x128_si256(lo, hi, 0x31));
     }
     return i;
 }
