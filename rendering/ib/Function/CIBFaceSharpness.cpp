@@ -408,6 +408,10 @@ struct InteriorRun {
     int ix0, x0;       // x0: the pixel of input 0
     double amount, inverse;
     const double* weights;
+    // Fetched ahead while the pixels are worked on, the row the column sums take in next and
+    // the next output row, both indexed by sample from pixel x0 (null where there is none).
+    const uint16_t* nextIn;
+    const uint16_t* nextOut;
 };
 
 // Four pixels at a time are sharpened at once into out (sample 0 is pixel x0's); the rest get
@@ -434,11 +438,16 @@ __attribute__((target("avx2"))) int PrepareInteriorAvx2(const InteriorRun& run, 
     const uint8_t* const m = run.m;
     const int* const diffs = run.diffs;
     const int ix0 = run.ix0, x0 = run.x0;
+    const uint16_t* const nextIn = run.nextIn;
+    const uint16_t* const nextOut = run.nextOut;
     int x = xa;
     // Four pixels at a time: their strengths side by side, spread over their twelve samples, and
     // their window sums regrouped from one vector per pixel to one per four samples.
     for (; x + 4 <= xb; x += 4) {
         const size_t k = 3 * static_cast<size_t>(x - x0);
+        if (nextIn != nullptr) _mm_prefetch(reinterpret_cast<const char*>(nextIn + k), _MM_HINT_T0);
+        if (nextOut != nullptr)
+            _mm_prefetch(reinterpret_cast<const char*>(nextOut + k), _MM_HINT_T0);
         const uint32_t* c = cols + 3 * x;
         const auto step = [&](int i) {
             const __m128i entering =
@@ -631,6 +640,8 @@ void Sharpen(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, const UsmTable& table, bo
         }
         const uint16_t* in = s + 3 * x0;
         uint16_t* out = dst->RowPtr(y) + 3 * x0;
+        const uint16_t* nextIn = y + 1 + r < h ? src->RowPtr(y + 1 + r) + 3 * x0 : nullptr;
+        const uint16_t* nextOut = y + 1 < y1 ? dst->RowPtr(y + 1) + 3 * x0 : nullptr;
         // Running window sums over the columns max(0, x - r) .. min(w - 1, x + r), kept in
         // locals: the loop runs once per pixel of the mask's box.
         int left = std::max(0, sx0 - r);
@@ -661,7 +672,8 @@ void Sharpen(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, const UsmTable& table, bo
                     inverse = 1.0 / count;
                 }
                 const InteriorRun run{cols.v.data(), cols.c0, r,      m,       sampleDiffs.data(),
-                                      ix0,           x0,      amount, inverse, weights};
+                                      ix0,           x0,      amount, inverse, weights,
+                                      nextIn,        nextOut};
                 uint32_t window[3] = {sum0, sum1, sum2};
                 fusedTo = PrepareInteriorAvx2(run, xa, xb, window, inputs, in, out);
                 sum0 = window[0];
