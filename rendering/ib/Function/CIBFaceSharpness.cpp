@@ -432,29 +432,31 @@ __attribute__((target("avx2"))) int PrepareInteriorAvx2(const InteriorRun& run, 
         window = _mm_add_epi32(_mm_sub_epi32(window, leaving), entering);
         return window;
     };
-    // The run's fields in locals: the stores to out could otherwise alias them.
-    const uint32_t* const cols = run.cols;
-    const int enter = 3 * (run.r - run.c0), leave = 3 * (-run.r - 1 - run.c0);
-    const uint8_t* const m = run.m;
-    const int* const diffs = run.diffs;
-    const int ix0 = run.ix0, x0 = run.x0;
-    const uint16_t* const nextIn = run.nextIn;
-    const uint16_t* const nextOut = run.nextOut;
     int x = xa;
     // Four pixels at a time: their strengths side by side, spread over their twelve samples, and
-    // their window sums regrouped from one vector per pixel to one per four samples.
-    for (; x + 4 <= xb; x += 4) {
-        const size_t k = 3 * static_cast<size_t>(x - x0);
-        if (nextIn != nullptr) _mm_prefetch(reinterpret_cast<const char*>(nextIn + k), _MM_HINT_T0);
-        if (nextOut != nullptr)
-            _mm_prefetch(reinterpret_cast<const char*>(nextOut + k), _MM_HINT_T0);
-        const uint32_t* c = cols + 3 * x;
+    // their window sums regrouped from one vector per pixel to one per four samples. Pointers
+    // step along (the run's fields in locals: the stores to out could otherwise alias them).
+    const size_t k0 = 3 * static_cast<size_t>(xa - run.x0);
+    const uint32_t* entering = run.cols + 3 * (xa + run.r - run.c0);
+    const uint32_t* leaving = run.cols + 3 * (xa - run.r - 1 - run.c0);
+    const int* d = run.diffs + 3 * (xa - run.ix0);
+    const uint8_t* weights = run.m + xa;
+    const uint16_t* from = in + k0;
+    uint16_t* to = out + k0;
+    // Rows to fetch ahead; without one the current row is touched again, which costs nothing.
+    const char* aheadIn =
+        reinterpret_cast<const char*>(run.nextIn != nullptr ? run.nextIn + k0 : from);
+    const char* aheadOut =
+        reinterpret_cast<const char*>(run.nextOut != nullptr ? run.nextOut + k0 : to);
+    for (; x + 4 <= xb; x += 4, entering += 12, leaving += 12, d += 12, weights += 4, from += 12,
+                        to += 12, aheadIn += 24, aheadOut += 24) {
+        _mm_prefetch(aheadIn, _MM_HINT_T0);
+        _mm_prefetch(aheadOut, _MM_HINT_T0);
         const auto step = [&](int i) {
-            const __m128i entering =
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + 3 * i + enter));
-            const __m128i leaving =
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + 3 * i + leave));
-            window = _mm_add_epi32(_mm_sub_epi32(window, leaving), entering);
+            window = _mm_add_epi32(
+                _mm_sub_epi32(window,
+                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(leaving + 3 * i))),
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(entering + 3 * i)));
             return window;
         };
         const __m128i w0 = step(0), w1 = step(1), w2 = step(2), w3 = step(3);
@@ -463,7 +465,6 @@ __attribute__((target("avx2"))) int PrepareInteriorAvx2(const InteriorRun& run, 
         const __m128i s2 = _mm_blend_epi32(_mm_srli_si128(w2, 8), _mm_slli_si128(w3, 4), 0xE);
         // Each pixel's three summed differences: lanes 0 and 3 of the sums of three shifted
         // loads are pixels x and x + 1 (x + 2 and x + 3 from six samples on).
-        const int* d = &diffs[static_cast<size_t>(3 * (x - ix0))];
         const auto at = [d](int i) {
             return _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
         };
@@ -472,7 +473,7 @@ __attribute__((target("avx2"))) int PrepareInteriorAvx2(const InteriorRun& run, 
         const __m128i diff = _mm_castps_si128(
             _mm_shuffle_ps(_mm_castsi128_ps(near), _mm_castsi128_ps(far), _MM_SHUFFLE(3, 0, 3, 0)));
         uint32_t masks;
-        std::memcpy(&masks, m + x, 4);
+        std::memcpy(&masks, weights, 4);
         const __m128i mv = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(masks)));
         // D / (8 x 11520) limited to 1 (the rule's full strength), and the weight m / 255.
         const __m256d contrast = _mm256_min_pd(_mm256_div_pd(_mm256_cvtepi32_pd(diff), full), one);
@@ -487,16 +488,16 @@ __attribute__((target("avx2"))) int PrepareInteriorAvx2(const InteriorRun& run, 
             const __m256d none = _mm256_castsi256_pd(
                 _mm256_cvtepi32_epi64(_mm_cmpeq_epi32(mv, _mm_setzero_si128())));
             const __m256d reciprocal = _mm256_blendv_pd(inverse, skip, none);
-            Sharp4(in + k, out + k, s0, f0, _mm256_permute4x64_pd(reciprocal, 0x40));
-            Sharp4(in + k + 4, out + k + 4, s1, f1, _mm256_permute4x64_pd(reciprocal, 0xA5));
-            Sharp4(in + k + 8, out + k + 8, s2, f2, _mm256_permute4x64_pd(reciprocal, 0xFE));
+            Sharp4(from, to, s0, f0, _mm256_permute4x64_pd(reciprocal, 0x40));
+            Sharp4(from + 4, to + 4, s1, f1, _mm256_permute4x64_pd(reciprocal, 0xA5));
+            Sharp4(from + 8, to + 8, s2, f2, _mm256_permute4x64_pd(reciprocal, 0xFE));
             continue;
         }
-        const __m128i e0 = Sharpened4(Load4(in + k), s0, f0, inverse);
-        const __m128i e1 = Sharpened4(Load4(in + k + 4), s1, f1, inverse);
-        const __m128i e2 = Sharpened4(Load4(in + k + 8), s2, f2, inverse);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi32(e0, e1));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + k + 8), _mm_packus_epi32(e2, e2));
+        const __m128i e0 = Sharpened4(Load4(from), s0, f0, inverse);
+        const __m128i e1 = Sharpened4(Load4(from + 4), s1, f1, inverse);
+        const __m128i e2 = Sharpened4(Load4(from + 8), s2, f2, inverse);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_packus_epi32(e0, e1));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(to + 8), _mm_packus_epi32(e2, e2));
     }
     const int applied = x;
     for (; x < xb; ++x) {
