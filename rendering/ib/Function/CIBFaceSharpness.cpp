@@ -135,10 +135,11 @@ struct ColumnSums {
         // One spare sum: the vector forms read a fourth lane past a column's three.
         v.assign(static_cast<size_t>(nc) * 3 + 1, 0);
     }
-    void Row(const uint16_t* row, bool add) {
-        const uint16_t* p = row + 3 * static_cast<int64_t>(c0);
-        uint32_t* s = v.data();
-        const int n = nc * 3;
+    // Row `row` into (add) or out of the sums of the columns ca .. cb.
+    void Row(const uint16_t* row, bool add, int ca, int cb) {
+        const uint16_t* p = row + 3 * static_cast<int64_t>(ca);
+        uint32_t* s = v.data() + 3 * static_cast<size_t>(ca - c0);
+        const int n = (cb - ca + 1) * 3;
 #ifdef IB_SHARPEN_X86
         if (UseVectors()) {
             RowAvx2(p, s, n, add);
@@ -152,16 +153,23 @@ struct ColumnSums {
         }
     }
     // Row `leaving` out of the band and row `entering` into it, in one pass.
-    void Slide(const uint16_t* leaving, const uint16_t* entering) {
+    void Slide(const uint16_t* leaving, const uint16_t* entering, int ca, int cb) {
 #ifdef IB_SHARPEN_X86
         if (UseVectors()) {
-            SlideAvx2(leaving + 3 * static_cast<int64_t>(c0),
-                      entering + 3 * static_cast<int64_t>(c0), v.data(), nc * 3);
+            SlideAvx2(leaving + 3 * static_cast<int64_t>(ca),
+                      entering + 3 * static_cast<int64_t>(ca),
+                      v.data() + 3 * static_cast<size_t>(ca - c0), (cb - ca + 1) * 3);
             return;
         }
 #endif
-        Row(leaving, false);
-        Row(entering, true);
+        Row(leaving, false, ca, cb);
+        Row(entering, true, ca, cb);
+    }
+    // The sums of the columns ca .. cb over the rows from .. to, made anew.
+    void Make(CIBImageRAW8_8* image, int from, int to, int ca, int cb) {
+        if (ca > cb) return;
+        std::fill(v.begin() + 3 * (ca - c0), v.begin() + 3 * (cb - c0 + 1), 0u);
+        for (int y = from; y <= to; ++y) Row(image->RowPtr(y), true, ca, cb);
     }
     const uint32_t* At(int x) const {
         return &v[static_cast<size_t>(x - c0) * 3];
@@ -592,11 +600,51 @@ void Sharpen(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, const UsmTable& table, bo
     const bool inPlace = src->GetImagePtr() == dst->GetImagePtr();
     if (inPlace) vectors = false;
 
+    // Each row's span of changed pixels, and the columns whose sums it reads.
+    std::vector<int> spanFrom(static_cast<size_t>(y1 - y0)), spanTo(spanFrom.size());
+    std::vector<int> keepFrom(spanFrom.size()), keepTo(spanFrom.size());
+    for (int y = y0; y < y1; ++y) {
+        int sx0 = x0, sx1 = x1;
+        MaskSpan(table.mask + static_cast<int64_t>(y - table.y) * table.width - table.x, sx0, sx1);
+        spanFrom[y - y0] = sx0;
+        spanTo[y - y0] = sx1;
+    }
+    // The column sums kept at row y: those some row at or before y and some row at or after
+    // y read (all of them in place, where the sums keep reading the rows as they were when
+    // they entered). Each column is then made once and dropped once, however the spans vary.
+    {
+        int lo = INT32_MAX, hi = INT32_MIN;
+        for (int i = 0; i < y1 - y0; ++i) {
+            if (inPlace) {
+                lo = std::max(0, x0 - r);
+                hi = std::min(w - 1, x1 - 1 + r);
+            } else if (spanFrom[i] < spanTo[i]) {
+                lo = std::min(lo, std::max(0, spanFrom[i] - r));
+                hi = std::max(hi, std::min(w - 1, spanTo[i] - 1 + r));
+            }
+            keepFrom[i] = lo;
+            keepTo[i] = hi;
+        }
+        lo = INT32_MAX;
+        hi = INT32_MIN;
+        for (int i = y1 - y0 - 1; i >= 0; --i) {
+            if (inPlace) {
+                lo = std::max(0, x0 - r);
+                hi = std::min(w - 1, x1 - 1 + r);
+            } else if (spanFrom[i] < spanTo[i]) {
+                lo = std::min(lo, std::max(0, spanFrom[i] - r));
+                hi = std::max(hi, std::min(w - 1, spanTo[i] - 1 + r));
+            }
+            keepFrom[i] = std::max(keepFrom[i], lo);
+            keepTo[i] = std::min(keepTo[i], hi);
+        }
+    }
     ColumnSums cols;
     cols.Init(std::max(0, x0 - r), std::min(w - 1, x1 - 1 + r));
     int rowsFrom = std::max(0, y0 - r);
     int rowsTo = std::min(h - 1, y0 + r);
-    for (int y = rowsFrom; y <= rowsTo; ++y) cols.Row(src->RowPtr(y), true);
+    // The columns whose sums are up to date (none yet).
+    int keptFrom = 0, keptTo = -1;
 
     PixelStrength strength;
     strength.w = w;
@@ -605,23 +653,31 @@ void Sharpen(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, const UsmTable& table, bo
     strength.weights = weights;
     strength.diffs = sampleDiffs.data();
     for (int y = y0; y < y1; ++y) {
-        if (y > y0) {
-            const int from = std::max(0, y - r);
-            const int to = std::min(h - 1, y + r);
+        const int from = std::max(0, y - r);
+        const int to = std::min(h - 1, y + r);
+        const int keepA = keepFrom[y - y0], keepB = keepTo[y - y0];
+        // The kept columns that were up to date slide by a row; the others are made anew.
+        const int slideA = std::max(keptFrom, keepA), slideB = std::min(keptTo, keepB);
+        if (slideA <= slideB) {
             if (from > rowsFrom && to > rowsTo) {
-                cols.Slide(src->RowPtr(rowsFrom), src->RowPtr(to));
+                cols.Slide(src->RowPtr(rowsFrom), src->RowPtr(to), slideA, slideB);
             } else {
-                if (from > rowsFrom) cols.Row(src->RowPtr(rowsFrom), false);
-                if (to > rowsTo) cols.Row(src->RowPtr(to), true);
+                if (from > rowsFrom) cols.Row(src->RowPtr(rowsFrom), false, slideA, slideB);
+                if (to > rowsTo) cols.Row(src->RowPtr(to), true, slideA, slideB);
             }
-            rowsFrom = from;
-            rowsTo = to;
+            cols.Make(src, from, to, keepA, std::min(keepB, slideA - 1));
+            cols.Make(src, from, to, std::max(keepA, slideB + 1), keepB);
+        } else {
+            cols.Make(src, from, to, keepA, keepB);
         }
+        keptFrom = keepA;
+        keptTo = keepB;
+        rowsFrom = from;
+        rowsTo = to;
         const uint32_t rows = static_cast<uint32_t>(rowsTo - rowsFrom + 1);
         const uint8_t* m = table.mask + static_cast<int64_t>(y - table.y) * table.width - table.x;
         // Only the pixels from the row's first to its last nonzero weight change.
-        int sx0 = x0, sx1 = x1;
-        MaskSpan(m, sx0, sx1);
+        const int sx0 = spanFrom[y - y0], sx1 = spanTo[y - y0];
         if (sx0 >= sx1) continue;
         const uint16_t* s = src->RowPtr(y);
         strength.row = s;
