@@ -612,32 +612,25 @@ void Sharpen(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, const UsmTable& table, bo
     // The column sums kept at row y: those some row at or before y and some row at or after
     // y read (all of them in place, where the sums keep reading the rows as they were when
     // they entered). Each column is then made once and dropped once, however the spans vary.
-    {
-        int lo = INT32_MAX, hi = INT32_MIN;
-        for (int i = 0; i < y1 - y0; ++i) {
-            if (inPlace) {
-                lo = std::max(0, x0 - r);
-                hi = std::min(w - 1, x1 - 1 + r);
-            } else if (spanFrom[i] < spanTo[i]) {
-                lo = std::min(lo, std::max(0, spanFrom[i] - r));
-                hi = std::max(hi, std::min(w - 1, spanTo[i] - 1 + r));
-            }
-            keepFrom[i] = lo;
-            keepTo[i] = hi;
+    const int maskRows = y1 - y0;
+    const auto reads = [&](int i, int& lo, int& hi) {
+        if (inPlace) {
+            lo = std::max(0, x0 - r);
+            hi = std::min(w - 1, x1 - 1 + r);
+        } else if (spanFrom[i] < spanTo[i]) {
+            lo = std::min(lo, std::max(0, spanFrom[i] - r));
+            hi = std::max(hi, std::min(w - 1, spanTo[i] - 1 + r));
         }
-        lo = INT32_MAX;
-        hi = INT32_MIN;
-        for (int i = y1 - y0 - 1; i >= 0; --i) {
-            if (inPlace) {
-                lo = std::max(0, x0 - r);
-                hi = std::min(w - 1, x1 - 1 + r);
-            } else if (spanFrom[i] < spanTo[i]) {
-                lo = std::min(lo, std::max(0, spanFrom[i] - r));
-                hi = std::max(hi, std::min(w - 1, spanTo[i] - 1 + r));
-            }
-            keepFrom[i] = std::max(keepFrom[i], lo);
-            keepTo[i] = std::min(keepTo[i], hi);
-        }
+    };
+    for (int i = 0, lo = INT32_MAX, hi = INT32_MIN; i < maskRows; ++i) {
+        reads(i, lo, hi);
+        keepFrom[i] = lo;
+        keepTo[i] = hi;
+    }
+    for (int i = maskRows - 1, lo = INT32_MAX, hi = INT32_MIN; i >= 0; --i) {
+        reads(i, lo, hi);
+        keepFrom[i] = std::max(keepFrom[i], lo);
+        keepTo[i] = std::min(keepTo[i], hi);
     }
     ColumnSums cols;
     cols.Init(std::max(0, x0 - r), std::min(w - 1, x1 - 1 + r));
