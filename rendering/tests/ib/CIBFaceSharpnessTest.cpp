@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "Function/CIBFaceSharpness.h"
@@ -330,6 +331,9 @@ TEST(CIBFaceSharpness, ApplicationMatchesTheRuleEverywhere) {
 // the image, the mean of the (2r + 1)^2 square cut to the image by integer division (its sum
 // from a summed-area table), and the
 // strength amount x contrast x m / 255; a pixel of weight 0 keeps the destination's value.
+constexpr std::pair<int, int> kCompass[] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0},
+                                            {1, 0},   {-1, 1}, {0, 1},  {1, 1}};
+
 std::vector<uint16_t> RuleApplied(Image& src, const std::vector<uint16_t>& before,
                                   const UsmTable& t) {
     const int w = src.GetWidth(), h = src.GetHeight(), r = t.radius;
@@ -351,17 +355,17 @@ std::vector<uint16_t> RuleApplied(Image& src, const std::vector<uint16_t>& befor
         for (int x = t.x; x < std::min(w, t.x + t.width); ++x) {
             const int m = t.mask[static_cast<size_t>((y - t.y) * t.width + (x - t.x))];
             if (m == 0) continue;
+            // The eight neighbours r pixels away that lie in the image.
             int64_t diff = 0;
-            int n = 0;
-            for (int j = -1; j <= 1; ++j) {
-                for (int k = -1; k <= 1; ++k) {
-                    const int xx = x + k * r, yy = y + j * r;
-                    if (xx < 0 || yy < 0 || xx >= w || yy >= h) continue;
-                    for (int c = 0; c < 3; ++c) diff += std::abs(at(xx, yy, c) - at(x, y, c));
-                    ++n;
-                }
+            int neighbours = 0;
+            for (const auto& [dx, dy] : kCompass) {
+                const int xx = x + dx * r, yy = y + dy * r;
+                if (xx < 0 || yy < 0 || xx >= w || yy >= h) continue;
+                for (int c = 0; c < 3; ++c) diff += std::abs(at(xx, yy, c) - at(x, y, c));
+                ++neighbours;
             }
-            const double contrast = std::min(1.0, static_cast<double>(diff) / ((n - 1) * 11520.0));
+            const double contrast =
+                std::min(1.0, static_cast<double>(diff) / (neighbours * 11520.0));
             const double strength = t.amount * contrast * (m / 255.0);
             const int xa = std::max(0, x - r), xb = std::min(w - 1, x + r) + 1;
             const int ya = std::max(0, y - r), yb = std::min(h - 1, y + r) + 1;
