@@ -135,10 +135,11 @@ struct ColumnSums {
         // One spare sum: the vector forms read a fourth lane past a column's three.
         v.assign(static_cast<size_t>(nc) * 3 + 1, 0);
     }
-    void Row(const uint16_t* row, bool add) {
-        const uint16_t* p = row + 3 * static_cast<int64_t>(c0);
-        uint32_t* s = v.data();
-        const int n = nc * 3;
+    // Row `row` into (add) or out of the sums of the columns ca .. cb.
+    void Row(const uint16_t* row, bool add, int ca, int cb) {
+        const uint16_t* p = row + 3 * static_cast<int64_t>(ca);
+        uint32_t* s = v.data() + 3 * static_cast<size_t>(ca - c0);
+        const int n = (cb - ca + 1) * 3;
 #ifdef IB_SHARPEN_X86
         if (UseVectors()) {
             RowAvx2(p, s, n, add);
@@ -152,16 +153,23 @@ struct ColumnSums {
         }
     }
     // Row `leaving` out of the band and row `entering` into it, in one pass.
-    void Slide(const uint16_t* leaving, const uint16_t* entering) {
+    void Slide(const uint16_t* leaving, const uint16_t* entering, int ca, int cb) {
 #ifdef IB_SHARPEN_X86
         if (UseVectors()) {
-            SlideAvx2(leaving + 3 * static_cast<int64_t>(c0),
-                      entering + 3 * static_cast<int64_t>(c0), v.data(), nc * 3);
+            SlideAvx2(leaving + 3 * static_cast<int64_t>(ca),
+                      entering + 3 * static_cast<int64_t>(ca),
+                      v.data() + 3 * static_cast<size_t>(ca - c0), (cb - ca + 1) * 3);
             return;
         }
 #endif
-        Row(leaving, false);
-        Row(entering, true);
+        Row(leaving, false, ca, cb);
+        Row(entering, true, ca, cb);
+    }
+    // The sums of the columns ca .. cb over the rows from .. to, made anew.
+    void Make(CIBImageRAW8_8* image, int from, int to, int ca, int cb) {
+        if (ca > cb) return;
+        std::fill(v.begin() + 3 * (ca - c0), v.begin() + 3 * (cb - c0 + 1), 0u);
+        for (int y = from; y <= to; ++y) Row(image->RowPtr(y), true, ca, cb);
     }
     const uint32_t* At(int x) const {
         return &v[static_cast<size_t>(x - c0) * 3];
@@ -211,15 +219,19 @@ __attribute__((target("avx2"))) int SampleContrastAvx2(const uint16_t* const* q,
     for (; i + 16 <= n; i += 16) {
         const int k = base + i;
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + k));
-        __m256i lo = _mm256_setzero_si256(), hi = _mm256_setzero_si256();
+        const __m256i zero = _mm256_setzero_si256();
+        // Widened within the 128-bit halves: lo holds samples 0-3 and 8-11, hi 4-7 and 12-15.
+        __m256i lo = zero, hi = zero;
         for (int t = 0; t < 8; ++t) {
             const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q[t] + k));
             const __m256i d = _mm256_or_si256(_mm256_subs_epu16(a, v), _mm256_subs_epu16(v, a));
-            lo = _mm256_add_epi32(lo, _mm256_cvtepu16_epi32(_mm256_castsi256_si128(d)));
-            hi = _mm256_add_epi32(hi, _mm256_cvtepu16_epi32(_mm256_extracti128_si256(d, 1)));
+            lo = _mm256_add_epi32(lo, _mm256_unpacklo_epi16(d, zero));
+            hi = _mm256_add_epi32(hi, _mm256_unpackhi_epi16(d, zero));
         }
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), lo);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 8), hi);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                            _mm256_permute2x128_si256(lo, hi, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 8),
+                            _mm256_permute2x128_si256(lo, hi, 0x31));
     }
     return i;
 }
@@ -343,26 +355,38 @@ void ApplyPlain(const uint16_t* in, uint16_t* out, const SampleInputs& s, int k0
 }
 
 #ifdef IB_SHARPEN_X86
-// SharpSample for four samples at in and out, with the same operations in the same order; a
-// sample whose inverse is negative keeps out's value.
+// SharpSample for four samples v with the same operations in the same order, as int32. The mean's
+// product is positive, so its truncation is a floor; kept in double, the mean and v - mean are
+// the same integers the plain form converts. The limits come before the truncation, which
+// gives the plain form's results and keeps large values from wrapping.
+__attribute__((target("avx2"))) inline __m128i Sharpened4(__m128i v, __m128i sums, __m256d strength,
+                                                          __m256d inverse) {
+    const __m256d half = _mm256_set1_pd(0.5);
+    const __m256d value = _mm256_cvtepi32_pd(v);
+    // Window sums stay below 2^31, so the signed conversion reads them exactly.
+    const __m256d mean =
+        _mm256_floor_pd(_mm256_mul_pd(_mm256_add_pd(_mm256_cvtepi32_pd(sums), half), inverse));
+    const __m256d moved = _mm256_mul_pd(_mm256_sub_pd(value, mean), strength);
+    const __m256d e = _mm256_add_pd(_mm256_add_pd(moved, value), half);
+    // max gives its second operand for NaN: 0, as the plain form's limit does.
+    return _mm256_cvttpd_epi32(
+        _mm256_min_pd(_mm256_max_pd(e, _mm256_setzero_pd()), _mm256_set1_pd(65280.0)));
+}
+
+__attribute__((target("avx2"))) inline __m128i Load4(const uint16_t* p) {
+    return _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+}
+
+// SharpSample for four samples at in and out; a sample whose inverse is negative keeps out's
+// value.
 __attribute__((target("avx2"))) inline void Sharp4(const uint16_t* in, uint16_t* out, __m128i sums,
                                                    __m256d strength, __m256d inverse) {
-    const __m256d half = _mm256_set1_pd(0.5);
     const __m256d keep = _mm256_cmp_pd(inverse, _mm256_setzero_pd(), _CMP_LT_OQ);
-    const __m128i v = _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in)));
-    // Window sums stay below 2^31, so the signed conversion reads them exactly.
-    const __m256d sum = _mm256_cvtepi32_pd(sums);
-    const __m128i mean = _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_add_pd(sum, half), inverse));
-    const __m256d moved = _mm256_mul_pd(_mm256_cvtepi32_pd(_mm_sub_epi32(v, mean)), strength);
-    const __m128i e =
-        _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_add_pd(moved, _mm256_cvtepi32_pd(v)), half));
-    const __m128i limited =
-        _mm_min_epi32(_mm_max_epi32(e, _mm_setzero_si128()), _mm_set1_epi32(65280));
-    const __m128i old = _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(out)));
+    const __m128i limited = Sharpened4(Load4(in), sums, strength, inverse);
     // The four 64-bit lane masks narrowed to 32 bits.
     const __m128i keep32 = _mm_castps_si128(_mm256_castps256_ps128(_mm256_permutevar8x32_ps(
         _mm256_castpd_ps(keep), _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7))));
-    const __m128i chosen = _mm_blendv_epi8(limited, old, keep32);
+    const __m128i chosen = _mm_blendv_epi8(limited, Load4(out), keep32);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi32(chosen, chosen));
 }
 
@@ -392,6 +416,10 @@ struct InteriorRun {
     int ix0, x0;       // x0: the pixel of input 0
     double amount, inverse;
     const double* weights;
+    // Fetched ahead while the pixels are worked on, the row the column sums take in next and
+    // the next output row, both indexed by sample from pixel x0 (null where there is none).
+    const uint16_t* nextIn;
+    const uint16_t* nextOut;
 };
 
 // Four pixels at a time are sharpened at once into out (sample 0 is pixel x0's); the rest get
@@ -414,32 +442,70 @@ __attribute__((target("avx2"))) int PrepareInteriorAvx2(const InteriorRun& run, 
     };
     int x = xa;
     // Four pixels at a time: their strengths side by side, spread over their twelve samples, and
-    // their window sums regrouped from one vector per pixel to one per four samples.
-    for (; x + 4 <= xb; x += 4) {
-        const size_t k = 3 * static_cast<size_t>(x - run.x0);
-        const __m128i w0 = slide(x), w1 = slide(x + 1), w2 = slide(x + 2), w3 = slide(x + 3);
+    // their window sums regrouped from one vector per pixel to one per four samples. Pointers
+    // step along (the run's fields in locals: the stores to out could otherwise alias them).
+    const size_t k0 = 3 * static_cast<size_t>(xa - run.x0);
+    const uint32_t* entering = run.cols + 3 * (xa + run.r - run.c0);
+    const uint32_t* leaving = run.cols + 3 * (xa - run.r - 1 - run.c0);
+    const int* d = run.diffs + 3 * (xa - run.ix0);
+    const uint8_t* weights = run.m + xa;
+    const uint16_t* from = in + k0;
+    uint16_t* to = out + k0;
+    // Rows to fetch ahead; without one the current row is touched again, which costs nothing.
+    const char* aheadIn =
+        reinterpret_cast<const char*>(run.nextIn != nullptr ? run.nextIn + k0 : from);
+    const char* aheadOut =
+        reinterpret_cast<const char*>(run.nextOut != nullptr ? run.nextOut + k0 : to);
+    for (; x + 4 <= xb; x += 4, entering += 12, leaving += 12, d += 12, weights += 4, from += 12,
+                        to += 12, aheadIn += 24, aheadOut += 24) {
+        _mm_prefetch(aheadIn, _MM_HINT_T0);
+        _mm_prefetch(aheadOut, _MM_HINT_T0);
+        const auto step = [&](int i) {
+            window = _mm_add_epi32(
+                _mm_sub_epi32(window,
+                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(leaving + 3 * i))),
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(entering + 3 * i)));
+            return window;
+        };
+        const __m128i w0 = step(0), w1 = step(1), w2 = step(2), w3 = step(3);
         const __m128i s0 = _mm_blend_epi32(w0, _mm_slli_si128(w1, 12), 0x8);
         const __m128i s1 = _mm_blend_epi32(_mm_srli_si128(w1, 4), _mm_slli_si128(w2, 8), 0xC);
         const __m128i s2 = _mm_blend_epi32(_mm_srli_si128(w2, 8), _mm_slli_si128(w3, 4), 0xE);
-        const int* d = &run.diffs[static_cast<size_t>(3 * (x - run.ix0))];
-        const __m128i diff = _mm_setr_epi32(d[0] + d[1] + d[2], d[3] + d[4] + d[5],
-                                            d[6] + d[7] + d[8], d[9] + d[10] + d[11]);
+        // Each pixel's three summed differences: lanes 0 and 3 of the sums of three shifted
+        // loads are pixels x and x + 1 (x + 2 and x + 3 from six samples on).
+        const auto at = [d](int i) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        };
+        const __m128i near = _mm_add_epi32(_mm_add_epi32(at(0), at(1)), at(2));
+        const __m128i far = _mm_add_epi32(_mm_add_epi32(at(6), at(7)), at(8));
+        const __m128i diff = _mm_castps_si128(
+            _mm_shuffle_ps(_mm_castsi128_ps(near), _mm_castsi128_ps(far), _MM_SHUFFLE(3, 0, 3, 0)));
         uint32_t masks;
-        std::memcpy(&masks, run.m + x, 4);
+        std::memcpy(&masks, weights, 4);
         const __m128i mv = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(masks)));
         // D / (8 x 11520) limited to 1 (the rule's full strength), and the weight m / 255.
         const __m256d contrast = _mm256_min_pd(_mm256_div_pd(_mm256_cvtepi32_pd(diff), full), one);
         const __m256d weight = _mm256_div_pd(_mm256_cvtepi32_pd(mv), top);
         const __m256d factor = _mm256_mul_pd(_mm256_mul_pd(amount, contrast), weight);
-        const __m256d none =
-            _mm256_castsi256_pd(_mm256_cvtepi32_epi64(_mm_cmpeq_epi32(mv, _mm_setzero_si128())));
-        const __m256d reciprocal = _mm256_blendv_pd(inverse, skip, none);
-        Sharp4(in + k, out + k, s0, _mm256_permute4x64_pd(factor, 0x40),
-               _mm256_permute4x64_pd(reciprocal, 0x40));
-        Sharp4(in + k + 4, out + k + 4, s1, _mm256_permute4x64_pd(factor, 0xA5),
-               _mm256_permute4x64_pd(reciprocal, 0xA5));
-        Sharp4(in + k + 8, out + k + 8, s2, _mm256_permute4x64_pd(factor, 0xFE),
-               _mm256_permute4x64_pd(reciprocal, 0xFE));
+        const __m256d f0 = _mm256_permute4x64_pd(factor, 0x40);
+        const __m256d f1 = _mm256_permute4x64_pd(factor, 0xA5);
+        const __m256d f2 = _mm256_permute4x64_pd(factor, 0xFE);
+        // A zero byte among the four weights (rare inside a row's span): those pixels keep
+        // out's values.
+        if (((masks - 0x01010101u) & ~masks & 0x80808080u) != 0) {
+            const __m256d none = _mm256_castsi256_pd(
+                _mm256_cvtepi32_epi64(_mm_cmpeq_epi32(mv, _mm_setzero_si128())));
+            const __m256d reciprocal = _mm256_blendv_pd(inverse, skip, none);
+            Sharp4(from, to, s0, f0, _mm256_permute4x64_pd(reciprocal, 0x40));
+            Sharp4(from + 4, to + 4, s1, f1, _mm256_permute4x64_pd(reciprocal, 0xA5));
+            Sharp4(from + 8, to + 8, s2, f2, _mm256_permute4x64_pd(reciprocal, 0xFE));
+            continue;
+        }
+        const __m128i e0 = Sharpened4(Load4(from), s0, f0, inverse);
+        const __m128i e1 = Sharpened4(Load4(from + 4), s1, f1, inverse);
+        const __m128i e2 = Sharpened4(Load4(from + 8), s2, f2, inverse);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_packus_epi32(e0, e1));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(to + 8), _mm_packus_epi32(e2, e2));
     }
     const int applied = x;
     for (; x < xb; ++x) {
@@ -465,6 +531,42 @@ __attribute__((target("avx2"))) int PrepareInteriorAvx2(const InteriorRun& run, 
     return applied;
 }
 #endif
+
+// Narrows x0 .. x1 - 1 to the columns from the first to the last nonzero weight m[x] (x0 >= x1
+// when there is none).
+void MaskSpan(const uint8_t* m, int& x0, int& x1) {
+    int a = x0, b = x1;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    while (a + 16 <= b) {
+        const int nonzero = ~_mm_movemask_epi8(_mm_cmpeq_epi8(
+                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + a)), zero)) &
+                            0xFFFF;
+        if (nonzero != 0) {
+            a += __builtin_ctz(static_cast<unsigned>(nonzero));
+            break;
+        }
+        a += 16;
+    }
+#endif
+    while (a < b && m[a] == 0) ++a;
+#ifdef __SSE2__
+    while (b - 16 >= a) {
+        const int nonzero =
+            ~_mm_movemask_epi8(_mm_cmpeq_epi8(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + b - 16)), zero)) &
+            0xFFFF;
+        if (nonzero != 0) {
+            b -= __builtin_clz(static_cast<unsigned>(nonzero)) - 16;
+            break;
+        }
+        b -= 16;
+    }
+#endif
+    while (b > a && m[b - 1] == 0) --b;
+    x0 = a;
+    x1 = b;
+}
 
 bool UseVectors() {
 #ifdef IB_SHARPEN_X86
@@ -492,18 +594,50 @@ void Sharpen(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, const UsmTable& table, bo
 
     std::vector<int> sampleDiffs(static_cast<size_t>(3) * (x1 - x0));
     SampleInputs inputs(x1 - x0);
-    const int n = 3 * (x1 - x0);
     // In place, a pixel's contrast near the image's edge reads neighbours of its own row that
     // are already sharpened: each pixel is then written as soon as its inputs are known, one
     // after the other.
     const bool inPlace = src->GetImagePtr() == dst->GetImagePtr();
     if (inPlace) vectors = false;
 
+    // Each row's span of changed pixels, and the columns whose sums it reads.
+    std::vector<int> spanFrom(static_cast<size_t>(y1 - y0)), spanTo(spanFrom.size());
+    std::vector<int> keepFrom(spanFrom.size()), keepTo(spanFrom.size());
+    for (int y = y0; y < y1; ++y) {
+        int sx0 = x0, sx1 = x1;
+        MaskSpan(table.mask + static_cast<int64_t>(y - table.y) * table.width - table.x, sx0, sx1);
+        spanFrom[y - y0] = sx0;
+        spanTo[y - y0] = sx1;
+    }
+    // The column sums kept at row y: those some row at or before y and some row at or after
+    // y read (all of them in place, where the sums keep reading the rows as they were when
+    // they entered). Each column is then made once and dropped once, however the spans vary.
+    const int maskRows = y1 - y0;
+    const auto reads = [&](int i, int& lo, int& hi) {
+        if (inPlace) {
+            lo = std::max(0, x0 - r);
+            hi = std::min(w - 1, x1 - 1 + r);
+        } else if (spanFrom[i] < spanTo[i]) {
+            lo = std::min(lo, std::max(0, spanFrom[i] - r));
+            hi = std::max(hi, std::min(w - 1, spanTo[i] - 1 + r));
+        }
+    };
+    for (int i = 0, lo = INT32_MAX, hi = INT32_MIN; i < maskRows; ++i) {
+        reads(i, lo, hi);
+        keepFrom[i] = lo;
+        keepTo[i] = hi;
+    }
+    for (int i = maskRows - 1, lo = INT32_MAX, hi = INT32_MIN; i >= 0; --i) {
+        reads(i, lo, hi);
+        keepFrom[i] = std::max(keepFrom[i], lo);
+        keepTo[i] = std::min(keepTo[i], hi);
+    }
     ColumnSums cols;
     cols.Init(std::max(0, x0 - r), std::min(w - 1, x1 - 1 + r));
     int rowsFrom = std::max(0, y0 - r);
     int rowsTo = std::min(h - 1, y0 + r);
-    for (int y = rowsFrom; y <= rowsTo; ++y) cols.Row(src->RowPtr(y), true);
+    // The columns whose sums are up to date (none yet).
+    int keptFrom = 0, keptTo = -1;
 
     PixelStrength strength;
     strength.w = w;
@@ -512,20 +646,32 @@ void Sharpen(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, const UsmTable& table, bo
     strength.weights = weights;
     strength.diffs = sampleDiffs.data();
     for (int y = y0; y < y1; ++y) {
-        if (y > y0) {
-            const int from = std::max(0, y - r);
-            const int to = std::min(h - 1, y + r);
+        const int from = std::max(0, y - r);
+        const int to = std::min(h - 1, y + r);
+        const int keepA = keepFrom[y - y0], keepB = keepTo[y - y0];
+        // The kept columns that were up to date slide by a row; the others are made anew.
+        const int slideA = std::max(keptFrom, keepA), slideB = std::min(keptTo, keepB);
+        if (slideA <= slideB) {
             if (from > rowsFrom && to > rowsTo) {
-                cols.Slide(src->RowPtr(rowsFrom), src->RowPtr(to));
+                cols.Slide(src->RowPtr(rowsFrom), src->RowPtr(to), slideA, slideB);
             } else {
-                if (from > rowsFrom) cols.Row(src->RowPtr(rowsFrom), false);
-                if (to > rowsTo) cols.Row(src->RowPtr(to), true);
+                if (from > rowsFrom) cols.Row(src->RowPtr(rowsFrom), false, slideA, slideB);
+                if (to > rowsTo) cols.Row(src->RowPtr(to), true, slideA, slideB);
             }
-            rowsFrom = from;
-            rowsTo = to;
+            cols.Make(src, from, to, keepA, std::min(keepB, slideA - 1));
+            cols.Make(src, from, to, std::max(keepA, slideB + 1), keepB);
+        } else {
+            cols.Make(src, from, to, keepA, keepB);
         }
+        keptFrom = keepA;
+        keptTo = keepB;
+        rowsFrom = from;
+        rowsTo = to;
         const uint32_t rows = static_cast<uint32_t>(rowsTo - rowsFrom + 1);
         const uint8_t* m = table.mask + static_cast<int64_t>(y - table.y) * table.width - table.x;
+        // Only the pixels from the row's first to its last nonzero weight change.
+        const int sx0 = spanFrom[y - y0], sx1 = spanTo[y - y0];
+        if (sx0 >= sx1) continue;
         const uint16_t* s = src->RowPtr(y);
         strength.row = s;
         strength.up = y - r >= 0 ? src->RowPtr(y - r) : nullptr;
@@ -537,16 +683,19 @@ void Sharpen(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, const UsmTable& table, bo
             strength.ix0 = std::max(x0, r);
             strength.ix1 = std::min(x1, w - r);
         }
-        if (strength.ix0 < strength.ix1) {
-            SampleContrast(strength.up, s, strength.down, r, 3 * strength.ix0,
-                           3 * (strength.ix1 - strength.ix0), sampleDiffs.data());
+        const int cx0 = std::max(strength.ix0, sx0), cx1 = std::min(strength.ix1, sx1);
+        if (cx0 < cx1) {
+            SampleContrast(strength.up, s, strength.down, r, 3 * cx0, 3 * (cx1 - cx0),
+                           sampleDiffs.data() + 3 * (cx0 - strength.ix0));
         }
         const uint16_t* in = s + 3 * x0;
         uint16_t* out = dst->RowPtr(y) + 3 * x0;
+        const uint16_t* nextIn = y + 1 + r < h ? src->RowPtr(y + 1 + r) + 3 * x0 : nullptr;
+        const uint16_t* nextOut = y + 1 < y1 ? dst->RowPtr(y + 1) + 3 * x0 : nullptr;
         // Running window sums over the columns max(0, x - r) .. min(w - 1, x + r), kept in
         // locals: the loop runs once per pixel of the mask's box.
-        int left = std::max(0, x0 - r);
-        int right = std::min(w - 1, x0 + r);
+        int left = std::max(0, sx0 - r);
+        int right = std::min(w - 1, sx0 + r);
         uint32_t sum0 = 0, sum1 = 0, sum2 = 0;
         uint32_t lastCount = 0;
         double inverse = 0;
@@ -562,9 +711,9 @@ void Sharpen(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, const UsmTable& table, bo
         const int ix0 = strength.ix0, ix1 = strength.ix1;
         const double amount = table.amount;
         // The pixels whose window and contrast samples all lie in the image.
-        const int xa = std::max({x0 + 1, r + 1, ix0}), xb = std::min({x1, w - r, ix1});
+        const int xa = std::max({sx0 + 1, r + 1, ix0}), xb = std::min({sx1, w - r, ix1});
         int fusedTo = xa;
-        for (int x = x0; x < x1; ++x) {
+        for (int x = sx0; x < sx1; ++x) {
 #ifdef IB_SHARPEN_X86
             if (vectors && x == xa && xa < xb) {
                 const uint32_t count = static_cast<uint32_t>(2 * r + 1) * rows;
@@ -573,7 +722,8 @@ void Sharpen(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, const UsmTable& table, bo
                     inverse = 1.0 / count;
                 }
                 const InteriorRun run{cols.v.data(), cols.c0, r,      m,       sampleDiffs.data(),
-                                      ix0,           x0,      amount, inverse, weights};
+                                      ix0,           x0,      amount, inverse, weights,
+                                      nextIn,        nextOut};
                 uint32_t window[3] = {sum0, sum1, sum2};
                 fusedTo = PrepareInteriorAvx2(run, xa, xb, window, inputs, in, out);
                 sum0 = window[0];
@@ -585,7 +735,7 @@ void Sharpen(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, const UsmTable& table, bo
                 continue;
             }
 #endif
-            if (x > x0) {
+            if (x > sx0) {
                 if (x - r - 1 >= 0) {
                     const uint32_t* col = cols.At(x - r - 1);
                     sum0 -= col[0];
@@ -634,17 +784,18 @@ void Sharpen(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, const UsmTable& table, bo
             }
         }
         if (inPlace) continue;
+        const int lo = 3 * (sx0 - x0), hi = 3 * (sx1 - x0);
 #ifdef IB_SHARPEN_X86
         if (vectors) {
             // The pixels xa .. fusedTo - 1 are written already.
-            const int fusedFrom = std::max(0, std::min(3 * (xa - x0), n));
+            const int fusedFrom = std::max(lo, std::min(3 * (xa - x0), hi));
             const int fusedEnd = std::max(fusedFrom, 3 * (fusedTo - x0));
-            ApplyAvx2(in, out, inputs, 0, fusedFrom);
-            ApplyAvx2(in, out, inputs, fusedEnd, n);
+            ApplyAvx2(in, out, inputs, lo, fusedFrom);
+            ApplyAvx2(in, out, inputs, fusedEnd, hi);
             continue;
         }
 #endif
-        ApplyPlain(in, out, inputs, 0, n);
+        ApplyPlain(in, out, inputs, lo, hi);
     }
 }
 

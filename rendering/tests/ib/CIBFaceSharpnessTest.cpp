@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "Function/CIBFaceSharpness.h"
@@ -323,6 +324,159 @@ TEST(CIBFaceSharpness, ApplicationMatchesTheRuleEverywhere) {
         }
         EXPECT_EQ(mismatches, 0);
     }
+}
+
+// The rule computed directly for every pixel of the table's mask inside the image, on a
+// destination that held `before`: the contrast against the samples r pixels away that lie in
+// the image, the mean of the (2r + 1)^2 square cut to the image by integer division (its sum
+// from a summed-area table), and the
+// strength amount x contrast x m / 255; a pixel of weight 0 keeps the destination's value.
+constexpr std::pair<int, int> kCompass[] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0},
+                                            {1, 0},   {-1, 1}, {0, 1},  {1, 1}};
+
+std::vector<uint16_t> RuleApplied(Image& src, const std::vector<uint16_t>& before,
+                                  const UsmTable& t) {
+    const int w = src.GetWidth(), h = src.GetHeight(), r = t.radius;
+    std::vector<uint16_t> out = before;
+    const auto at = [&](int x, int y, int c) -> int { return src.RowPtr(y)[3 * x + c]; };
+    // Summed-area table of each channel: entry (x, y) sums the columns < x of the rows < y.
+    std::vector<int64_t> table(static_cast<size_t>(3) * (w + 1) * (h + 1), 0);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                const auto entry = [&](int xx, int yy) -> int64_t& {
+                    return table[static_cast<size_t>(3 * (yy * (w + 1) + xx) + c)];
+                };
+                entry(x + 1, y + 1) = at(x, y, c) + entry(x, y + 1) + entry(x + 1, y) - entry(x, y);
+            }
+        }
+    }
+    for (int y = t.y; y < std::min(h, t.y + t.height); ++y) {
+        for (int x = t.x; x < std::min(w, t.x + t.width); ++x) {
+            const int m = t.mask[static_cast<size_t>((y - t.y) * t.width + (x - t.x))];
+            if (m == 0) continue;
+            // The eight neighbours r pixels away that lie in the image.
+            int64_t diff = 0;
+            int neighbours = 0;
+            for (const auto& [dx, dy] : kCompass) {
+                const int xx = x + dx * r, yy = y + dy * r;
+                if (xx < 0 || yy < 0 || xx >= w || yy >= h) continue;
+                for (int c = 0; c < 3; ++c) diff += std::abs(at(xx, yy, c) - at(x, y, c));
+                ++neighbours;
+            }
+            const double contrast =
+                std::min(1.0, static_cast<double>(diff) / (neighbours * 11520.0));
+            const double strength = t.amount * contrast * (m / 255.0);
+            const int xa = std::max(0, x - r), xb = std::min(w - 1, x + r) + 1;
+            const int ya = std::max(0, y - r), yb = std::min(h - 1, y + r) + 1;
+            const int64_t count = static_cast<int64_t>(xb - xa) * (yb - ya);
+            for (int c = 0; c < 3; ++c) {
+                const auto area = [&](int xx, int yy) {
+                    return table[static_cast<size_t>(3 * (yy * (w + 1) + xx) + c)];
+                };
+                const int64_t sum = area(xb, yb) - area(xa, yb) - area(xb, ya) + area(xa, ya);
+                const int v = at(x, y, c);
+                const int mean = static_cast<int>(sum / count);
+                const double e = (v - mean) * strength + v + 0.5;
+                out[static_cast<size_t>(3 * (y * w + x) + c)] =
+                    static_cast<uint16_t>(e >= 65280 ? 65280 : (e > 0 ? static_cast<int>(e) : 0));
+            }
+        }
+    }
+    return out;
+}
+
+// Random pixels whose spread changes from row band to row band (so that the contrast takes
+// values below and at full strength), elliptical masks of odd sizes, turned and cut by the
+// image's edges, and a hand-made mask with scattered zeros ending one pixel past the image,
+// each at several radii and amounts: every sample must be the rule's, in whatever groups and
+// remainders the application splits a row.
+TEST(CIBFaceSharpness, EllipsesNearTheEdgesMatchTheRuleSampleForSample) {
+    const int w = 157, h = 83;
+    uint32_t seed = 7;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    Image src, dst;
+    src.SetColorSpace(CIBImageBase::CS_SRGB);
+    src.Create(w, h);
+    const int spreads[] = {300, 2500, 9000, 30000, 65535};
+    for (int y = 0; y < h; ++y) {
+        const int spread = spreads[(y / 7) % 5];
+        for (int x = 0; x < w; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                const int base = 20000 + 90 * x + 60 * y + 5000 * c;
+                const int v = base + static_cast<int>(next() % (2 * spread + 1)) - spread;
+                src.RowPtr(y)[3 * x + c] = static_cast<uint16_t>(std::clamp(v, 0, 65535));
+            }
+        }
+    }
+    std::vector<uint16_t> before(static_cast<size_t>(3) * w * h);
+    for (uint16_t& v : before) v = static_cast<uint16_t>(next());
+
+    std::vector<Table> tables(5);
+    // Quadrangles: one reaching past the left and top edges, one turned, one at the bottom
+    // right corner; and two faces of an image-sized mask.
+    const CIBFacePosition nearCorner = IBFaceRect(0, 0, 37, 29);
+    CIBFacePosition turned;
+    turned.topLeft = {60, 20};
+    turned.topRight = {101, 35};
+    turned.bottomLeft = {46, 59};
+    turned.bottomRight = {87, 74};
+    const CIBFacePosition farCorner = IBFaceRect(118, 50, 156, 82);
+    CIBFaceSharpness::CIBMakeUnSharpMask(&src, &nearCorner, CIBUSMTARGET_FACE, 10, tables[0].t);
+    CIBFaceSharpness::CIBMakeUnSharpMask(&src, &turned, CIBUSMTARGET_REGION, 7, tables[1].t);
+    CIBFaceSharpness::CIBMakeUnSharpMask(&src, &farCorner, CIBUSMTARGET_FACE, 3, tables[2].t);
+    CIBFaceArray faces;
+    faces.InsertAt(0, IBFaceRect(9, 40, 52, 81));
+    faces.InsertAt(1, turned);
+    CIBFaceSharpness::CIBMakeUnSharpMask(&src, &faces, 10, tables[3].t);
+    // Scattered zeros and runs of them, starting at an odd place, one column past the image.
+    UsmTable& hand = tables[4].t;
+    hand.width = w - 5 + 1;
+    hand.height = h - 3;
+    hand.size = hand.capacity = hand.width * hand.height;
+    hand.mask = static_cast<uint8_t*>(IBAlloc(static_cast<unsigned long>(hand.size)));
+    for (int i = 0; i < hand.size; ++i) {
+        const uint32_t v = next();
+        hand.mask[i] = (v % 11 == 0 || (i / 13) % 9 == 4) ? 0 : static_cast<uint8_t>(v >> 4);
+    }
+    hand.x = 5;
+    hand.y = 3;
+    hand.usable = true;
+
+    int changed = 0;
+    for (size_t i = 0; i < tables.size(); ++i) {
+        UsmTable& t = tables[i].t;
+        ASSERT_TRUE(t.usable) << i;
+        for (const int r : {1, 2, 5, 9, 30}) {
+            for (const double amount : {1.0, 0.625, 2.5}) {
+                SCOPED_TRACE(testing::Message()
+                             << "table " << i << " r " << r << " amount " << amount);
+                t.radius = r;
+                t.amount = amount;
+                dst.SetColorSpace(CIBImageBase::CS_SRGB);
+                dst.Create(w, h);
+                for (int y = 0; y < h; ++y) {
+                    std::copy_n(&before[static_cast<size_t>(3 * y * w)], 3 * w, dst.RowPtr(y));
+                }
+                CIBFaceSharpness::CIBFaceSharpnessCorrect(&src, &dst, &t);
+                const std::vector<uint16_t> want = RuleApplied(src, before, t);
+                int mismatches = 0;
+                for (int y = 0; y < h; ++y) {
+                    for (int k = 0; k < 3 * w; ++k) {
+                        const uint16_t got = dst.RowPtr(y)[k];
+                        const size_t at = static_cast<size_t>(3 * y * w + k);
+                        if (got != want[at]) ++mismatches;
+                        if (got != before[at]) ++changed;
+                    }
+                }
+                EXPECT_EQ(mismatches, 0);
+            }
+        }
+    }
+    EXPECT_GT(changed, 100000);
 }
 
 }  // namespace
