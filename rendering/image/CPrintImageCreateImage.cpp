@@ -2,6 +2,7 @@
 // budget, the registration with the correction front, and the thumbnail with its data URL.
 #include <strings.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "image/CSystemImage.h"
 #include "imageprocessing/CIBWrapper.h"
 #include "json/CJsonObject.h"
+#include "util/CAtomicFile.h"
 #include "util/CFileUtil.h"
 #include "util/CLogger.h"
 #include "util/CTavoException.h"
@@ -105,10 +107,28 @@ int CPrintImage::CreateImage(const std::string& photoPath, const std::string& im
     uint64_t workingHeight = 0;
     if (int result = GetWorkingSize(photoWidth, photoHeight, budget, workingWidth, workingHeight))
         return result;
-    if (int result = ShrinkImageToRaw(photoPath, rawPath, workingWidth, workingHeight, adobeRGB))
+    // The working file's flush to the disk, most of an import's wait, runs while the thumbnail
+    // is made from its rows under the temporary name; the file takes its own name (and the
+    // photo is registered) only once the flush has succeeded.
+    std::unique_ptr<util::CAtomicFile> raw;
+    if (int result =
+            ShrinkImageToRaw(photoPath, rawPath, workingWidth, workingHeight, adobeRGB, &raw))
         return result;
     width = workingWidth;
     height = workingHeight;
+
+    uint64_t thumbWidth = 0;
+    uint64_t thumbHeight = 0;
+    GetThumbnailSize(width, height, shortSize, thumbWidth, thumbHeight);
+    const std::string thumbnailPath = Url::GetFilePath(thumbnailFolder, m_Id, m_JpegExtension);
+    if (int result = CreateThumbnailFileFromRaw(raw->TemporaryPath(), width, height, thumbnailPath,
+                                                thumbWidth, thumbHeight, subSampling, quality))
+        return result;
+    if (!raw->Commit()) {
+        TAVO_LOG(LOG_LEVEL_ERROR, "CreateImage : in_shrinkImagePath error(%s)", rawPath.c_str());
+        ::unlink(thumbnailPath.c_str());
+        return CTavoErrorMessage::TAVOSDK_ARGUMENT_ERROR;
+    }
 
     imageprocessing::CIBWrapper wrapper;
     if (int result = wrapper.setImageToIB(
@@ -117,13 +137,6 @@ int CPrintImage::CreateImage(const std::string& photoPath, const std::string& im
             exif, static_cast<uint32_t>(subSampling), static_cast<uint32_t>(quality)))
         return result;
 
-    uint64_t thumbWidth = 0;
-    uint64_t thumbHeight = 0;
-    GetThumbnailSize(width, height, shortSize, thumbWidth, thumbHeight);
-    const std::string thumbnailPath = Url::GetFilePath(thumbnailFolder, m_Id, m_JpegExtension);
-    if (int result = CreateThumbnailFileFromRaw(rawPath, width, height, thumbnailPath, thumbWidth,
-                                                thumbHeight, subSampling, quality))
-        return result;
     TAVO_LOG(LOG_LEVEL_INFO, "CreateImage thumbnail width=%d height=%d path=%s",
              static_cast<int>(thumbWidth), static_cast<int>(thumbHeight), thumbnailPath.c_str());
     if (ConvertToBase64Data(thumbnailPath, dataUrl))

@@ -2,14 +2,18 @@
 // front, against a recording engine.
 #include <gmock/gmock.h>
 #include <png.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <vector>
 
 #include "RecordingEngine.h"
 #include "image/CImageManager.h"
 #include "imageprocessing/CIBWrapper.h"
+#include "util/CAtomicFile.h"
 
 using nlohmann::json;
 using ::testing::Contains;
@@ -116,6 +120,46 @@ TEST_F(CImageManagerTest, AFullDiskIsRefusedBeforeAnyFile) {
     pelor::sdk::CConfig::GetInstance().SetConfig("{}");
     EXPECT_EQ(reply, json({{"result", "false"}, {"code", 2023}, {"message", "Disk full error"}}));
     EXPECT_TRUE(ip::ibhRegisteredIds().empty());
+}
+
+// The files in the import's two folders.
+std::set<std::string> ImportFiles() {
+    std::set<std::string> files;
+    for (const char* folder : {"image", "svgs"}) {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(TestBase() / folder, ec))
+            files.insert(entry.path().string());
+    }
+    return files;
+}
+
+// Fails the flush of working files only (the thumbnail's flush succeeds).
+int FailWorkingFileFlush(int fd) {
+    std::error_code ec;
+    const std::string name =
+        std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ec).string();
+    if (name.find("_orig.tmp.part") != std::string::npos) {
+        errno = EIO;
+        return -1;
+    }
+    return ::fsync(fd);
+}
+
+// The working file's flush runs beside the thumbnail: when it fails, the import still fails,
+// registers nothing and leaves neither the working file nor the thumbnail (nor a temporary
+// file) behind.
+TEST_F(CImageManagerTest, AFailingFlushOfTheWorkingFileFailsTheImportAndLeavesNoFile) {
+    const json request = {{"url", kPhotos + "rocket.jpg"}, {"shortSize", 100}};
+    ASSERT_TRUE(Import(request).contains("id"));  // the folders exist
+    ip::ibhFreeAllMemory();
+    const std::set<std::string> before = ImportFiles();
+    pelor::sdk::rendering::util::CAtomicFile::ReplaceFlushForTesting(&FailWorkingFileFlush);
+    const json reply = Import(request);
+    pelor::sdk::rendering::util::CAtomicFile::ReplaceFlushForTesting(nullptr);
+    EXPECT_FALSE(reply.contains("id")) << reply.dump();
+    EXPECT_EQ(reply.value("code", 0), 2002) << reply.dump();
+    EXPECT_TRUE(ip::ibhRegisteredIds().empty());
+    EXPECT_EQ(ImportFiles(), before);
 }
 
 }  // namespace
