@@ -108,8 +108,9 @@ int CPrintImage::CreateImage(const std::string& photoPath, const std::string& im
     if (int result = GetWorkingSize(photoWidth, photoHeight, budget, workingWidth, workingHeight))
         return result;
     // The working file's flush to the disk, most of an import's wait, runs while the thumbnail
-    // is made from its rows under the temporary name; the file takes its own name (and the
-    // photo is registered) only once the flush has succeeded.
+    // is made from its rows under the temporary name and the photo is registered; the file
+    // takes its own name only once the flush has succeeded, else the thumbnail and the
+    // registration are taken back. Nobody knows the id before the import answers.
     std::unique_ptr<util::CAtomicFile> raw;
     if (int result =
             ShrinkImageToRaw(photoPath, rawPath, workingWidth, workingHeight, adobeRGB, &raw))
@@ -124,18 +125,20 @@ int CPrintImage::CreateImage(const std::string& photoPath, const std::string& im
     if (int result = CreateThumbnailFileFromRaw(raw->TemporaryPath(), width, height, thumbnailPath,
                                                 thumbWidth, thumbHeight, subSampling, quality))
         return result;
-    if (!raw->Commit()) {
-        TAVO_LOG(LOG_LEVEL_ERROR, "CreateImage : in_shrinkImagePath error(%s)", rawPath.c_str());
-        ::unlink(thumbnailPath.c_str());
-        return CTavoErrorMessage::TAVOSDK_ARGUMENT_ERROR;
-    }
-
     imageprocessing::CIBWrapper wrapper;
     if (int result = wrapper.setImageToIB(
             m_Id, width, height, rawPath, Url::GetFilePath(imageFolder, m_Id, m_BmpExtension),
             Url::GetFilePath(imageFolder, m_Id, m_JpegExtension), static_cast<uint64_t>(shortSize),
-            exif, static_cast<uint32_t>(subSampling), static_cast<uint32_t>(quality)))
+            exif, static_cast<uint32_t>(subSampling), static_cast<uint32_t>(quality))) {
+        ::unlink(thumbnailPath.c_str());
         return result;
+    }
+    if (!raw->Commit()) {
+        TAVO_LOG(LOG_LEVEL_ERROR, "CreateImage : in_shrinkImagePath error(%s)", rawPath.c_str());
+        wrapper.unsetImageFromIB(m_Id);
+        ::unlink(thumbnailPath.c_str());
+        return CTavoErrorMessage::TAVOSDK_ARGUMENT_ERROR;
+    }
 
     TAVO_LOG(LOG_LEVEL_INFO, "CreateImage thumbnail width=%d height=%d path=%s",
              static_cast<int>(thumbWidth), static_cast<int>(thumbHeight), thumbnailPath.c_str());
