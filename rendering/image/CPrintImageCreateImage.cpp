@@ -107,10 +107,11 @@ int CPrintImage::CreateImage(const std::string& photoPath, const std::string& im
     uint64_t workingHeight = 0;
     if (int result = GetWorkingSize(photoWidth, photoHeight, budget, workingWidth, workingHeight))
         return result;
-    // The working file's flush to the disk, most of an import's wait, runs while the thumbnail
-    // is made from its rows under the temporary name and the photo is registered; the file
-    // takes its own name only once the flush has succeeded, else the thumbnail and the
-    // registration are taken back. Nobody knows the id before the import answers.
+    // The working file's flush to the disk, most of an import's wait, runs while the photo is
+    // registered and the thumbnail is made from the working rows under their temporary name;
+    // the working file takes its own name only once the flush has succeeded. An import that
+    // fails after the registration takes it back and leaves no file: nobody knows the id
+    // before the import answers.
     std::unique_ptr<util::CAtomicFile> raw;
     if (int result =
             ShrinkImageToRaw(photoPath, rawPath, workingWidth, workingHeight, adobeRGB, &raw))
@@ -118,19 +119,19 @@ int CPrintImage::CreateImage(const std::string& photoPath, const std::string& im
     width = workingWidth;
     height = workingHeight;
 
+    imageprocessing::CIBWrapper wrapper;
+    if (int result = wrapper.setImageToIB(
+            m_Id, width, height, rawPath, Url::GetFilePath(imageFolder, m_Id, m_BmpExtension),
+            Url::GetFilePath(imageFolder, m_Id, m_JpegExtension), static_cast<uint64_t>(shortSize),
+            exif, static_cast<uint32_t>(subSampling), static_cast<uint32_t>(quality)))
+        return result;
     uint64_t thumbWidth = 0;
     uint64_t thumbHeight = 0;
     GetThumbnailSize(width, height, shortSize, thumbWidth, thumbHeight);
     const std::string thumbnailPath = Url::GetFilePath(thumbnailFolder, m_Id, m_JpegExtension);
     if (int result = CreateThumbnailFileFromRaw(raw->TemporaryPath(), width, height, thumbnailPath,
-                                                thumbWidth, thumbHeight, subSampling, quality))
-        return result;
-    imageprocessing::CIBWrapper wrapper;
-    if (int result = wrapper.setImageToIB(
-            m_Id, width, height, rawPath, Url::GetFilePath(imageFolder, m_Id, m_BmpExtension),
-            Url::GetFilePath(imageFolder, m_Id, m_JpegExtension), static_cast<uint64_t>(shortSize),
-            exif, static_cast<uint32_t>(subSampling), static_cast<uint32_t>(quality))) {
-        ::unlink(thumbnailPath.c_str());
+                                                thumbWidth, thumbHeight, subSampling, quality)) {
+        wrapper.unsetImageFromIB(m_Id);
         return result;
     }
     if (!raw->Commit()) {

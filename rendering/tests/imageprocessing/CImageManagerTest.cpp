@@ -133,33 +133,42 @@ std::set<std::string> ImportFiles() {
     return files;
 }
 
-// Fails the flush of working files only (the thumbnail's flush succeeds).
-int FailWorkingFileFlush(int fd) {
+// The flush of files whose temporary name holds this text fails; the others succeed.
+const char* g_failingFlush = "";
+
+int FailNamedFlush(int fd) {
     std::error_code ec;
     const std::string name =
         std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ec).string();
-    if (name.find("_orig.tmp.part") != std::string::npos) {
+    if (name.find(g_failingFlush) != std::string::npos) {
         errno = EIO;
         return -1;
     }
     return ::fsync(fd);
 }
 
-// The working file's flush runs beside the thumbnail: when it fails, the import still fails,
-// registers nothing and leaves neither the working file nor the thumbnail (nor a temporary
-// file) behind.
-TEST_F(CImageManagerTest, AFailingFlushOfTheWorkingFileFailsTheImportAndLeavesNoFile) {
+// The working file's flush runs beside the registration and the thumbnail: when it or the
+// thumbnail's flush fails, the import still fails, registers nothing and leaves neither the
+// working file nor the thumbnail (nor a temporary file) behind.
+TEST_F(CImageManagerTest, AFailingFlushFailsTheImportAndLeavesNoFile) {
     const json request = {{"url", kPhotos + "rocket.jpg"}, {"shortSize", 100}};
     ASSERT_TRUE(Import(request).contains("id"));  // the folders exist
     ip::ibhFreeAllMemory();
     const std::set<std::string> before = ImportFiles();
-    pelor::sdk::rendering::util::CAtomicFile::ReplaceFlushForTesting(&FailWorkingFileFlush);
-    const json reply = Import(request);
-    pelor::sdk::rendering::util::CAtomicFile::ReplaceFlushForTesting(nullptr);
-    EXPECT_FALSE(reply.contains("id")) << reply.dump();
-    EXPECT_EQ(reply.value("code", 0), 2002) << reply.dump();
-    EXPECT_TRUE(ip::ibhRegisteredIds().empty());
-    EXPECT_EQ(ImportFiles(), before);
+    const struct {
+        const char* failing;
+        int code;
+    } cases[] = {{"_orig.tmp.part", 2002}, {".jpg.part", 2011}};
+    for (const auto& c : cases) {
+        g_failingFlush = c.failing;
+        pelor::sdk::rendering::util::CAtomicFile::ReplaceFlushForTesting(&FailNamedFlush);
+        const json reply = Import(request);
+        pelor::sdk::rendering::util::CAtomicFile::ReplaceFlushForTesting(nullptr);
+        EXPECT_FALSE(reply.contains("id")) << reply.dump();
+        EXPECT_EQ(reply.value("code", 0), c.code) << reply.dump();
+        EXPECT_TRUE(ip::ibhRegisteredIds().empty()) << c.failing;
+        EXPECT_EQ(ImportFiles(), before) << c.failing;
+    }
 }
 
 }  // namespace
