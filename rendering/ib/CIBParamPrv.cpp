@@ -34,7 +34,9 @@ void Empty(CIBClassArray<T, 256>& list) {
 
 }  // namespace
 
-CIBParamPrv::CIBParamPrv() : noiseMaskArg{}, usmTable{} {
+// The two tables are set up once, by ParamClear, rather than also by their own construction.
+CIBParamPrv::CIBParamPrv()
+    : noiseMaskArg{}, lutA(CIB3DRGB::DeferSetUp{}), lutB(CIB3DRGB::DeferSetUp{}), usmTable{} {
     Initialize();
 }
 

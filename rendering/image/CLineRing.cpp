@@ -1,12 +1,46 @@
 #include "image/CLineRing.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <new>
 
 namespace pelor::sdk::rendering::image {
 
+namespace {
+
+constexpr uint64_t kHugePage = uint64_t{2} << 20;
+
+// kRows rows of rowBytes, whole huge pages from 2 MiB up.
+uint8_t* AllocateRows(uint64_t rowBytes) {
+    if (rowBytes > std::numeric_limits<uint64_t>::max() / CLineRing::kRows - kHugePage) {
+        throw std::bad_alloc();
+    }
+    const uint64_t bytes = CLineRing::kRows * rowBytes;
+    if (bytes < kHugePage) {
+        void* memory = std::malloc(bytes == 0 ? 1 : bytes);
+        if (memory == nullptr) throw std::bad_alloc();
+        return static_cast<uint8_t*>(memory);
+    }
+    const uint64_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void* memory = std::aligned_alloc(kHugePage, rounded);
+    if (memory == nullptr) throw std::bad_alloc();
+    // Only advice: without huge pages the memory is the same.
+    madvise(memory, rounded, MADV_HUGEPAGE);
+    return static_cast<uint8_t*>(memory);
+}
+
+}  // namespace
+
+void CLineRing::Release::operator()(uint8_t* memory) const {
+    std::free(memory);
+}
+
 CLineRing::CLineRing(uint64_t rowBytes)
-    : m_RowBytes(rowBytes), m_Memory(new uint8_t[kRows * rowBytes]), m_Rows(kRows) {
+    : m_RowBytes(rowBytes), m_Memory(AllocateRows(rowBytes)), m_Rows(kRows) {
     for (uint64_t i = 0; i < kRows; ++i) {
         m_Rows[i] = m_Memory.get() + i * rowBytes;
     }

@@ -10,7 +10,10 @@ namespace pelor::sdk::rendering::image {
 // The window of source rows through which every shrinker streams an image: 1000 row buffers
 // holding the source rows [base, end). Output rows are interpolated from two neighbouring rows
 // of the window. The buffers are not cleared when made: a slot is only read after it was
-// filled, and clearing would touch megabytes that the first rows then write again.
+// filled, and clearing would touch megabytes that the first rows then write again. Rings of
+// several megabytes lie on transparent huge pages where the system has them: fresh memory
+// faults once per 2 MiB instead of once per 4 KiB, and those faults cost a small photo's import
+// a large share of its time.
 class CLineRing {
 public:
     static constexpr uint64_t kRows = 1000;
@@ -77,8 +80,12 @@ public:
                               double& position);
 
 private:
+    struct Release {
+        void operator()(uint8_t* memory) const;
+    };
+
     uint64_t m_RowBytes;
-    std::unique_ptr<uint8_t[]> m_Memory;
+    std::unique_ptr<uint8_t, Release> m_Memory;
     std::vector<uint8_t*> m_Rows;
     uint64_t m_Base = 0;
     uint64_t m_End = 0;

@@ -119,19 +119,21 @@ int CPrintImage::GetImageSize(const std::string& path, uint64_t& width, uint64_t
 }
 
 int CPrintImage::ShrinkImageToRaw(const std::string& source, const std::string& target,
-                                  uint64_t width, uint64_t height, bool adobeRGB) {
+                                  uint64_t width, uint64_t height, bool adobeRGB,
+                                  std::unique_ptr<util::CAtomicFile>* pending) {
     if (target.empty()) {
         TAVO_LOG(LOG_LEVEL_ERROR, "ShrinkImageToRaw : in_shrinkImagePath empty");
         return CTavoErrorMessage::TAVOSDK_OPEN_FILE_ERROR;
     }
     if (getDecodeType(source) == DECODE_LIBJPEG) {
-        return ShrinkImageLibjpegToRaw(source, target, width, height, adobeRGB);
+        return ShrinkImageLibjpegToRaw(source, target, width, height, adobeRGB, pending);
     }
-    return ShrinkImageSystemToRaw(source, target, width, height);
+    return ShrinkImageSystemToRaw(source, target, width, height, pending);
 }
 
 int CPrintImage::ShrinkImageLibjpegToRaw(const std::string& source, const std::string& target,
-                                         uint64_t width, uint64_t height, bool adobeRGB) {
+                                         uint64_t width, uint64_t height, bool adobeRGB,
+                                         std::unique_ptr<util::CAtomicFile>* pending) {
     CFilePtr input(CFileUtil::FileOpen(source, "rb"));
     if (!input) {
         TAVO_LOG(LOG_LEVEL_ERROR, "ShrinkImageLibjpegToRaw : fopen error(%s)", source.c_str());
@@ -202,11 +204,12 @@ int CPrintImage::ShrinkImageLibjpegToRaw(const std::string& source, const std::s
                  target.c_str(), e.GetAdditionalMessage().c_str());
         return CTavoErrorMessage::TAVOSDK_SYSTEM_ERROR;
     }
-    return setUp.Commit();
+    return pending != nullptr ? setUp.HandOver(*pending) : setUp.Commit();
 }
 
 int CPrintImage::ShrinkImageSystemToRaw(const std::string& source, const std::string& target,
-                                        uint64_t width, uint64_t height) {
+                                        uint64_t width, uint64_t height,
+                                        std::unique_ptr<util::CAtomicFile>* pending) {
     CSystemImage system;
     uint64_t srcWidth = 0;
     uint64_t srcHeight = 0;
@@ -230,7 +233,7 @@ int CPrintImage::ShrinkImageSystemToRaw(const std::string& source, const std::st
     if (result != 0) {
         return result;
     }
-    return setUp.Commit();
+    return pending != nullptr ? setUp.HandOver(*pending) : setUp.Commit();
 }
 
 int CPrintImage::ShrinkRingRows(uint64_t srcHeight, uint64_t width, uint64_t height,

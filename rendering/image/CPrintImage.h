@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,10 @@ struct jpeg_common_struct;
 
 namespace pelor::sdk::rendering::json {
 class CJsonObject;
+}
+
+namespace pelor::sdk::rendering::util {
+class CAtomicFile;
 }
 
 namespace pelor::sdk::rendering::image {
@@ -46,13 +51,18 @@ public:
 
     // Writes the raw working file of the photo at width x height, converting Adobe RGB pixels
     // to sRGB when adobeRGB is set (libjpeg road only: the platform delivers sRGB). 0 or an
-    // error code; a failure leaves no file at the target path.
+    // error code; a failure leaves no file at the target path. With `pending` the finished file
+    // is not committed but handed over with its flush to the disk under way: its rows can be read
+    // under its temporary name, and the caller's Commit puts it at the target path.
     int ShrinkImageToRaw(const std::string& source, const std::string& target, uint64_t width,
-                         uint64_t height, bool adobeRGB);
+                         uint64_t height, bool adobeRGB,
+                         std::unique_ptr<util::CAtomicFile>* pending = nullptr);
     int ShrinkImageLibjpegToRaw(const std::string& source, const std::string& target,
-                                uint64_t width, uint64_t height, bool adobeRGB);
+                                uint64_t width, uint64_t height, bool adobeRGB,
+                                std::unique_ptr<util::CAtomicFile>* pending = nullptr);
     int ShrinkImageSystemToRaw(const std::string& source, const std::string& target, uint64_t width,
-                               uint64_t height);
+                               uint64_t height,
+                               std::unique_ptr<util::CAtomicFile>* pending = nullptr);
 
     // Makes output row `outRowIndex` of an image outHeight rows high by bilinear interpolation
     // between ring slots topSlot and topSlot + 1 of a source srcHeight rows high, with the

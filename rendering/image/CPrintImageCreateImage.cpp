@@ -2,6 +2,7 @@
 // budget, the registration with the correction front, and the thumbnail with its data URL.
 #include <strings.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "image/CSystemImage.h"
 #include "imageprocessing/CIBWrapper.h"
 #include "json/CJsonObject.h"
+#include "util/CAtomicFile.h"
 #include "util/CFileUtil.h"
 #include "util/CLogger.h"
 #include "util/CTavoException.h"
@@ -105,7 +107,14 @@ int CPrintImage::CreateImage(const std::string& photoPath, const std::string& im
     uint64_t workingHeight = 0;
     if (int result = GetWorkingSize(photoWidth, photoHeight, budget, workingWidth, workingHeight))
         return result;
-    if (int result = ShrinkImageToRaw(photoPath, rawPath, workingWidth, workingHeight, adobeRGB))
+    // The working file's flush to the disk, most of an import's wait, runs while the photo is
+    // registered and the thumbnail is made from the working rows under their temporary name;
+    // the working file takes its own name only once the flush has succeeded. An import that
+    // fails after the registration takes it back and leaves no file: nobody knows the id
+    // before the import answers.
+    std::unique_ptr<util::CAtomicFile> raw;
+    if (int result =
+            ShrinkImageToRaw(photoPath, rawPath, workingWidth, workingHeight, adobeRGB, &raw))
         return result;
     width = workingWidth;
     height = workingHeight;
@@ -116,14 +125,22 @@ int CPrintImage::CreateImage(const std::string& photoPath, const std::string& im
             Url::GetFilePath(imageFolder, m_Id, m_JpegExtension), static_cast<uint64_t>(shortSize),
             exif, static_cast<uint32_t>(subSampling), static_cast<uint32_t>(quality)))
         return result;
-
     uint64_t thumbWidth = 0;
     uint64_t thumbHeight = 0;
     GetThumbnailSize(width, height, shortSize, thumbWidth, thumbHeight);
     const std::string thumbnailPath = Url::GetFilePath(thumbnailFolder, m_Id, m_JpegExtension);
-    if (int result = CreateThumbnailFileFromRaw(rawPath, width, height, thumbnailPath, thumbWidth,
-                                                thumbHeight, subSampling, quality))
+    if (int result = CreateThumbnailFileFromRaw(raw->TemporaryPath(), width, height, thumbnailPath,
+                                                thumbWidth, thumbHeight, subSampling, quality)) {
+        wrapper.unsetImageFromIB(m_Id);
         return result;
+    }
+    if (!raw->Commit()) {
+        TAVO_LOG(LOG_LEVEL_ERROR, "CreateImage : in_shrinkImagePath error(%s)", rawPath.c_str());
+        wrapper.unsetImageFromIB(m_Id);
+        ::unlink(thumbnailPath.c_str());
+        return CTavoErrorMessage::TAVOSDK_ARGUMENT_ERROR;
+    }
+
     TAVO_LOG(LOG_LEVEL_INFO, "CreateImage thumbnail width=%d height=%d path=%s",
              static_cast<int>(thumbWidth), static_cast<int>(thumbHeight), thumbnailPath.c_str());
     if (ConvertToBase64Data(thumbnailPath, dataUrl))

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <new>
+#include <utility>
 
 #include "util/CLogger.h"
 #include "util/CTavoException.h"
@@ -11,7 +12,10 @@ namespace pelor::sdk::rendering::image {
 using util::CTavoErrorMessage;
 
 CShrinkSetUp::CShrinkSetUp(const Texts& texts, const std::string& source, const std::string& target)
-    : m_Texts(texts), m_Source(source), m_Target(target), m_Output(target) {}
+    : m_Texts(texts),
+      m_Source(source),
+      m_Target(target),
+      m_Output(std::make_unique<util::CAtomicFile>(target)) {}
 
 int CShrinkSetUp::FileFailure(const char* what) const {
     TAVO_LOG(LOG_LEVEL_ERROR, "%s : %s(%s)", m_Texts.caller, what, m_Target.c_str());
@@ -19,7 +23,7 @@ int CShrinkSetUp::FileFailure(const char* what) const {
 }
 
 int CShrinkSetUp::Open() {
-    return m_Output.Open() ? 0 : FileFailure(m_Texts.fileError);
+    return m_Output->Open() ? 0 : FileFailure(m_Texts.fileError);
 }
 
 int CShrinkSetUp::MakeRings(uint64_t rowBytes, bool converted) {
@@ -68,14 +72,23 @@ int CShrinkSetUp::Prepare(uint64_t ringRowBytes, uint64_t width, uint64_t srcWid
 
 int CShrinkSetUp::WriteRows(uint64_t rows) {
     const uint64_t bytes = rows * m_OutRowBytes;
-    if (std::fwrite(m_Buffer.data(), 1, bytes, m_Output.File()) != bytes) {
+    if (std::fwrite(m_Buffer.data(), 1, bytes, m_Output->File()) != bytes) {
         return FileFailure("in_shrinkImagePath error");
     }
     return 0;
 }
 
 int CShrinkSetUp::Commit() {
-    return m_Output.Commit() ? 0 : FileFailure(m_Texts.fileError);
+    return m_Output->Commit() ? 0 : FileFailure(m_Texts.fileError);
+}
+
+int CShrinkSetUp::HandOver(std::unique_ptr<util::CAtomicFile>& pending) {
+    if (!m_Output->StartFlush()) {
+        return FileFailure(m_Texts.fileError);
+    }
+    pending = std::move(m_Output);
+    m_Output = std::make_unique<util::CAtomicFile>(m_Target);
+    return 0;
 }
 
 }  // namespace pelor::sdk::rendering::image

@@ -38,13 +38,16 @@ public:
     int WriteRows(uint64_t rows);
     // Moves the finished file into place.
     int Commit();
+    // Starts the flush of the finished file and hands it to the caller, who commits it: the
+    // caller can read the rows under the file's temporary name meanwhile.
+    int HandOver(std::unique_ptr<util::CAtomicFile>& pending);
 
     CLineRing& Ring() { return *m_Ring; }
     CLineRing& Converted() { return *m_Converted; }
     const CBilinearColumns& Columns() const { return *m_Columns; }
     uint8_t* Buffer() { return m_Buffer.data(); }
     const uint8_t* const* BlockRows() const { return m_BlockRows.data(); }
-    FILE* File() const { return m_Output.File(); }
+    FILE* File() const { return m_Output->File(); }
 
 private:
     int FileFailure(const char* what) const;
@@ -52,7 +55,7 @@ private:
     Texts m_Texts;
     std::string m_Source;
     std::string m_Target;
-    util::CAtomicFile m_Output;
+    std::unique_ptr<util::CAtomicFile> m_Output;
     std::unique_ptr<CLineRing> m_Ring;
     std::unique_ptr<CLineRing> m_Converted;
     uint64_t m_OutRowBytes = 0;

@@ -137,6 +137,11 @@ int CIBWrapper::setImageToIB(const std::string& id, uint64_t width, uint64_t hei
     return 0;
 }
 
+void CIBWrapper::unsetImageFromIB(const std::string& id) {
+    std::lock_guard<std::mutex> lock(g_imgProcessMutex);
+    ibhRemove(id);
+}
+
 std::string CIBWrapper::execNormalToIB(const std::string& requestText) {
     std::lock_guard<std::mutex> lock(g_imgProcessMutex);
     CJsonObject request(requestText);

@@ -30,6 +30,8 @@ public:
                      const std::string& rawPath, const std::string& bmpPath,
                      const std::string& jpegPath, uint64_t shortSide, json::CJsonObject* exif,
                      uint32_t subSampling, uint32_t quality);
+    // Takes back the registration of a photo whose import failed after setImageToIB.
+    void unsetImageFromIB(const std::string& id);
 
     // The preview as a data URL in "path".
     std::string execNormalToIB(const std::string& request);

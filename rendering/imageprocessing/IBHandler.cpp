@@ -1,5 +1,6 @@
 #include "imageprocessing/IBHandler.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -219,6 +220,16 @@ bool ibhSetup(const std::string& id, uint32_t width, uint32_t height, const std:
         std::printf("ibhSetup Memory Error");
         return false;
     }
+    return true;
+}
+
+bool ibhRemove(const std::string& id) {
+    auto& dataSets = State().dataSets;
+    const auto it = std::find_if(dataSets.begin(), dataSets.end(),
+                                 [&](const auto& slot) { return slot && slot->id == id; });
+    if (it == dataSets.end()) return false;
+    if (State().loadedId == id) State().loadedId.clear();
+    dataSets.erase(it);
     return true;
 }
 

@@ -14,8 +14,9 @@ class CIBImagesRAW8_0;
 
 namespace pelor::sdk::rendering::imageprocessing {
 
-// The correction data set of one registered photo. Registered by ibhSetup, released only by
-// ibhFreeAllMemory; in between it is either unloaded (no pixels, no engine object) or loaded.
+// The correction data set of one registered photo. Registered by ibhSetup, released by
+// ibhFreeAllMemory (or by ibhRemove when the photo's import fails after all); in between it is
+// either unloaded (no pixels, no engine object) or loaded.
 struct DUMA_DATA_SET {
     DUMA_DATA_SET();
     ~DUMA_DATA_SET();
@@ -44,6 +45,9 @@ struct DUMA_DATA_SET {
 bool ibhSetup(const std::string& id, uint32_t width, uint32_t height, const std::string& rawPath,
               const std::string& bmpPath, const std::string& jpegPath, uint32_t shortSide,
               const EXIF_FILEINFO* exif, uint32_t subSampling, uint32_t quality);
+// Takes back the registration of a photo whose import failed after ibhSetup; false when the id
+// is not registered.
+bool ibhRemove(const std::string& id);
 // Renders the preview and writes it as JPEG; the photo stays loaded for the next preview.
 bool ibhExecNormal(const std::string& id, std::string& jpegPath);
 // Renders the full-size image and writes it as BMP; the photo ends unloaded.

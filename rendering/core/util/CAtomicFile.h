@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <future>
 #include <string>
 
 #include "util/CFilePtr.h"
@@ -21,9 +22,20 @@ public:
     bool Open();
     // The open temporary file, or null.
     FILE* File() const { return m_File.get(); }
-    // Flushes and closes the temporary file and renames it onto the path; false on any failure,
-    // in which case nothing is left at the temporary name.
+    // The name the file is written under until Commit; empty when none is open.
+    const std::string& TemporaryPath() const { return m_TemporaryPath; }
+    // Hands what is buffered to the system, so that the whole file can be read under its
+    // temporary name, and starts the flush to the disk on a thread of its own; Commit waits for
+    // it. The file takes no more writes. False when the buffered bytes cannot be written (Commit
+    // then fails).
+    bool StartFlush();
+    // Flushes (or waits for the flush StartFlush began) and closes the temporary file and renames
+    // it onto the path; false on any failure, in which case nothing is left at the temporary name.
     bool Commit();
+
+    // The call that flushes a descriptor to the disk (fsync unless replaced); null restores it.
+    using FlushCall = int (*)(int);
+    static void ReplaceFlushForTesting(FlushCall flush);
 
 private:
     void Discard();
@@ -31,6 +43,8 @@ private:
     std::string m_Path;
     std::string m_TemporaryPath;
     CFilePtr m_File;
+    std::future<bool> m_Flush;  // the flush StartFlush began, until Commit or Discard
+    bool m_BufferLost = false;  // StartFlush could not write the buffered bytes
 };
 
 }  // namespace pelor::sdk::rendering::util

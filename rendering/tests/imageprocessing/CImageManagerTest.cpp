@@ -2,14 +2,18 @@
 // front, against a recording engine.
 #include <gmock/gmock.h>
 #include <png.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <vector>
 
 #include "RecordingEngine.h"
 #include "image/CImageManager.h"
 #include "imageprocessing/CIBWrapper.h"
+#include "util/CAtomicFile.h"
 
 using nlohmann::json;
 using ::testing::Contains;
@@ -116,6 +120,55 @@ TEST_F(CImageManagerTest, AFullDiskIsRefusedBeforeAnyFile) {
     pelor::sdk::CConfig::GetInstance().SetConfig("{}");
     EXPECT_EQ(reply, json({{"result", "false"}, {"code", 2023}, {"message", "Disk full error"}}));
     EXPECT_TRUE(ip::ibhRegisteredIds().empty());
+}
+
+// The files in the import's two folders.
+std::set<std::string> ImportFiles() {
+    std::set<std::string> files;
+    for (const char* folder : {"image", "svgs"}) {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(TestBase() / folder, ec))
+            files.insert(entry.path().string());
+    }
+    return files;
+}
+
+// The flush of files whose temporary name holds this text fails; the others succeed.
+const char* g_failingFlush = "";
+
+int FailNamedFlush(int fd) {
+    std::error_code ec;
+    const std::string name =
+        std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ec).string();
+    if (name.find(g_failingFlush) != std::string::npos) {
+        errno = EIO;
+        return -1;
+    }
+    return ::fsync(fd);
+}
+
+// The working file's flush runs beside the registration and the thumbnail: when it or the
+// thumbnail's flush fails, the import still fails, registers nothing and leaves neither the
+// working file nor the thumbnail (nor a temporary file) behind.
+TEST_F(CImageManagerTest, AFailingFlushFailsTheImportAndLeavesNoFile) {
+    const json request = {{"url", kPhotos + "rocket.jpg"}, {"shortSize", 100}};
+    ASSERT_TRUE(Import(request).contains("id"));  // the folders exist
+    ip::ibhFreeAllMemory();
+    const std::set<std::string> before = ImportFiles();
+    const struct {
+        const char* failing;
+        int code;
+    } cases[] = {{"_orig.tmp.part", 2002}, {".jpg.part", 2011}};
+    for (const auto& c : cases) {
+        g_failingFlush = c.failing;
+        pelor::sdk::rendering::util::CAtomicFile::ReplaceFlushForTesting(&FailNamedFlush);
+        const json reply = Import(request);
+        pelor::sdk::rendering::util::CAtomicFile::ReplaceFlushForTesting(nullptr);
+        EXPECT_FALSE(reply.contains("id")) << reply.dump();
+        EXPECT_EQ(reply.value("code", 0), c.code) << reply.dump();
+        EXPECT_TRUE(ip::ibhRegisteredIds().empty()) << c.failing;
+        EXPECT_EQ(ImportFiles(), before) << c.failing;
+    }
 }
 
 }  // namespace
