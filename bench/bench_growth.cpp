@@ -14,6 +14,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "BenchPhoto.h"
@@ -77,7 +78,8 @@ void BM_Final(benchmark::State& state) {
 }
 
 // Both steps end in an fsync, whose time on a shared disk varies from run to run far more than
-// the work does: each size runs seven times and the median counts.
+// the work does: each size runs seven times, the runs of all sizes in a random interleaved order
+// (so that a busy spell of the disk does not fall on one size alone), and the median counts.
 BENCHMARK(BM_Import)
     ->DenseRange(0, 3)
     ->Unit(benchmark::kMillisecond)
@@ -129,7 +131,16 @@ int main(int argc, char** argv) {
         finalPeak.push_back(bench_photo::ChildPeakKiB([&] { Final(s); }));
     }
 
-    benchmark::Initialize(&argc, argv);
+    std::vector<char*> arguments(argv, argv + argc);
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    if (std::none_of(argv, argv + argc, [](const char* a) {
+            return std::string_view(a).rfind("--benchmark_enable_random_interleaving", 0) == 0;
+        })) {
+        arguments.push_back(interleave);
+    }
+    int count = static_cast<int>(arguments.size());
+    arguments.push_back(nullptr);
+    benchmark::Initialize(&count, arguments.data());
     GrowthReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
