@@ -78,19 +78,19 @@ void BM_Final(benchmark::State& state) {
 }
 
 // Both steps end in an fsync, whose time on a shared disk varies from run to run far more than
-// the work does: each size runs seven times, the runs of all sizes in a random interleaved order
+// the work does: each size runs eleven times, the runs of all sizes in a random interleaved order
 // (so that a busy spell of the disk does not fall on one size alone), and the median counts.
 BENCHMARK(BM_Import)
     ->DenseRange(0, 3)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
-    ->Repetitions(7)
+    ->Repetitions(11)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_Final)
     ->DenseRange(0, 3)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
-    ->Repetitions(7)
+    ->Repetitions(11)
     ->ReportAggregatesOnly(true);
 
 // Keeps the median time of every benchmark by function and size ("BM_Final/2").
