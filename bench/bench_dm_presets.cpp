@@ -142,9 +142,10 @@ int main(int argc, char** argv) {
             ++installed;
         }
     }
-    if (installed != 22 * 4 * 10) {
-        fprintf(stderr, "installed %zu template image files, expected %d\n", installed,
-                22 * 4 * 10);
+    constexpr std::size_t kImageFiles = 22 * 4 * 10;  // packages x layouts x files
+    if (installed != kImageFiles) {
+        fprintf(stderr, "installed %zu template image files, expected %zu\n", installed,
+                kImageFiles);
         fs::remove_all(g_Root);
         return 1;
     }

@@ -22,21 +22,32 @@ void Resize(util::MallocText& text, std::size_t size) {
     if (!text.resize(size)) throw std::bad_alloc();
 }
 
+// A descriptor of the regular file at path with its status, -1 for anything else.
+int OpenRegular(const std::string& path, struct stat& info) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 template <typename Text>
 bool ReadInto(const std::string& path, Text& text) {
     text.clear();
-    const int fd = OpenRegularFile(path);
+    struct stat info {};
+    const int fd = OpenRegular(path, info);
     if (fd < 0) return false;
     // Closed also when a block cannot be had.
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
-    struct stat info {};
-    bool ok = ::fstat(fd, &info) == 0;
+    bool ok = true;
     // Read straight into the text, sized by the file; a file that grows meanwhile is read on.
     std::size_t filled = 0;
-    if (ok) Resize(text, static_cast<std::size_t>(info.st_size) + 1);
+    Resize(text, static_cast<std::size_t>(info.st_size) + 1);
     while (ok) {
         if (filled == text.size()) Resize(text, text.size() * 2);
         const ssize_t got = ::read(fd, text.data() + filled, text.size() - filled);
@@ -52,14 +63,8 @@ bool ReadInto(const std::string& path, Text& text) {
 }  // namespace
 
 int OpenRegularFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return -1;
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    return OpenRegular(path, info);
 }
 
 bool ReadRegularFile(const std::string& path, std::string& text) {

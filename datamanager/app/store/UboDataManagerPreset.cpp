@@ -226,13 +226,20 @@ bool UboDataManager::prepareTemplate(const std::string& themeId, const std::stri
         LogE("prepareTemplate refused: no package folder %s", packagePath.c_str());
         return false;
     }
-    // Reads one file of the package; a file that resolves outside the package refuses it.
+    // A package file that cannot be read, or resolves outside the package, refuses the package.
+    auto readable = [&](bool ok, const std::string& path) {
+        if (!ok) LogE("prepareTemplate refused: cannot read %s inside the package", path.c_str());
+        return ok;
+    };
     auto readPackageFile = [&](const std::string& path, std::string& text) {
-        if (!ResolvesInside(packageRoot, packagePath, path) || !ReadRegularFile(path, text)) {
-            LogE("prepareTemplate refused: cannot read %s inside the package", path.c_str());
-            return false;
-        }
-        return true;
+        return readable(
+            ResolvesInside(packageRoot, packagePath, path) && ReadRegularFile(path, text), path);
+    };
+    // A descriptor of the package file, -1 when refused.
+    auto openPackageFile = [&](const std::string& path) {
+        const int fd = ResolvesInside(packageRoot, packagePath, path) ? OpenRegularFile(path) : -1;
+        readable(fd >= 0, path);
+        return fd;
     };
     // The package's files take their final names together, committed however the package ends:
     // what was written before a refusal stays installed.
@@ -244,10 +251,13 @@ bool UboDataManager::prepareTemplate(const std::string& themeId, const std::stri
             if (!batch.commit()) failed = true;
         }
     } commitAtEnd{batch, m_PresetWriteFailed};
+    // A write into the store that failed holds the preset version back.
+    auto stored = [&](bool ok) {
+        if (!ok) m_PresetWriteFailed = true;
+        return ok;
+    };
     auto writeStoreFile = [&](const std::string& path, const std::string& text) {
-        if (batch.add(path, text)) return true;
-        m_PresetWriteFailed = true;
-        return false;
+        return stored(batch.add(path, text));
     };
 
     const std::string target = templateDirectoryPath(themeId);
@@ -344,19 +354,14 @@ bool UboDataManager::prepareTemplate(const std::string& themeId, const std::stri
             copiedImages.insert(relative);
             const std::string to = target + "/template/" + relative;
             const std::string from = packagePath + "/template/" + relative;
-            const int in =
-                ResolvesInside(packageRoot, packagePath, from) ? OpenRegularFile(from) : -1;
-            if (in < 0) {
-                LogE("prepareTemplate refused: cannot read %s inside the package", from.c_str());
-                return false;
-            }
+            const int in = openPackageFile(from);
+            if (in < 0) return false;
             fs::create_directories(fs::path(to).parent_path(), error);
             fs::remove(to, error);
             // Images are only copied, never looked into: the kernel copies them.
-            const bool copied = batch.addCopy(in, to);
+            const bool copied = stored(batch.addCopy(in, to));
             close(in);
             if (!copied) {
-                m_PresetWriteFailed = true;
                 LogE("Error %s", ("cannot write " + to).c_str());
                 return false;
             }
