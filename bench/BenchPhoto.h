@@ -38,9 +38,20 @@ inline const std::filesystem::path& Base() {
     return base;
 }
 
-// The test photo scaled bilinearly to the given size and written as a baseline
-// JPEG (quality 90, 4:2:0, no colour profile) into the file.
-inline std::string MakeJpeg(const std::string& out, int width, int height) {
+// How a photo of another size is made from the test photo.
+enum class Fill {
+    // Scaled bilinearly: the same picture, ever smoother as it grows, so that its compressed
+    // bits per pixel (and a decoder's time per pixel) fall with the size.
+    Scaled,
+    // Tiled at its own scale, every other tile mirrored so that no edge shows: the same detail,
+    // and about the same bits per pixel, at every size.
+    MirrorTiled,
+};
+
+// The test photo made to the given size and written as a baseline JPEG (quality 90, 4:2:0, no
+// colour profile) into the file.
+inline std::string MakeJpeg(const std::string& out, int width, int height,
+                            Fill fill = Fill::Scaled) {
     {
         jpeg_decompress_struct in{};
         jpeg_error_mgr inError{};
@@ -76,24 +87,39 @@ inline std::string MakeJpeg(const std::string& out, int width, int height) {
         jpeg_set_quality(&jc, 90, TRUE);
         jpeg_start_compress(&jc, TRUE);
         std::vector<unsigned char> row(static_cast<size_t>(width) * 3);
+        auto at = [&](int xx, int yy, int c) {
+            return small[(static_cast<size_t>(yy) * sw + xx) * 3 + c];
+        };
+        // Source index of output index i in a mirrored tiling of n source samples.
+        auto mirror = [](int i, int n) {
+            const int t = i % (2 * n);
+            return t < n ? t : 2 * n - 1 - t;
+        };
         for (int y = 0; y < height; ++y) {
-            const double fy = (y + 0.5) * sh / height - 0.5;
-            const int y0 = fy < 0 ? 0 : static_cast<int>(fy);
-            const int y1 = y0 + 1 < sh ? y0 + 1 : sh - 1;
-            const double wy = fy < 0 ? 0 : fy - y0;
-            for (int x = 0; x < width; ++x) {
-                const double fx = (x + 0.5) * sw / width - 0.5;
-                const int x0 = fx < 0 ? 0 : static_cast<int>(fx);
-                const int x1 = x0 + 1 < sw ? x0 + 1 : sw - 1;
-                const double wx = fx < 0 ? 0 : fx - x0;
-                for (int c = 0; c < 3; ++c) {
-                    auto at = [&](int xx, int yy) {
-                        return small[(static_cast<size_t>(yy) * sw + xx) * 3 + c];
-                    };
-                    const double top = at(x0, y0) * (1 - wx) + at(x1, y0) * wx;
-                    const double bottom = at(x0, y1) * (1 - wx) + at(x1, y1) * wx;
-                    row[static_cast<size_t>(x) * 3 + c] =
-                        static_cast<unsigned char>(top * (1 - wy) + bottom * wy + 0.5);
+            if (fill == Fill::MirrorTiled) {
+                const int sy = mirror(y, sh);
+                for (int x = 0; x < width; ++x) {
+                    const int sx = mirror(x, sw);
+                    for (int c = 0; c < 3; ++c) {
+                        row[static_cast<size_t>(x) * 3 + c] = at(sx, sy, c);
+                    }
+                }
+            } else {
+                const double fy = (y + 0.5) * sh / height - 0.5;
+                const int y0 = fy < 0 ? 0 : static_cast<int>(fy);
+                const int y1 = y0 + 1 < sh ? y0 + 1 : sh - 1;
+                const double wy = fy < 0 ? 0 : fy - y0;
+                for (int x = 0; x < width; ++x) {
+                    const double fx = (x + 0.5) * sw / width - 0.5;
+                    const int x0 = fx < 0 ? 0 : static_cast<int>(fx);
+                    const int x1 = x0 + 1 < sw ? x0 + 1 : sw - 1;
+                    const double wx = fx < 0 ? 0 : fx - x0;
+                    for (int c = 0; c < 3; ++c) {
+                        const double top = at(x0, y0, c) * (1 - wx) + at(x1, y0, c) * wx;
+                        const double bottom = at(x0, y1, c) * (1 - wx) + at(x1, y1, c) * wx;
+                        row[static_cast<size_t>(x) * 3 + c] =
+                            static_cast<unsigned char>(top * (1 - wy) + bottom * wy + 0.5);
+                    }
                 }
             }
             JSAMPROW rows[] = {row.data()};
@@ -107,10 +133,10 @@ inline std::string MakeJpeg(const std::string& out, int width, int height) {
 }
 
 // The test photo at width x height as a JPEG in the base folder; answers its path.
-inline std::string MakeJpeg(int width, int height) {
+inline std::string MakeJpeg(int width, int height, Fill fill = Fill::Scaled) {
     return MakeJpeg(
         (Base() / ("photo-" + std::to_string(width) + "x" + std::to_string(height) + ".jpg")).string(),
-        width, height);
+        width, height, fill);
 }
 
 // The 6000 x 4000 photo, made once per process.

@@ -5,12 +5,21 @@
 // pixel over the fastest across the four sizes (1.000 is perfectly linear growth). After the table
 // it prints each step's peak memory per pixel at each size, measured in a child process beyond the
 // child's own baseline.
+//
+// The photos are the test photo tiled at its own scale, not scaled up: a scaled-up photo grows
+// smoother with its size, its JPEG holds fewer bits per pixel (0.59 at 6 megapixels, 0.35 at 48)
+// and a plain decode of it takes a sixth less time per pixel at 48 than at 6, which would be
+// counted against the import. The plain decode's own time per pixel at each size is printed
+// too, to show that the input grows linearly.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -55,6 +64,35 @@ std::string Import(const Step& s) {
     const auto reply =
         nlohmann::json::parse(pelor::sdk::rendering::image::CImageManager().CreateImage(request));
     return reply.value("id", std::string());
+}
+
+// The best of three plain libjpeg decodes of the photo from memory, in ns per pixel.
+double PlainDecodeNsPerPixel(const Step& s) {
+    std::ifstream file(s.jpeg, std::ios::binary);
+    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)),
+                                           std::istreambuf_iterator<char>());
+    double best = 0.0;
+    for (int round = 0; round < 3; ++round) {
+        const auto start = std::chrono::steady_clock::now();
+        jpeg_decompress_struct in{};
+        jpeg_error_mgr error{};
+        in.err = jpeg_std_error(&error);
+        jpeg_create_decompress(&in);
+        jpeg_mem_src(&in, bytes.data(), static_cast<unsigned long>(bytes.size()));
+        jpeg_read_header(&in, TRUE);
+        in.out_color_space = JCS_RGB;
+        jpeg_start_decompress(&in);
+        std::vector<unsigned char> row(static_cast<size_t>(in.output_width) * 3);
+        JSAMPROW rows[] = {row.data()};
+        while (in.output_scanline < in.output_height) jpeg_read_scanlines(&in, rows, 1);
+        jpeg_finish_decompress(&in);
+        jpeg_destroy_decompress(&in);
+        const std::chrono::duration<double, std::nano> took =
+            std::chrono::steady_clock::now() - start;
+        const double nsPerPixel = took.count() / Pixels(s);
+        best = round == 0 ? nsPerPixel : std::min(best, nsPerPixel);
+    }
+    return best;
 }
 
 bool Final(const Step& s) {
@@ -118,7 +156,7 @@ int main(int argc, char** argv) {
     // misses it.
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
     for (Step& s : Steps()) {
-        s.jpeg = bench_photo::MakeJpeg(s.width, s.height);
+        s.jpeg = bench_photo::MakeJpeg(s.width, s.height, bench_photo::Fill::MirrorTiled);
         s.id = Import(s);
     }
     // Peak memory first, each measurement in a child of its own that starts without the blocks
@@ -164,6 +202,16 @@ int main(int argc, char** argv) {
             std::printf("ratio growth_%s_max_over_min_ns_per_pixel: %.3f\n", step, hi / lo);
         }
     }
+    double decodeLo = 0.0, decodeHi = 0.0;
+    for (const Step& s : Steps()) {
+        const double nsPerPixel = PlainDecodeNsPerPixel(s);
+        std::printf("plain decode ns per pixel %dmp: %.3f (%.2f bits per pixel)\n", s.megapixels,
+                    nsPerPixel,
+                    static_cast<double>(std::filesystem::file_size(s.jpeg)) * 8.0 / Pixels(s));
+        decodeLo = decodeLo == 0.0 ? nsPerPixel : std::min(decodeLo, nsPerPixel);
+        decodeHi = std::max(decodeHi, nsPerPixel);
+    }
+    std::printf("plain decode max over min ns per pixel: %.3f\n", decodeHi / decodeLo);
     for (size_t i = 0; i < Steps().size(); ++i) {
         const double pixels = Pixels(Steps()[i]);
         std::printf("peak memory %dmp: import %.2f, final %.2f bytes per pixel\n",
