@@ -66,13 +66,13 @@ std::string Import(const Step& s) {
     return reply.value("id", std::string());
 }
 
-// The best of three plain libjpeg decodes of the photo from memory, in ns per pixel.
+// The best of seven plain libjpeg decodes of the photo from memory, in ns per pixel.
 double PlainDecodeNsPerPixel(const Step& s) {
     std::ifstream file(s.jpeg, std::ios::binary);
     const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)),
                                            std::istreambuf_iterator<char>());
     double best = 0.0;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 7; ++round) {
         const auto start = std::chrono::steady_clock::now();
         jpeg_decompress_struct in{};
         jpeg_error_mgr error{};
@@ -116,19 +116,19 @@ void BM_Final(benchmark::State& state) {
 }
 
 // Both steps end in an fsync, whose time on a shared disk varies from run to run far more than
-// the work does: each size runs eleven times, the runs of all sizes in a random interleaved order
+// the work does: each size runs 21 times, the runs of all sizes in a random interleaved order
 // (so that a busy spell of the disk does not fall on one size alone), and the median counts.
 BENCHMARK(BM_Import)
     ->DenseRange(0, 3)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
-    ->Repetitions(11)
+    ->Repetitions(21)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_Final)
     ->DenseRange(0, 3)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
-    ->Repetitions(11)
+    ->Repetitions(21)
     ->ReportAggregatesOnly(true);
 
 // Keeps the median time of every benchmark by function and size ("BM_Final/2").
