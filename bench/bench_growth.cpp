@@ -159,6 +159,10 @@ int main(int argc, char** argv) {
         s.jpeg = bench_photo::MakeJpeg(s.width, s.height, bench_photo::Fill::MirrorTiled);
         s.id = Import(s);
     }
+    // The plain decodes before anything else: the benchmarks leave gigabytes of files behind
+    // whose write-back and reclaim slow a decode measured after them.
+    std::vector<double> decodeNsPerPixel;
+    for (const Step& s : Steps()) decodeNsPerPixel.push_back(PlainDecodeNsPerPixel(s));
     // Peak memory first, each measurement in a child of its own that starts without the blocks
     // the imports left in the engine's cache (a child reusing them would not show them).
     IBBlockCache::Release();
@@ -203,8 +207,9 @@ int main(int argc, char** argv) {
         }
     }
     double decodeLo = 0.0, decodeHi = 0.0;
-    for (const Step& s : Steps()) {
-        const double nsPerPixel = PlainDecodeNsPerPixel(s);
+    for (size_t i = 0; i < Steps().size(); ++i) {
+        const Step& s = Steps()[i];
+        const double nsPerPixel = decodeNsPerPixel[i];
         std::printf("plain decode ns per pixel %dmp: %.3f (%.2f bits per pixel)\n", s.megapixels,
                     nsPerPixel,
                     static_cast<double>(std::filesystem::file_size(s.jpeg)) * 8.0 / Pixels(s));
