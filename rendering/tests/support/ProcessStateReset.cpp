@@ -2,8 +2,8 @@
 // services return to their state at load time (no base folder, an empty configuration, a
 // logger with no channel, nothing pushed into the print path, which has its built-in panel and
 // run and the CUPS print service again, a fresh shared print info, and result files flushed
-// with fsync again), so a
-// program passes whether its tests run one per process or all in one, in any order.
+// with fsync again), so a program passes whether its tests run one per process or all in one,
+// in any order.
 #include <gtest/gtest.h>
 
 #include "config/CConfig.h"
