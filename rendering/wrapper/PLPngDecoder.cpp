@@ -44,6 +44,16 @@ public:
             png_init_io(m_Png, m_File.get());
             png_set_user_limits(m_Png, kPLMaxImageSide, kPLMaxImageSide);
             png_set_chunk_malloc_max(m_Png, 16u << 20);
+            // libpng allocates the claimed length of a text or other ancillary chunk before
+            // reading it (the limit above is only a warning there, though it does bound an
+            // embedded profile), so a file of a few bytes could make it take 2 GB. Only the
+            // pixels, their transparency and the colour space are read: every other ancillary
+            // chunk is skipped unread.
+            png_set_keep_unknown_chunks(m_Png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+            static const png_byte kExif[] = "eXIf";
+            png_set_keep_unknown_chunks(m_Png, PNG_HANDLE_CHUNK_NEVER, kExif, 1);
+            static const png_byte kColourSpace[] = "sRGB\0iCCP";  // five bytes a name
+            png_set_keep_unknown_chunks(m_Png, PNG_HANDLE_CHUNK_AS_DEFAULT, kColourSpace, 2);
             png_read_info(m_Png, m_PngInfo);
             png_uint_32 width = 0, height = 0;
             int bitDepth = 0, colorType = 0, interlace = 0;

@@ -127,6 +127,13 @@ int duma_init_png_read(DUMA_PNGINFO* info, std::FILE* file) {
         return 1;
     }
     png_init_io(s.png, file);
+    // libpng allocates an ancillary chunk's claimed length before reading it (a limit set with
+    // png_set_chunk_malloc_max is only a warning there), so a file of a few bytes could make it
+    // take 2 GB for text. Only the pixels and their transparency are read here: every other
+    // ancillary chunk is skipped unread.
+    png_set_keep_unknown_chunks(s.png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    static const png_byte kExif[] = "eXIf";
+    png_set_keep_unknown_chunks(s.png, PNG_HANDLE_CHUNK_NEVER, kExif, 1);
     png_set_sig_bytes(s.png, static_cast<int>(kPngSignatureSize));
     png_read_info(s.png, s.info);
     const png_uint_32 width = png_get_image_width(s.png, s.info);

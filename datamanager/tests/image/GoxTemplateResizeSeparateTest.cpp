@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <cstdio>
 #include <memory>
 
 #include "core/image/DumaPngInfo.h"
@@ -514,6 +518,90 @@ void prepare(DUMA_PNGINFO& record, int32_t width, int32_t height) {
     record.height = height;
     record.format = DUMA_FORMAT_RGBA8;
     ASSERT_EQ(duma_init_png_write(&record), 0);
+}
+
+// The largest single allocation while recording is on, seen through the sanitizers' allocation
+// hook (the test build runs under one); other builds cannot see it.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void*,
+                                                                            size_t),
+                                                         void (*freeHook)(const volatile void*))
+    __attribute__((weak));
+struct LargestAllocation {
+    static inline std::atomic<bool> recording{false};
+    static inline std::atomic<size_t> largest{0};
+    static void onMalloc(const volatile void*, size_t size) {
+        if (recording.load(std::memory_order_relaxed) &&
+            size > largest.load(std::memory_order_relaxed)) {
+            largest.store(size, std::memory_order_relaxed);
+        }
+    }
+    static void onFree(const volatile void*) {}
+    static bool available() {
+        static const bool installed =
+            __sanitizer_install_malloc_and_free_hooks != nullptr &&
+            __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree) != 0;
+        return installed;
+    }
+};
+
+// A 10 x 10 PNG with a tEXt chunk after its header whose length field says claimedLength and
+// which holds min(claimedLength, 64 KiB) bytes of text (with its CRC when the length is true).
+Bytes pngWithText(uint32_t claimedLength) {
+    const Bytes plain = rgbaPng(10, 10, gradient);
+    constexpr size_t kAfterHeader = 8 + 4 + 4 + 13 + 4;
+    Bytes chunk = {static_cast<uint8_t>(claimedLength >> 24),
+                   static_cast<uint8_t>(claimedLength >> 16),
+                   static_cast<uint8_t>(claimedLength >> 8),
+                   static_cast<uint8_t>(claimedLength),
+                   't',
+                   'E',
+                   'X',
+                   't'};
+    const size_t held = std::min<size_t>(claimedLength, 64 << 10);
+    const char key[] = "Comment";
+    chunk.insert(chunk.end(), key, key + sizeof key);
+    chunk.resize(8 + held, 'x');
+    const uLong crc = crc32(0, chunk.data() + 4, static_cast<uInt>(chunk.size() - 4));
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        chunk.push_back(static_cast<uint8_t>(crc >> shift));
+    }
+    Bytes png(plain.begin(), plain.begin() + kAfterHeader);
+    png.insert(png.end(), chunk.begin(), chunk.end());
+    png.insert(png.end(), plain.begin() + kAfterHeader, plain.end());
+    return png;
+}
+
+// A chunk's length field is the file's claim, not a size to allocate: a few hundred bytes
+// claiming 1.8 GB of text must not make the reader take that memory, and a true text chunk
+// does not keep the image from reading.
+TEST(DumaPngRead, ChunkLengthIsNotAllocatedOnTheFilesWord) {
+    if (!LargestAllocation::available()) {
+        GTEST_SKIP() << "needs a sanitizer's allocation hook";
+    }
+    const struct {
+        uint32_t claimedLength;
+        bool reads;
+    } cases[] = {{64u << 10, true}, {0x6E510025u, false}, {0x7FFFFFFFu, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.claimedLength);
+        Bytes png = pngWithText(c.claimedLength);
+        std::FILE* file = fmemopen(png.data(), png.size(), "rb");
+        ASSERT_NE(file, nullptr);
+        DUMA_PNGINFO info;
+        duma_init_pngInfo(&info, "memory");
+        LargestAllocation::largest = 0;
+        LargestAllocation::recording = true;
+        const int result = duma_init_png_read(&info, file);
+        LargestAllocation::recording = false;
+        EXPECT_EQ(result == 0, c.reads);
+        if (c.reads) {
+            EXPECT_EQ(info.width, 10);
+            EXPECT_EQ(info.pixels[4 * 10 * 3 + 4 * 2 + 1], gradient(2, 3).g);
+        }
+        duma_done_png_read(&info);
+        std::fclose(file);
+        EXPECT_LT(LargestAllocation::largest, size_t{1} << 20);
+    }
 }
 
 TEST(DumaBlock, ReadsOnlyInsideTheSource) {

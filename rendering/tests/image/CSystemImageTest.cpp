@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+
 #include "ImageFixtures.h"
 #include "image/CPrintImage.h"
 #include "image/CSystemImage.h"
@@ -200,6 +203,74 @@ TEST(CSystemImage, AbsurdHeadersAreRefusedBeforeAnyPixel) {
         EXPECT_EQ(image.GetImageSize(folder / file, w, h), 2011) << file;
         EXPECT_EQ(w, 7u);
         EXPECT_FALSE(image.isSRGB(folder / file));
+    }
+}
+
+// The largest single allocation while recording is on, seen through the sanitizers' allocation
+// hook (the test build runs under one); other builds cannot see it.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void*,
+                                                                            size_t),
+                                                         void (*freeHook)(const volatile void*))
+    __attribute__((weak));
+struct LargestAllocation {
+    static inline std::atomic<bool> recording{false};
+    static inline std::atomic<size_t> largest{0};
+    static void onMalloc(const volatile void*, size_t size) {
+        if (recording.load(std::memory_order_relaxed) &&
+            size > largest.load(std::memory_order_relaxed)) {
+            largest.store(size, std::memory_order_relaxed);
+        }
+    }
+    static void onFree(const volatile void*) {}
+    static bool available() {
+        static const bool installed =
+            __sanitizer_install_malloc_and_free_hooks != nullptr &&
+            __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree) != 0;
+        return installed;
+    }
+};
+
+// A chunk's length field is the file's claim, not a size to allocate: a PNG of a few hundred
+// bytes whose text chunk claims 1.8 or 2 GB must not make the decoder take that memory, and a
+// true 64 KiB text chunk does not keep the photo from opening.
+TEST(CSystemImage, AChunkLengthIsNotAllocatedOnTheFilesWord) {
+    if (!LargestAllocation::available()) {
+        GTEST_SKIP() << "needs a sanitizer's allocation hook";
+    }
+    TempFolder folder;
+    fx::WritePng(folder / "plain.png", fx::Pattern(10, 10));
+    const std::string plain = ReadBytes(folder / "plain.png");
+    constexpr size_t kAfterHeader = 8 + 4 + 4 + 13 + 4;
+    const struct {
+        uint32_t claimedLength;
+        bool opens;
+    } cases[] = {{64u << 10, true}, {0x6E510025u, false}, {0x7FFFFFFFu, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.claimedLength);
+        std::string chunk = {static_cast<char>(c.claimedLength >> 24),
+                             static_cast<char>(c.claimedLength >> 16),
+                             static_cast<char>(c.claimedLength >> 8),
+                             static_cast<char>(c.claimedLength),
+                             't',
+                             'E',
+                             'X',
+                             't'};
+        chunk += std::string("Comment\0", 8);
+        chunk.resize(8 + std::min<size_t>(c.claimedLength, 64u << 10), 'x');
+        chunk += std::string(4, '\0');  // a wrong CRC only drops an ancillary chunk
+        WriteBytes(folder / "text.png",
+                   plain.substr(0, kAfterHeader) + chunk + plain.substr(kAfterHeader));
+        LargestAllocation::largest = 0;
+        LargestAllocation::recording = true;
+        auto decoder = PLOpenImageDecoder(folder / "text.png");
+        std::vector<uint8_t> row(10 * 3);
+        const bool read = decoder && decoder->ReadRow(row.data());
+        LargestAllocation::recording = false;
+        EXPECT_EQ(read, c.opens);
+        if (read) {
+            EXPECT_TRUE(std::equal(row.begin(), row.end(), fx::Pattern(10, 10).data.begin()));
+        }
+        EXPECT_LT(LargestAllocation::largest, size_t{1} << 20);
     }
 }
 
