@@ -1,7 +1,11 @@
 #include "job/CJobManager.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <optional>
+#include <vector>
 
 #include "CReply.h"
 #include "util/CFileUtil.h"
@@ -34,6 +38,25 @@ std::string JobFailure(const std::string& jobId, const std::string& lang,
     CPrintJob::SetErrorJsonObject(jobId, lang, reply);
     CTavoErrorMessage::SetErrorMessage(code, reply);
     return reply.ToJsonString();
+}
+
+// The copies list as integers. The list may hold fractions as sent; each is cut toward zero and
+// one beyond the 32-bit range stands at its nearest end (a plain conversion of such a number
+// has no defined result). Integers narrow to 32 bits as everywhere else.
+std::vector<int32_t> CopiesList(const CJsonObject::Json& array) {
+    std::vector<int32_t> out;
+    out.reserve(array.size());
+    for (const auto& e : array) {
+        if (e.is_number_float()) {
+            const double cut = std::trunc(e.get<double>());
+            constexpr double kLowest = std::numeric_limits<int32_t>::min();
+            constexpr double kHighest = std::numeric_limits<int32_t>::max();
+            out.push_back(static_cast<int32_t>(std::clamp(cut, kLowest, kHighest)));
+        } else {
+            out.push_back(e.get<int32_t>());
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -158,8 +181,7 @@ bool CJobManager::SetPrintSettings(const std::string& requestText, const std::st
         return false;
     }
     job->SetPrintSettings(lang, forLang->GetObject()->ToJsonString(),
-                          totalPage->GetValue().get<int>(),
-                          copies->GetValue().get<std::vector<int32_t>>());
+                          totalPage->GetValue().get<int>(), CopiesList(copies->GetValue()));
     return true;
 }
 

@@ -194,6 +194,29 @@ TEST_F(JobManager, SetPrintSettingsRefusesEachMissingItemAndPushesNothing) {
     EXPECT_EQ(pushed.copiesList, (std::vector<int32_t>{1, 1}));
 }
 
+// The copies list is handed on as sent when it holds numbers only, fractions included: each
+// fraction is cut toward zero, and one beyond the 32-bit range stands at that end.
+TEST_F(JobManager, SetPrintSettingsCutsFractionalCopiesWithinTheIntegerRange) {
+    const std::string id = NewJob();
+    const struct {
+        const char* copies;
+        std::vector<int32_t> expected;
+    } cases[] = {
+        {"[1,2.9,-2.9,0.5]", {1, 2, -2, 0}},
+        {"[1,99999999999999999999999999999999999999999999999999999992]", {1, 2147483647}},
+        {"[-1e56,2147483647.5,-2147483648.9]", {-2147483647 - 1, 2147483647, -2147483647 - 1}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(jobs.SetPrintSettings("{\"jobId\":\"" + id +
+                                              "\",\"localizedStrings\":{\"en_US\":{}},"
+                                              "\"totalPage\":1,\"copies\":" +
+                                              c.copies + "}",
+                                          "en_US"))
+            << c.copies;
+        EXPECT_EQ(PLPrinter::GetInstance().GetPushedSettings().copiesList, c.expected) << c.copies;
+    }
+}
+
 TEST_F(JobManager, CheckJobStatusAnswersTrue) {
     EXPECT_EQ(jobs.CheckJobStatus("{}", "en_US"), "{\"result\":\"true\"}");
 }
