@@ -116,8 +116,17 @@ bool FileSourceValue(const CJsonObject::Json& data, int64_t& out) {
         if (data[k].is_number_unsigned() &&
             data[k].get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
             return false;
+        int64_t element = 0;
+        if (data[k].is_number_float()) {
+            // A fraction is cut toward zero; one beyond 64 bits has no integer to stand for.
+            const double cut = std::trunc(data[k].get<double>());
+            if (!(cut >= -0x1p63 && cut < 0x1p63)) return false;
+            element = static_cast<int64_t>(cut);
+        } else {
+            element = data[k].get<int64_t>();
+        }
         int64_t term = 0;
-        if (__builtin_mul_overflow(data[k].get<int64_t>(), power, &term) ||
+        if (__builtin_mul_overflow(element, power, &term) ||
             __builtin_add_overflow(sum, term, &sum))
             return false;
         if (k + 1 < data.size() && __builtin_mul_overflow(power, int64_t{100}, &power))

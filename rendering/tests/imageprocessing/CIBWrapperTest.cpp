@@ -321,6 +321,11 @@ TEST_F(ExifTest, ValuesBeyondTheirIntegerFormAreClampedOrSkipped) {
         Register({{"exif",
                    {{"DateTimeOriginal", "2019:01 1:2"}, {"FileSource", {{"data", {3, 1, 2}}}}}}}),
         ElementsAre("Exif reset", "Exif date 2019100 1200", "Exif 41728 20103"));
+    // Fractions in the data are cut toward zero; one beyond any 64-bit integer skips the tag.
+    EXPECT_THAT(Register({{"exif", {{"FileSource", {{"data", {2.9, 1}}}}}}}),
+                ElementsAre("Exif reset", "Exif 41728 102"));
+    EXPECT_THAT(Register({{"exif", {{"FileSource", {{"data", {1e30, 1}}}}}}}),
+                ElementsAre("Exif reset"));
 }
 
 }  // namespace
