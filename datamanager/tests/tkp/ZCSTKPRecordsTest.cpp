@@ -105,4 +105,27 @@ TEST(ZCSTKPErrorInfoTest, ListOperations) {
     EXPECT_FALSE(tkp::ZCSTKPErrorInfo::isError());
 }
 
+// "expires_in" is taken as the server sent it, cut toward zero; a number beyond the 32-bit
+// range stands at that end.
+TEST(ZCSTKPAccessTokenTest, ExpiryIsTheIntegerPartWithinTheIntegerRange) {
+    const struct {
+        const char* expires;
+        int32_t expected;
+    } cases[] = {{"3600", 3600},
+                 {"59.9", 59},
+                 {"-0.5", 0},
+                 {"1e20", 2147483647},
+                 {"-1e300", -2147483647 - 1},
+                 {"4294967296", 2147483647},
+                 {"\"60\"", 0}};
+    for (const auto& c : cases) {
+        tkp::ZCSTKPAccessToken token;
+        token.parse(nlohmann::json::parse(std::string(R"({"access_token":"t","token_type":"B",)") +
+                                          R"("scope":"s","expires_in":)" + c.expires + "}"));
+        EXPECT_EQ(token.expiresIn, c.expected) << c.expires;
+        EXPECT_EQ(token.accessToken, "t");
+    }
+    tkp::ZCSTKPErrorInfo::resetErrors();
+}
+
 }  // namespace dm_test
