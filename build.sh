@@ -40,7 +40,10 @@ mode=${1:-test}
 case "$mode" in
   test)
     ensure_packages scripts/debian-packages.txt
-    configure_build build/test -DCMAKE_BUILD_TYPE=Debug -DPLSDK_SANITIZE=address,undefined
+    # float-cast-overflow is not part of GCC's "undefined" group: it catches a number from a
+    # request or a reply converted to an integer it does not fit.
+    configure_build build/test -DCMAKE_BUILD_TYPE=Debug \
+      -DPLSDK_SANITIZE=address,undefined,float-cast-overflow
     export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
     export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
     ctest --test-dir build/test --output-on-failure -j "$JOBS"
