@@ -1,16 +1,14 @@
 #include "cloud/ZCSTKPRecords.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <cmath>
 #include <cstdlib>
-#include <limits>
 #include <stdexcept>
 
 #include "cloud/ZCSTKPConstants.h"
 #include "cloud/ZCSTKPErrorInfo.h"
 #include "core/util/Base64.h"
+#include "core/util/Util.h"
 
 namespace pelor::ubodatamanager::tkp {
 
@@ -199,14 +197,8 @@ void ZCSTKPAccessToken::parse(const std::optional<nlohmann::json>& json) {
     const auto type = ZCSJsonText(*json, "token_type");
     const auto scopeText = ZCSJsonText(*json, "scope");
     const auto expires = json->find("expires_in");
-    if (expires != json->end() && expires->is_number()) {
-        // The server's number, cut toward zero; one beyond the 32-bit range stands at its end
-        // rather than going through a conversion with no defined result.
-        const double cut = std::trunc(expires->get<double>());
-        expiresIn = static_cast<int32_t>(
-            std::clamp(cut, static_cast<double>(std::numeric_limits<int32_t>::min()),
-                       static_cast<double>(std::numeric_limits<int32_t>::max())));
-    }
+    if (expires != json->end() && expires->is_number())
+        expiresIn = util::SaturatingInt(expires->get<double>());
     accessToken = token.value_or("");
     tokenType = type.value_or("");
     scope = scopeText.value_or("");

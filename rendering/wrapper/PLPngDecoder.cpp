@@ -50,6 +50,7 @@ public:
             // pixels, their transparency and the colour space are read: every other ancillary
             // chunk is skipped unread.
             png_set_keep_unknown_chunks(m_Png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+            // Named apart: older libpng lists of the known chunks leave eXIf out.
             static const png_byte kExif[] = "eXIf";
             png_set_keep_unknown_chunks(m_Png, PNG_HANDLE_CHUNK_NEVER, kExif, 1);
             static const png_byte kColourSpace[] = "sRGB\0iCCP";  // five bytes a name

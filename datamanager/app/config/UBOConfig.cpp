@@ -1,10 +1,10 @@
 #include "app/config/UBOConfig.h"
 
+#include <algorithm>
 #include <cctype>
-#include <climits>
-#include <cmath>
 
 #include "core/json/JsonText.h"
+#include "core/util/Util.h"
 
 namespace pelor::ubodatamanager {
 
@@ -22,19 +22,6 @@ std::string ValueText(const Json& value) {
     return "";
 }
 
-int Saturate(long double value) {
-    if (std::isnan(value)) {
-        return 0;
-    }
-    if (value <= INT_MIN) {
-        return INT_MIN;
-    }
-    if (value >= INT_MAX) {
-        return INT_MAX;
-    }
-    return static_cast<int>(value);
-}
-
 // The leading decimal integer of a text, saturated; 0 when it starts with no digit.
 int LeadingNumber(const std::string& text) {
     std::size_t i = 0;
@@ -49,18 +36,18 @@ int LeadingNumber(const std::string& text) {
     for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
         magnitude = std::min<long long>(magnitude * 10 + (text[i] - '0'), 1LL << 40);
     }
-    return Saturate(static_cast<long double>(negative ? -magnitude : magnitude));
+    return util::SaturatingInt(static_cast<long double>(negative ? -magnitude : magnitude));
 }
 
 int ValueNumber(const Json& value) {
     if (value.is_number_unsigned()) {
-        return Saturate(static_cast<long double>(value.get<std::uint64_t>()));
+        return util::SaturatingInt(static_cast<long double>(value.get<std::uint64_t>()));
     }
     if (value.is_number_integer()) {
-        return Saturate(static_cast<long double>(value.get<std::int64_t>()));
+        return util::SaturatingInt(static_cast<long double>(value.get<std::int64_t>()));
     }
     if (value.is_number_float()) {
-        return Saturate(std::trunc(static_cast<long double>(value.get<double>())));
+        return util::SaturatingInt(value.get<double>());
     }
     if (value.is_string()) {
         return LeadingNumber(value.get<std::string>());

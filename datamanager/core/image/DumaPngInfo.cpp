@@ -132,6 +132,7 @@ int duma_init_png_read(DUMA_PNGINFO* info, std::FILE* file) {
     // take 2 GB for text. Only the pixels and their transparency are read here: every other
     // ancillary chunk is skipped unread.
     png_set_keep_unknown_chunks(s.png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    // Named apart: older libpng lists of the known chunks leave eXIf out.
     static const png_byte kExif[] = "eXIf";
     png_set_keep_unknown_chunks(s.png, PNG_HANDLE_CHUNK_NEVER, kExif, 1);
     png_set_sig_bytes(s.png, static_cast<int>(kPngSignatureSize));

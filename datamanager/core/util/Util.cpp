@@ -1,6 +1,8 @@
 #include "core/util/Util.h"
 
 #include <cctype>
+#include <climits>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -71,6 +73,19 @@ bool LeadingInteger(const std::string& text, long long low, long long high, long
     }
     out = negative ? static_cast<long long>(0 - magnitude) : static_cast<long long>(magnitude);
     return true;
+}
+
+int SaturatingInt(long double value) {
+    if (std::isnan(value)) {
+        return 0;
+    }
+    if (value <= INT_MIN) {
+        return INT_MIN;
+    }
+    if (value >= INT_MAX) {
+        return INT_MAX;
+    }
+    return static_cast<int>(value);
 }
 
 }  // namespace util

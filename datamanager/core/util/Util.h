@@ -40,6 +40,10 @@ bool LeadingInteger(const std::string& text, long long low, long long high, long
 // A UUID's bytes as 8-4-4-4-12 hexadecimal digits, lower or upper case.
 std::string FormatUuid(const unsigned char bytes[16], bool upperCase);
 
+// The number cut toward zero and held within the range of int (NaN gives 0): a number beyond
+// the range has no defined plain conversion.
+int SaturatingInt(long double value);
+
 }  // namespace util
 
 }  // namespace pelor::ubodatamanager
