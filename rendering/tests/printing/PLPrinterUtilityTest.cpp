@@ -9,6 +9,7 @@
 #include "SpoolFiles.h"
 #include "wrapper/PLCupsPrinting.h"
 #include "wrapper/PLPrintInfo.h"
+#include "wrapper/PLPrintOperation.h"
 #include "wrapper/PLPrinterUtility.h"
 
 using namespace pelor::sdk::rendering::OCWrapper;
@@ -60,6 +61,21 @@ TEST_F(PLPrinterUtilityQueueTest, DriverVersionAndResolutionOfEachQueue) {
         EXPECT_EQ(PLPrinterUtility::GetPrinterResolution(printer, settings),
                   (PLResolution{600, 600}))
             << printer.name;
+    }
+}
+
+TEST_F(PLPrinterUtilityQueueTest, ThePageViewShrinksAtItsPrintersResolution) {
+    const struct {
+        const char* queue;
+        double resolution;
+    } cases[] = {{"PelorDriver", 1200}, {"Raw", 600}};
+    for (const auto& c : cases) {
+        PLPrintInfo info;
+        info.printer = Queue(c.queue);
+        PLPrintImageView view(PLRect{0, 0, 1, 1});
+        view.setPrintInfo(info);
+        EXPECT_EQ(view.resolutionX(), c.resolution) << c.queue;
+        EXPECT_DOUBLE_EQ(view.mmPixel(), c.resolution / 25.4) << c.queue;
     }
 }
 
