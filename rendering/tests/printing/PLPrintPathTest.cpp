@@ -108,6 +108,9 @@ protected:
         ASSERT_FALSE(controller.StartDiscovery(R"({"time":0})").empty());
         script = InstallScriptedPanel();
         std::filesystem::remove(s_Base->Path() + "/cancel.flag");
+        // A printer an earlier test remembered would be restored instead of the maker choice.
+        if (const std::string lastUsed = LastUsedFile(); !lastUsed.empty())
+            std::filesystem::remove(lastUsed);
         pelorA4 = Paper("PelorA", "iso_a4_210x297mm");
     }
     void TearDown() override {
