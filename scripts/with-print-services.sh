@@ -4,12 +4,14 @@
 # - a private D-Bus daemon (the virtual printers will not start without a bus),
 # - two virtual IPP Everywhere printers on loopback ports (the maker's, two-sided, and another),
 # - a private CUPS scheduler on a unix socket in a private folder, with the queues PelorA and
-#   PelorB (the maker's printer) and Acme (the other printer, the default),
+#   PelorB (the maker's printer) and Acme (the other printer, the default), PelorDriver (the
+#   maker's printer through a PPD of driver version 10.1 and 1200 x 600 dpi) and Raw (the other
+#   printer as a raw queue, without a PPD),
 # - an X server without a screen (Xvfb) for the print path's tests.
 # Nothing touches the system's CUPS, D-Bus or display, and nothing listens beyond 127.0.0.1.
 # The command sees (besides CUPS_SERVER, DISPLAY and the bus addresses):
 #   PLSDK_PRINT_ROOT         the private folder
-#   PLSDK_PRINT_QUEUES       "PelorA PelorB Acme"
+#   PLSDK_PRINT_QUEUES       "PelorA PelorB Acme PelorDriver Raw"
 #   PLSDK_PRINT_DEFAULT      Acme
 #   PLSDK_PELOR_SPOOL / PLSDK_ACME_SPOOL   the printers' spool folders: each job lands there as
 #                            <id>-<job name>.pdf with the job's IPP_* attributes in <file>.attrs
@@ -245,12 +247,23 @@ add_queue() {
 add_queue PelorA "$PELOR_PORT" "Pelor PX-Test A"
 add_queue PelorB "$PELOR_PORT" "Pelor PX-Test B"
 add_queue Acme "$ACME_PORT" "Acme Photo 1"
+# A queue whose PPD stands for a driver of its own: release version 10.1, 1200 x 600 dpi.
+add_queue PelorDriver "$PELOR_PORT" "Pelor PX-Driver 10"
+sed -i -e 's/^\*FileVersion:.*/*FileVersion: "10.1"/' \
+  -e 's/^\*DefaultResolution:.*/*DefaultResolution: 1200x600dpi/' "$ROOT/PelorDriver.ppd"
+lpadmin -p PelorDriver -E -P "$ROOT/PelorDriver.ppd" >>"$ROOT/log/lpadmin.log" 2>&1 ||
+  fail "lpadmin could not give PelorDriver its PPD"
+driver_ppd() { grep -q '^\*FileVersion: "10.1"' "$CUPS_ROOT/etc/ppd/PelorDriver.ppd"; }
+wait_for 30 driver_ppd || fail "the queue PelorDriver does not have its PPD"
+# A raw queue: no PPD, no driver.
+lpadmin -p Raw -E -v "ipp://localhost:$ACME_PORT/ipp/print" >>"$ROOT/log/lpadmin.log" 2>&1 ||
+  fail "lpadmin could not add the raw queue"
 # lpadmin -d sets the scheduler's default; lpoptions -d would rewrite the system's lpoptions.
 lpadmin -d Acme >>"$ROOT/log/lpadmin.log" 2>&1 || fail "lpadmin could not set the default"
 
 # Right after lpadmin a queue may still refuse PDF for a moment: a held probe job tells.
 printf '%%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 72 72]>>endobj\ntrailer<</Root 1 0 R>>\n%%%%EOF\n' >"$ROOT/probe.pdf"
-for queue in PelorA PelorB Acme; do
+for queue in PelorA PelorB Acme PelorDriver Raw; do
   wait_for 10 lp -d "$queue" -H hold -t probe "$ROOT/probe.pdf" ||
     fail "the queue $queue does not take PDF"
 done
@@ -268,7 +281,7 @@ export NO_AT_BRIDGE=1
 export GTK_PRINT_BACKENDS=cups
 
 export PLSDK_PRINT_ROOT=$ROOT
-export PLSDK_PRINT_QUEUES="PelorA PelorB Acme"
+export PLSDK_PRINT_QUEUES="PelorA PelorB Acme PelorDriver Raw"
 export PLSDK_PRINT_DEFAULT=Acme
 export PLSDK_PELOR_SPOOL=$PELOR_SPOOL PLSDK_ACME_SPOOL=$ACME_SPOOL
 export PLSDK_PELOR_PORT=$PELOR_PORT PLSDK_ACME_PORT=$ACME_PORT

@@ -1,7 +1,11 @@
 #include "wrapper/PLCupsPrinting.h"
 
 #include <cups/cups.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cctype>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,7 +52,87 @@ bool OpenDest(const char* caller, const std::string& printerName, DestPtr& dest,
     return true;
 }
 
+// A PPD beyond this is no PPD a queue of this system has.
+constexpr off_t kMaxPPDBytes = 16 << 20;
+
+// The queue name as one segment of a resource path.
+std::string EncodedName(const std::string& name) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string encoded;
+    for (const unsigned char c : name) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.') {
+            encoded += static_cast<char>(c);
+        } else {
+            encoded += '%';
+            encoded += kHex[c >> 4];
+            encoded += kHex[c & 15];
+        }
+    }
+    return encoded;
+}
+
+struct IppFree {
+    void operator()(ipp_t* ipp) const { ippDelete(ipp); }
+};
+
 }  // namespace
+
+std::optional<std::string> PLCupsPrinting::GetPPD(const std::string& printerName) {
+    const int fd = memfd_create("plsdk-ppd", MFD_CLOEXEC);
+    if (fd < 0) {
+        TAVO_LOG(LOG_LEVEL_ERROR, "GetPPD : %s", "no memory file for the PPD");
+        return std::nullopt;
+    }
+    const std::string resource = "/printers/" + EncodedName(printerName) + ".ppd";
+    const http_status_t status = cupsGetFd(CUPS_HTTP_DEFAULT, resource.c_str(), fd);
+    std::optional<std::string> text;
+    struct stat info {};
+    if (status == HTTP_STATUS_OK && fstat(fd, &info) == 0 && info.st_size <= kMaxPPDBytes) {
+        std::string bytes(static_cast<size_t>(info.st_size), '\0');
+        if (pread(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size())) {
+            text = std::move(bytes);
+        }
+    }
+    close(fd);
+    if (!text && status != HTTP_STATUS_NOT_FOUND) {
+        TAVO_LOG(LOG_LEVEL_ERROR, "GetPPD : %s: %s", printerName.c_str(), cupsLastErrorString());
+    }
+    return text;
+}
+
+std::optional<std::pair<int, int>> PLCupsPrinting::GetDefaultResolution(
+    const std::string& printerName) {
+    DestPtr dest(cupsGetNamedDest(CUPS_HTTP_DEFAULT, printerName.c_str(), nullptr));
+    if (!dest) {
+        TAVO_LOG(LOG_LEVEL_ERROR, "GetDefaultResolution : no printer %s", printerName.c_str());
+        return std::nullopt;
+    }
+    const std::string uri = OptionValue(*dest, "printer-uri-supported");
+    if (uri.empty()) return std::nullopt;
+    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                 "printer-resolution-default");
+    // cupsDoRequest takes the request.
+    std::unique_ptr<ipp_t, IppFree> response(cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/"));
+    if (!response || LastRequestFailed()) {
+        TAVO_LOG(LOG_LEVEL_ERROR, "GetDefaultResolution : %s", cupsLastErrorString());
+        return std::nullopt;
+    }
+    ipp_attribute_t* attribute =
+        ippFindAttribute(response.get(), "printer-resolution-default", IPP_TAG_RESOLUTION);
+    if (attribute == nullptr) return std::nullopt;
+    int down = 0;
+    ipp_res_t units = IPP_RES_PER_INCH;
+    const int across = ippGetResolution(attribute, 0, &down, &units);
+    if (across <= 0 || down <= 0) return std::nullopt;
+    if (units == IPP_RES_PER_CM) {
+        // Dots per centimetre to dots per inch, to the nearest dot.
+        return std::pair{static_cast<int>(across * 2.54 + 0.5),
+                         static_cast<int>(down * 2.54 + 0.5)};
+    }
+    return std::pair{across, down};
+}
 
 const char* PLCupsPrinting::SidesOption(PLDuplexMode sides) {
     switch (sides) {

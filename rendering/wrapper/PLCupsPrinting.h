@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "wrapper/PLPrintInfo.h"
@@ -37,6 +38,13 @@ public:
     std::optional<std::vector<PLPaper>> GetPapers(const std::string& printerName) override;
     int SubmitPDF(const std::string& printerName, const std::string& pdfPath,
                   const PLPrintJobOptions& options) override;
+
+    // The queue's PPD as text; nothing for a queue without one (a raw or driverless queue) or
+    // when the scheduler cannot be asked.
+    static std::optional<std::string> GetPPD(const std::string& printerName);
+    // The queue's "printer-resolution-default" in dots per inch across and down; nothing when
+    // the scheduler reports none.
+    static std::optional<std::pair<int, int>> GetDefaultResolution(const std::string& printerName);
 
     // CUPS gives sizes and margins in hundredths of a millimetre.
     static double HundredthsOfMillimetreToPoints(int value) { return value * 72.0 / 2540.0; }

@@ -9,6 +9,7 @@
 #include "util/CTavoException.h"
 #include "wrapper/PLMainQueue.h"
 #include "wrapper/PLPrintSettingPanel.h"
+#include "wrapper/PLPrinterUtility.h"
 
 namespace pelor::sdk::rendering::OCWrapper {
 
@@ -249,6 +250,16 @@ bool PLPlatformPrintPath::FinalRun(const Run& run) {
         TAVO_LOG(LOG_LEVEL_DEBUG, "Printing cancelled.");
         run.panel->EndProgressSheet();
         Reset();
+        return false;
+    }
+    // Only the maker's printers print the pages: any other queue would get blank sheets, so the
+    // run stops before anything is rendered or spooled.
+    if (info.printer && !PLPrinterUtility::IsPelorPrinter(*info.printer)) {
+        TAVO_LOG(LOG_LEVEL_ERROR, "ExecutePrint : the queue %s is not a supported printer",
+                 info.printer->name.c_str());
+        run.panel->EndProgressSheet();
+        Reset();
+        printer.SetLastError(util::CTavoErrorMessage::TAVOSDK_NOT_SUPPORT_PRINTER_ERROR);
         return false;
     }
     // Rendering runs on this thread, so the main loop stays free for the progress sheet.

@@ -130,6 +130,12 @@ std::pair<long, long> DocumentPages(const PLPrintImageView& view, const PLPrintI
 
 }  // namespace
 
+PLSurfacePtr PLDecodePageImage(const std::string& path) {
+    auto decoder = PLOpenImageDecoder(path);
+    if (!decoder) return nullptr;
+    return PLSurfacePtr(DecodedSurface(*decoder));
+}
+
 PLPrintImageView::PLPrintImageView(const PLRect& frame) : m_Frame(frame) {}
 
 PLPrintImageView::~PLPrintImageView() {
@@ -163,6 +169,13 @@ PLRect PLPrintImageView::rectForPage(long pageNumber, const PLPrintInfo& info) c
                   info.paper.width - info.leftMargin - info.rightMargin, h};
 }
 
+bool PLPrintImageView::loadImage(const std::string& path) {
+    if (m_Image) cairo_surface_destroy(m_Image);
+    m_Image = LoadPageImage(path);
+    m_ImagePath = m_Image ? path : std::string();
+    return m_Image != nullptr;
+}
+
 bool PLPrintImageView::isPelorPrinter(const PLPrintInfo& info) {
     return info.printer && PLPrinterUtility::IsPelorPrinter(*info.printer);
 }
@@ -172,13 +185,9 @@ bool PLPrintImageView::drawRect(cairo_t* cr, const PLRect& rect, const PLPrintIn
     if (m_CurrentPageIndex >= static_cast<long>(m_PageList.size())) return false;
     const std::optional<std::string>& page = m_PageList[static_cast<size_t>(m_CurrentPageIndex)];
     ++m_CurrentPageIndex;
-    if (page) {
-        if (m_Image) cairo_surface_destroy(m_Image);
-        m_Image = LoadPageImage(*page);
-        if (!m_Image) {
-            TAVO_LOG(LOG_LEVEL_ERROR, "drawRect : cannot read the page image %s", page->c_str());
-            return false;
-        }
+    if (page && !loadImage(*page)) {
+        TAVO_LOG(LOG_LEVEL_ERROR, "drawRect : cannot read the page image %s", page->c_str());
+        return false;
     }
     if (!m_Image) return false;
     const int width = cairo_image_surface_get_width(m_Image);

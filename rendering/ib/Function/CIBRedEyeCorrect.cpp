@@ -46,7 +46,131 @@ struct Ellipse {
     }
 };
 
+// The golden-eye correction's constants.
+constexpr double kGoldenScale = 1.5;               // the ellipse over the rectangle
+constexpr double kInnerZone = 1.0 / kGoldenScale;  // the rectangle's own ellipse, in ellipse radii
+constexpr double kPupilDarkness = 0.25;            // target luma: this share of the zone's mean
+constexpr double kCatchLightLuma = 235.0;
+constexpr double kCatchLightRimLuma = 170.0;  // the small pattern's four neighbours
+constexpr double kSmallEyeAxis = 8.0;         // larger semi-axis below this: the small pattern
+
+struct YCC {
+    double y, cb, cr;
+};
+
+YCC ToYCC(double r, double g, double b) {
+    return {0.299 * r + 0.587 * g + 0.114 * b, -0.1687 * r - 0.3312 * g + 0.5 * b + 128.0,
+            0.5 * r - 0.4187 * g - 0.0813 * b + 128.0};
+}
+
+// An 8-bit value shifted into an 8.8 sample.
+uint16_t ToShiftedByte(double v) {
+    const double rounded = std::floor(Clamp(v, 0.0, 255.0) + 0.5);
+    return static_cast<uint16_t>(static_cast<int>(rounded) << 8);
+}
+
+void StoreYCC(uint16_t* o, const YCC& c) {
+    o[0] = ToShiftedByte(c.y + 1.401978 * (c.cr - 128.0));
+    o[1] = ToShiftedByte(c.y - 0.34412 * (c.cb - 128.0) - 0.71411 * (c.cr - 128.0));
+    o[2] = ToShiftedByte(c.y + 1.771973 * (c.cb - 128.0));
+}
+
 }  // namespace
+
+void CIBRedEyeCorrect::RedEyePrv_ManualCorrectGoldenEyeFunc(CIBImageRAW8_8* src,
+                                                            CIBImageRAW8_8* dst,
+                                                            const CIBRect* rect) {
+    if (src == nullptr || dst == nullptr || rect == nullptr || dst->GetWidth() != src->GetWidth() ||
+        dst->GetHeight() != src->GetHeight() || rect->x2 < rect->x1 || rect->y2 < rect->y1) {
+        throw CIBException(CIBException::IBEX_INVALID_ARGUMENT);
+    }
+    const int width = src->GetWidth();
+    const int height = src->GetHeight();
+    // Sides counted inclusively; the ellipse's semi-axes are 1.5 times half of them.
+    const double rx = kGoldenScale * (static_cast<double>(rect->x2) - rect->x1 + 1.0) / 2.0;
+    const double ry = kGoldenScale * (static_cast<double>(rect->y2) - rect->y1 + 1.0) / 2.0;
+    const double cx = (static_cast<double>(rect->x1) + rect->x2) / 2.0;
+    const double cy = (static_cast<double>(rect->y1) + rect->y2) / 2.0;
+    if (cx - rx < 0.0 || cy - ry < 0.0 || cx + rx > width - 1.0 || cy + ry > height - 1.0) {
+        throw CIBException(CIBException::IBEX_INVALID_ARGUMENT);
+    }
+    const int x0 = static_cast<int>(std::ceil(cx - rx)), x1 = static_cast<int>(std::floor(cx + rx));
+    const int y0 = static_cast<int>(std::ceil(cy - ry)), y1 = static_cast<int>(std::floor(cy + ry));
+    auto radius2 = [&](int x, int y) {
+        const double dx = (x - cx) / rx, dy = (y - cy) / ry;
+        return dx * dx + dy * dy;
+    };
+    auto rgb = [](const uint16_t* s, double& r, double& g, double& b) {
+        r = s[0] >> 8;
+        g = s[1] >> 8;
+        b = s[2] >> 8;
+    };
+
+    // The strongest red excess and the mean luma of the rectangle's own ellipse.
+    double excessMax = 0.0, lumaSum = 0.0;
+    int64_t zonePixels = 0;
+    for (int y = y0; y <= y1; ++y) {
+        const uint16_t* row = src->RowPtr(y);
+        for (int x = x0; x <= x1; ++x) {
+            if (radius2(x, y) > kInnerZone * kInnerZone) continue;
+            double r, g, b;
+            rgb(row + 3 * x, r, g, b);
+            excessMax = std::max(excessMax, r - (g + b) / 2.0);
+            lumaSum += ToYCC(r, g, b).y;
+            ++zonePixels;
+        }
+    }
+    if (zonePixels == 0 || excessMax <= 0.0) {
+        throw CIBException(CIBException::IBEX_NOT_COMPUTABLE);
+    }
+    const double target = kPupilDarkness * lumaSum / static_cast<double>(zonePixels);
+
+    // The catch-light: a bright neutral spot at the centre pixel, a disc of an eighth of the
+    // larger semi-axis on a large eye.
+    const int lx = static_cast<int>(std::floor(cx)), ly = static_cast<int>(std::floor(cy));
+    const double axis = std::max(rx, ry);
+    const bool smallEye = axis < kSmallEyeAxis;
+    const double lightRadius = axis / kSmallEyeAxis;
+
+    for (int y = y0; y <= y1; ++y) {
+        const uint16_t* in = src->RowPtr(y);
+        uint16_t* out = dst->RowPtr(y);
+        for (int x = x0; x <= x1; ++x) {
+            const double rho2 = radius2(x, y);
+            if (rho2 > 1.0) continue;
+            double r, g, b;
+            rgb(in + 3 * x, r, g, b);
+            // Red share: none up to half the strongest excess, all of it at the strongest.
+            const double share =
+                Clamp((r - (g + b) / 2.0 - excessMax / 2.0) / (excessMax / 2.0), 0.0, 1.0);
+            const double k = share * (1.0 - rho2);
+            double light = 0.0;
+            if (!smallEye) {
+                const double d = std::hypot(x - lx, y - ly) / lightRadius;
+                light = d < 1.0 ? 1.0 - d * d : 0.0;
+            }
+            if (k <= 0.0 && light <= 0.0) continue;
+            YCC c = ToYCC(r, g, b);
+            c.y -= k * std::max(0.0, c.y - target);
+            c.cb = 128.0 + (1.0 - k) * (c.cb - 128.0);
+            c.cr = 128.0 + (1.0 - k) * (c.cr - 128.0);
+            c.y += light * (kCatchLightLuma - c.y);
+            c.cb += light * (128.0 - c.cb);
+            c.cr += light * (128.0 - c.cr);
+            StoreYCC(out + 3 * x, c);
+        }
+    }
+    if (smallEye) {
+        // The fixed pattern: a bright centre with dimmer neighbours left, right, up and down.
+        StoreYCC(dst->RowPtr(ly) + 3 * lx, YCC{kCatchLightLuma, 128.0, 128.0});
+        const int around[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+        for (const auto& step : around) {
+            const int x = lx + step[0], y = ly + step[1];
+            if (x < 0 || y < 0 || x >= width || y >= height) continue;
+            StoreYCC(dst->RowPtr(y) + 3 * x, YCC{kCatchLightRimLuma, 128.0, 128.0});
+        }
+    }
+}
 
 void CIBRedEyeCorrect::SetLevelStrengths(CIBRedEyeParam* param, int level) {
     if (param == nullptr || level < 1 || level > 3) {

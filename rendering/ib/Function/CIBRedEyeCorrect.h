@@ -15,6 +15,14 @@ public:
     static void RedEyePrv_CorrectOneRedEye(CIBImageRAW8_8* src, CIBImageRAW8_8* dst,
                                            const CIBRect* rect, const CIBRedEyeParam* param);
 
+    // Golden-eye correction of a rectangle the user drew (corners inclusive): darkens and
+    // neutralises the red and golden pupil inside the ellipse 1.5 times the rectangle, by each
+    // pixel's radius and red share, and paints a catch-light at its centre. Writes only the
+    // pixels it changes, as 8-bit values in the 8.8 samples. An ellipse reaching outside the
+    // image is code 3, a rectangle whose own ellipse holds no red excess code 16.
+    static void RedEyePrv_ManualCorrectGoldenEyeFunc(CIBImageRAW8_8* src, CIBImageRAW8_8* dst,
+                                                     const CIBRect* rect);
+
     // The strengths of level 1 to 3 (code 3 for another level).
     static void SetLevelStrengths(CIBRedEyeParam* param, int level);
 };

@@ -97,6 +97,8 @@ TEST_F(PLCupsPrintingTest, ListsTheQueuesWithDefaultMakeAndModelAndDeviceAddress
         {"Acme", "Acme Photo 1", PrinterURI("PLSDK_ACME_PORT"), true},
         {"PelorA", "Pelor PX-Test A", PrinterURI("PLSDK_PELOR_PORT"), false},
         {"PelorB", "Pelor PX-Test B", PrinterURI("PLSDK_PELOR_PORT"), false},
+        {"PelorDriver", "Pelor PX-Driver 10", PrinterURI("PLSDK_PELOR_PORT"), false},
+        {"Raw", "Local Raw Printer", PrinterURI("PLSDK_ACME_PORT"), false},
     };
     EXPECT_EQ(*printers, expected);
 }

@@ -18,6 +18,7 @@
 #include "SpoolFiles.h"
 #include "support/SolidPng.h"
 #include "support/TempFolder.h"
+#include "util/CLogger.h"
 #include "wrapper/PLCupsPrinting.h"
 #include "wrapper/PLMainQueue.h"
 #include "wrapper/PLPrintInfo.h"
@@ -107,6 +108,9 @@ protected:
         ASSERT_FALSE(controller.StartDiscovery(R"({"time":0})").empty());
         script = InstallScriptedPanel();
         std::filesystem::remove(s_Base->Path() + "/cancel.flag");
+        // A printer an earlier test remembered would be restored instead of the maker choice.
+        if (const std::string lastUsed = LastUsedFile(); !lastUsed.empty())
+            std::filesystem::remove(lastUsed);
         pelorA4 = Paper("PelorA", "iso_a4_210x297mm");
     }
     void TearDown() override {
@@ -362,7 +366,12 @@ TEST_F(PLPrintPathTest, CancelAfterTheFirstPageRefusesTheRestAndTheNextRunWorks)
     EXPECT_FALSE(Spooled(Env("PLSDK_PELOR_SPOOL"), jobName, 0));
 }
 
-TEST_F(PLPrintPathTest, AQueueOfAnotherMakerGetsEmptyPagesAndForgetsTheLastUsedPrinter) {
+TEST_F(PLPrintPathTest, AQueueOfAnotherMakerIsRefusedBeforeAnythingIsSpooled) {
+    // The run's log goes to a file of this test's own, to find the refusal's line in.
+    const std::string logName = Unique("OtherMaker");
+    ASSERT_TRUE(pelor::sdk::rendering::util::CLogger::GetInstance().Create(
+        "Logger", pelor::sdk::rendering::util::CLogger::LOG_LEVEL_ERROR, 2, logName.c_str()));
+
     const PLPrinterInfo acme = Queue("Acme");
     const PLPaper acmeA4 = Paper("Acme", "iso_a4_210x297mm");
     // A printer remembered earlier.
@@ -376,13 +385,28 @@ TEST_F(PLPrintPathTest, AQueueOfAnotherMakerGetsEmptyPagesAndForgetsTheLastUsedP
         info.paper = acmeA4;
     };
     ASSERT_TRUE(Dialog(id).contains("paperWidth"));
+    // Accepting the panel on another maker's queue forgets the remembered printer.
+    EXPECT_EQ(LastUsedFile(), "");
     const std::string jobName = Unique("Other Maker ");
     EXPECT_EQ(PrintPage(Photo("o"), 1, true, false, jobName)["jobStatusId"], "2");
-    EXPECT_EQ(PrintPage(Page("o", 0, 0, 0), 1, false, true, jobName)["jobStatusId"], "2");
-    std::string spooled;
-    ASSERT_FALSE(WaitForJob(Env("PLSDK_ACME_SPOOL"), jobName, spooled).empty());
-    EXPECT_EQ(PdfPages(spooled), 2);
-    EXPECT_EQ(PagesDrawn(spooled), (std::vector<bool>{false, false}));
+    PanelScript::Settle();
+    const int sheetsEnded = script->sheetsEnded;
+    const json last = PrintPage(Page("o", 0, 0, 0), 1, false, true, jobName);
+    ASSERT_TRUE(last.is_object());
+    EXPECT_EQ(last["result"], "false") << last.dump();
+    EXPECT_EQ(last.value("code", 0), 2019) << last.dump();
+    EXPECT_EQ(last.value("message", ""), "Not support printer error") << last.dump();
+    PanelScript::Settle();
+    EXPECT_EQ(script->sheetsEnded, sheetsEnded + 1);
+    // The run is over: a further page has no panel behind it.
+    EXPECT_EQ(PrintPage(Page("o", 0, 0, 0), 1, false, true, jobName)["jobStatusId"], "5");
+
+    // No job reached the queue, and the log names it.
+    EXPECT_FALSE(Spooled(Env("PLSDK_ACME_SPOOL"), jobName, 1000));
+    std::string log;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(s_Base->Path()))
+        if (entry.path().filename().string().starts_with(logName)) log += ReadBytes(entry.path());
+    EXPECT_NE(log.find("Acme"), std::string::npos) << log;
     EXPECT_EQ(LastUsedFile(), "");
 }
 
