@@ -513,24 +513,26 @@ TEST(TransferTransport, CodesFromRealSockets) {
 
 TEST(TransferTransport, TimeOutCountsIdleTimeNotTheWholeTransfer) {
     LoopbackHttpServer server;
-    // Three seconds of answer in slices, each well inside the two-second idle limit.
+    // Three seconds of answer in slices of 2 KiB, 8 KiB a second: well above the stall bound of
+    // 1,024 bytes a second over the two-second time-out, so the whole may take longer.
     server.server().Get("/trickle", [](const httplib::Request&, httplib::Response& r) {
         // A type the server does not compress, so every slice leaves at once.
         r.set_chunked_content_provider(
             "application/octet-stream", [](size_t offset, httplib::DataSink& sink) {
-                if (offset >= 15) {
+                if (offset >= 12 * 2048) {
                     sink.done();
                     return true;
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(250));
-                sink.write("x", 1);
+                const std::string slice(2048, 'x');
+                sink.write(slice.data(), slice.size());
                 return true;
             });
     });
     server.Start();
     const Outcome outcome = GetOnce(Copy::Cms, server.Url("/trickle"), json(), 2);
     ASSERT_TRUE(outcome.text) << (outcome.error ? outcome.error->description() : "");
-    EXPECT_EQ(*outcome.text, std::string(15, 'x'));
+    EXPECT_EQ(*outcome.text, std::string(12 * 2048, 'x'));
 }
 
 TEST(TransferTransport, CurlResultTable) {
