@@ -91,6 +91,10 @@ UrlParts ParseUrl(const std::string& url) {
     return parts;
 }
 
+bool IsLoopbackHost(const std::string& host) {
+    return host == "127.0.0.1" || host == "::1" || host == "localhost";
+}
+
 bool SameOrigin(const UrlParts& a, const UrlParts& b) {
     return a.valid && b.valid && a.scheme == b.scheme && a.host == b.host && a.port == b.port;
 }

@@ -48,6 +48,9 @@ struct UrlParts {
 };
 UrlParts ParseUrl(const std::string& url);
 
+// This machine's own names: 127.0.0.1, ::1 and localhost (a host as ParseUrl gives it).
+bool IsLoopbackHost(const std::string& host);
+
 // Whether two addresses share scheme, host and port.
 bool SameOrigin(const UrlParts& a, const UrlParts& b);
 

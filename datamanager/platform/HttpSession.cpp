@@ -39,10 +39,6 @@ bool DropsTheResponse(long code) {
            code == kURLErrorBadURL || code == kURLErrorAppTransportSecurityRequiresSecureConnection;
 }
 
-bool IsLoopbackHost(const std::string& host) {
-    return host == "127.0.0.1" || host == "::1" || host == "localhost";
-}
-
 std::string Clean(const std::string& text) {
     std::string out = text;
     for (char& c : out) {

@@ -168,6 +168,36 @@ TEST_F(LibZCSTest, TransportFailures) {
     EXPECT_EQ(drop.Accepted(), 4);
 }
 
+TEST_F(LibZCSTest, AnAddressWithUserInformationNeverCarriesTheToken) {
+    // Each reads as this machine or names a user, while libcurl would connect to the service.
+    const std::string hostAndPort = m_Cloud.BaseUrl().substr(std::string("http://").size());
+    for (const std::string& address :
+         {"http://localhost:80@" + hostAndPort, "http://127.0.0.1@" + hostAndPort,
+          "http://user:secret@" + hostAndPort}) {
+        SCOPED_TRACE(address);
+        m_Cloud.Script("/services", {{200, "{}"}});
+        LibZCSServerConfig config = Config();
+        config.zcsServerUrl = address;
+        Gate().Script(kRegistrationPath, ScriptedReply(200, kIssued));
+        Gate().Script(kTokenPath, ScriptedReply(200, kToken));
+        std::optional<ClientError> setUp;
+        LibZCS::sharedInstance().initialize(
+            "APP123456789012345", "zcs-agent/1", "ja", config, FastSettings(),
+            [&](const std::optional<ClientError>& e) { setUp = e; });
+        ASSERT_FALSE(setUp) << setUp->description();
+        ASSERT_TRUE(LibZCS::sharedInstance().nhbToken());
+        const Answer answer = ServiceList();
+        ASSERT_TRUE(answer.error);
+        EXPECT_EQ(answer.error->code, 1099);
+        EXPECT_TRUE(m_Cloud.Requests().empty());
+    }
+    // The same service without user information gets the request and the token.
+    ASSERT_FALSE(InitializeWithToken());
+    EXPECT_FALSE(ServiceList().error);
+    ASSERT_EQ(On("/services").size(), 1u);
+    EXPECT_EQ(On("/services")[0].Header("Authorization"), "Bearer tok-1");
+}
+
 TEST_F(LibZCSTest, ListingUserAndLogoutRequests) {
     // The server hands the path over decoded; the target shows what was sent.
     m_Cloud.Script("/services/a/b/list", {{200, R"({"children":[]})"}});
@@ -732,6 +762,18 @@ TEST(LibZCSAddressTest, BearerTravelsOnlyOverHttpsOrToThisMachine) {
         {"http://localhost.evil/", false},
         {"ftp://127.0.0.1/", false},
         {"", false},
+        // Judged by the host libcurl connects to, never by the text.
+        {"http://localhost:80@zcs.example/", false},
+        {"http://127.0.0.1@zcs.example/", false},
+        {"http://[::1]@zcs.example/", false},
+        {"http://zcs.example#@127.0.0.1/", false},
+        {"http://zcs.example\\@127.0.0.1/", false},
+        {"http://LocalHost:8080/x", true},
+        {"http://2130706433/", true},
+        // User information is refused even where the host would pass.
+        {"https://user:pw@zcs.example/", false},
+        {"http://user@127.0.0.1/", false},
+        {"zcs.example/x", false},
     };
     for (const auto& [url, allowed] : cases) {
         EXPECT_EQ(LibZCSBearerAddressAllowed(url), allowed) << url;
