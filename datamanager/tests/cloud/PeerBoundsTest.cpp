@@ -175,15 +175,15 @@ protected:
                     return true;
                 });
         });
-        // Eight KiB a second, well above the stall bound, for up to thirty seconds.
+        // 160 KiB a second, far above the stall bound, for up to thirty seconds.
         s.Get("/steady-trickle", [this](const httplib::Request&, httplib::Response& r) {
             r.set_chunked_content_provider(
                 "application/octet-stream", [this](size_t offset, httplib::DataSink& sink) {
-                    if (offset >= 120 * 2048 || !Hold(std::chrono::milliseconds(250))) {
+                    if (offset >= 300 * 16384 || !Hold(std::chrono::milliseconds(100))) {
                         sink.done();
                         return true;
                     }
-                    const std::string slice(2048, 's');
+                    const std::string slice(16384, 's');
                     sink.write(slice.data(), slice.size());
                     return true;
                 });
