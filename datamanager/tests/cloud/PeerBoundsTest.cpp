@@ -117,11 +117,22 @@ protected:
         s.Get("/main", [](const httplib::Request&, httplib::Response& r) {
             r.set_content(R"({"content_list":[]})", "application/json");
         });
-        s.Get("/echo", [](const httplib::Request& q, httplib::Response& r) {
+        auto echo = [](const httplib::Request& q, httplib::Response& r) {
             json headers = json::object();
             for (const auto& [name, value] : q.headers) headers[name] = value;
-            r.set_content(json{{"headers", headers}}.dump(), "application/json");
-        });
+            r.set_content(json{{"method", q.method}, {"body", q.body}, {"headers", headers}}.dump(),
+                          "application/json");
+        };
+        s.Get("/echo", echo);
+        s.Post("/echo", echo);
+        s.Delete("/echo", echo);
+        for (const int status : {301, 302, 303, 307, 308}) {
+            auto moved = [status](const httplib::Request&, httplib::Response& r) {
+                r.set_redirect("/echo", status);
+            };
+            s.Post("/moved/" + std::to_string(status), moved);
+            s.Delete("/moved/" + std::to_string(status), moved);
+        }
         s.Get(R"(/hop/(\d+))", [](const httplib::Request& q, httplib::Response& r) {
             const int left = std::stoi(q.matches[1]);
             if (left == 0) {
@@ -273,8 +284,49 @@ TEST_F(PeerBoundsTest, HttpsRedirectedToHttpEndsWithTheNetworkError) {
     const auto plainRequests = m_Plain.Requests();
     ASSERT_EQ(plainRequests.size(), 1u);
     EXPECT_EQ(plainRequests[0].path, "/to-tls-then-plain");
-    // http may go on to https.
+    // http may go on to https, and a download lands whole after its redirect.
     EXPECT_TRUE(Get(client, m_Plain.Url("/to-tls")).dictionary);
+    EXPECT_FALSE(Download(m_Plain.Url("/to-tls"), folder.Path("file.bin")));
+    EXPECT_EQ(dm_test::ReadFile(folder.Path("file.bin")), R"({"content_list":[]})");
+    EXPECT_EQ(FolderEntries(folder.Path()).size(), 1u);
+}
+
+TEST_F(PeerBoundsTest, RedirectedRequestsFollowTheStatusRules) {
+    // 303 asks for a GET, 301 and 302 turn a POST into a GET; 307 and 308 repeat the request.
+    struct Case {
+        int status;
+        const char* method;
+        const char* then;
+        bool keepsBody;
+    } cases[] = {{301, "POST", "GET", false},     {302, "POST", "GET", false},
+                 {303, "POST", "GET", false},     {307, "POST", "POST", true},
+                 {308, "POST", "POST", true},     {303, "DELETE", "GET", false},
+                 {302, "DELETE", "DELETE", true}, {307, "DELETE", "DELETE", true}};
+    zcs_macos::TransferClient client(5);
+    const json parameters = {{"name", "photo"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.status) + " " + c.method);
+        Collector<DataOutcome> sink;
+        auto success = [&](const SessionTaskPtr&, const cloud::SuccessValue& value) {
+            DataOutcome outcome;
+            if (const auto* d = std::get_if<json>(&value)) outcome.dictionary = *d;
+            sink.Add(outcome);
+        };
+        auto failure = [&](const SessionTaskPtr&, const ClientError& error) {
+            sink.Add({std::nullopt, error, false});
+        };
+        const std::string url = m_Plain.Url("/moved/" + std::to_string(c.status));
+        if (std::string(c.method) == "POST") {
+            client.post(url, parameters, nullptr, success, failure);
+        } else {
+            client.deleteWithEndpoint(url, parameters, success, failure);
+        }
+        ASSERT_TRUE(sink.Wait());
+        ASSERT_TRUE(sink.First().dictionary);
+        const json echo = *sink.First().dictionary;
+        EXPECT_EQ(echo["method"], c.then);
+        EXPECT_EQ(echo["body"], c.keepsBody ? parameters.dump() : "");
+    }
 }
 
 TEST_F(PeerBoundsTest, AtMostFiveRedirects) {
