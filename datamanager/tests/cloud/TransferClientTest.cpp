@@ -552,6 +552,7 @@ TEST(TransferTransport, CurlResultTable) {
         {CURLE_SSL_CONNECT_ERROR, -1200},
         {CURLE_PEER_FAILED_VERIFICATION, -1202},
         {CURLE_WRITE_ERROR, -3003},
+        {CURLE_FILESIZE_EXCEEDED, -1103},
         {CURLE_BAD_CONTENT_ENCODING, -1},
     };
     for (const auto& [code, expected] : table)
