@@ -198,6 +198,39 @@ TEST_F(LibZCSTest, AnAddressWithUserInformationNeverCarriesTheToken) {
     EXPECT_EQ(On("/services")[0].Header("Authorization"), "Bearer tok-1");
 }
 
+TEST_F(LibZCSTest, AServiceSendingTenBytesASecondEndsWithTheTimeOutError) {
+    LoopbackHttpServer slow;
+    std::atomic<bool> released{false};
+    slow.server().Get("/services", [&](const httplib::Request&, httplib::Response& r) {
+        r.set_chunked_content_provider(
+            "application/octet-stream", [&](size_t offset, httplib::DataSink& sink) {
+                if (offset >= 200 || released) {
+                    sink.done();
+                    return true;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+                sink.write("          ", 10);
+                return true;
+            });
+    });
+    slow.Start();
+    LibZCSServerConfig config = Config();
+    config.zcsServerUrl = "http://127.0.0.1:" + std::to_string(slow.port());
+    LibZCSConnectSettings settings = FastSettings(0);
+    settings.connectionTimeout = 2000;
+    Gate().Script(kRegistrationPath, ScriptedReply(200, kIssued));
+    Gate().Script(kTokenPath, ScriptedReply(200, kToken));
+    LibZCS::sharedInstance().initialize("APP123456789012345", "ua", "ja", config, settings,
+                                        [](const std::optional<ClientError>&) {});
+    const auto started = Clock::now();
+    const Answer answer = ServiceList();
+    EXPECT_LT(Clock::now() - started, std::chrono::seconds(10));
+    released = true;
+    ASSERT_TRUE(answer.error);
+    EXPECT_EQ(answer.error->code, 1004);
+    EXPECT_EQ(slow.RequestCount(), 1u);
+}
+
 TEST_F(LibZCSTest, ListingUserAndLogoutRequests) {
     // The server hands the path over decoded; the target shows what was sent.
     m_Cloud.Script("/services/a/b/list", {{200, R"({"children":[]})"}});
