@@ -463,6 +463,15 @@ TEST_F(TransferTest, HttpsRuleRefusesPlainAddressesButTheLoopback) {
     EXPECT_TRUE(sink.Values()[1].dictionary);
 }
 
+TEST_F(TransferTest, TimeOutsBeyondWhatLibcurlTakesStillMakeRequests) {
+    // A configured time-out in milliseconds may be far larger than libcurl's longest.
+    for (double seconds : {2147483.0, 1e7, 9.2e15, 1e300}) {
+        SCOPED_TRACE(seconds);
+        const Outcome outcome = GetOnce(Copy::Cms, m_Server.Url("/object"), json(), seconds);
+        EXPECT_TRUE(outcome.dictionary) << (outcome.error ? outcome.error->description() : "");
+    }
+}
+
 TEST_F(TransferTest, AuthorizationIsDroppedOnARedirectToAnotherPort) {
     LoopbackHttpServer other;
     other.server().Get("/landing", [](const httplib::Request&, httplib::Response& r) {
