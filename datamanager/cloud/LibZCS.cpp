@@ -94,21 +94,14 @@ std::string LibZCSPercentEncode(const std::string& text) {
     return out;
 }
 
-// The bearer token travels only over https or to this machine.
+// The bearer token travels only over https or to this machine, judged by the host that libcurl
+// will connect to; an address with user information is refused whatever its host, since its
+// text can read as one host while naming another.
 bool LibZCSBearerAddressAllowed(const std::string& url) {
-    const std::string lower = Lower(url);
-    if (lower.rfind("https://", 0) == 0) return true;
-    if (lower.rfind("http://", 0) != 0) return false;
-    const std::string rest = lower.substr(7);
-    for (const char* host : {"127.0.0.1", "[::1]", "localhost"}) {
-        const std::string h = host;
-        if (rest.compare(0, h.size(), h) == 0 &&
-            (rest.size() == h.size() || rest[h.size()] == ':' || rest[h.size()] == '/' ||
-             rest[h.size()] == '?' || rest[h.size()] == '#')) {
-            return true;
-        }
-    }
-    return false;
+    const platform::UrlParts parts = platform::ParseUrl(url);
+    if (!parts.valid || parts.host.empty() || parts.hasUserInfo) return false;
+    if (parts.scheme == "https") return true;
+    return parts.scheme == "http" && platform::IsLoopbackHost(parts.host);
 }
 
 long LibZCSBodyCode(const nlohmann::json& body) {

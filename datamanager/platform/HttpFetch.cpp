@@ -1,40 +1,41 @@
 #include "platform/HttpFetch.h"
 
-#include <curl/curl.h>
-
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
-#include "platform/CurlSetup.h"
+#include "platform/HttpSession.h"
 
 namespace pelor::ubodatamanager::platform {
 
-namespace {
-
-std::size_t AppendBody(char* data, std::size_t size, std::size_t count, void* target) {
-    static_cast<std::string*>(target)->append(data, size * count);
-    return size * count;
-}
-
-}  // namespace
-
 std::optional<std::string> FetchUrlContents(const std::string& url, long timeoutSeconds) {
-    const UrlParts parts = ParseUrl(url);
-    if (!parts.valid || (parts.scheme != "http" && parts.scheme != "https")) return std::nullopt;
-    EnsureCurlGlobalInit();
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> easy(curl_easy_init(), curl_easy_cleanup);
-    if (!easy) return std::nullopt;
-    CurlCommonOptions options;
-    options.timeoutSeconds = timeoutSeconds;
-    std::string body;
-    if (!ApplyCurlCommonOptions(easy.get(), options) ||
-        curl_easy_setopt(easy.get(), CURLOPT_URL, url.c_str()) != CURLE_OK ||
-        curl_easy_setopt(easy.get(), CURLOPT_HTTPGET, 1L) != CURLE_OK ||
-        curl_easy_setopt(easy.get(), CURLOPT_WRITEFUNCTION, AppendBody) != CURLE_OK ||
-        curl_easy_setopt(easy.get(), CURLOPT_WRITEDATA, &body) != CURLE_OK) {
-        return std::nullopt;
+    struct Wait {
+        std::mutex mutex;
+        std::condition_variable cond;
+        bool done = false;
+        std::optional<std::string> body;
+    };
+    auto wait = std::make_shared<Wait>();
+    {
+        // The session's redirect, size and stall bounds hold here as for every other request.
+        HttpSession::Options options;
+        options.label = "url_fetch";
+        options.timeoutSeconds = static_cast<double>(timeoutSeconds);
+        HttpSession session(options, std::make_shared<SerialQueue>("url_fetch_delivery"));
+        HttpRequest request;
+        request.url = url;
+        session.start(std::move(request), nullptr,
+                      [wait](const std::shared_ptr<HttpTask>&, HttpResult result) {
+                          std::lock_guard<std::mutex> lock(wait->mutex);
+                          if (!result.error) wait->body = std::move(result.body);
+                          wait->done = true;
+                          wait->cond.notify_all();
+                      });
+        std::unique_lock<std::mutex> lock(wait->mutex);
+        // Every request gets exactly one completion, and the session's bounds keep it finite.
+        wait->cond.wait(lock, [&] { return wait->done; });
     }
-    if (curl_easy_perform(easy.get()) != CURLE_OK) return std::nullopt;
-    return body;
+    return wait->body;
 }
 
 }  // namespace pelor::ubodatamanager::platform

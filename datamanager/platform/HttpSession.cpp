@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,9 +22,21 @@ namespace pelor::ubodatamanager::platform {
 namespace {
 
 std::atomic<double> g_DefaultTimeout{60.0};
+std::atomic<long long> g_InMemoryBound{HttpSession::kDefaultInMemoryAnswerBound};
+std::atomic<long long> g_DownloadBound{HttpSession::kDefaultDownloadAnswerBound};
 
-bool IsLoopbackHost(const std::string& host) {
-    return host == "127.0.0.1" || host == "::1" || host == "localhost";
+// The headers of ours that may go to another origin on a redirect.
+bool TravelsAcrossOrigins(const std::string& name) {
+    return strcasecmp(name.c_str(), "User-Agent") == 0 || strcasecmp(name.c_str(), "Accept") == 0 ||
+           strcasecmp(name.c_str(), "Content-Type") == 0;
+}
+
+// Failures of the peer's own making: the answer that came with them is not handed on, so the
+// callers see a transport failure (time-out or network error) and never a status.
+bool DropsTheResponse(long code) {
+    return code == kURLErrorTimedOut || code == kURLErrorDataLengthExceedsMaximum ||
+           code == kURLErrorHTTPTooManyRedirects || code == kURLErrorUnsupportedURL ||
+           code == kURLErrorBadURL || code == kURLErrorAppTransportSecurityRequiresSecureConnection;
 }
 
 std::string Clean(const std::string& text) {
@@ -64,6 +77,8 @@ const char* DescriptionFor(long code) {
             return "The file could not be written.";
         case kURLErrorFileDoesNotExist:
             return "The file to send could not be read.";
+        case kURLErrorDataLengthExceedsMaximum:
+            return "The answer exceeds the size allowed.";
         default:
             return "An unknown error occurred.";
     }
@@ -104,6 +119,8 @@ long URLErrorCodeForCurl(int curlCode, long osErrno) {
             return kURLErrorServerCertificateUntrusted;
         case CURLE_WRITE_ERROR:
             return kURLErrorCannotWriteToFile;
+        case CURLE_FILESIZE_EXCEEDED:
+            return kURLErrorDataLengthExceedsMaximum;
         default:
             return kURLErrorUnknown;
     }
@@ -143,6 +160,13 @@ struct Transfer {
     int fd = -1;
     int uploadFd = -1;
     HttpProgress lastProgress{-1, -1};
+    // Bytes of this hop's body after decoding, and the most it may hold.
+    long long received = 0;
+    long long bound = 0;
+    // Redirects followed so far.
+    int redirects = 0;
+    // Set when the transfer is stopped for a reason of ours: the error it ends with.
+    long failure = 0;
 
     ~Transfer() {
         if (easy != nullptr) curl_easy_cleanup(easy);
@@ -195,6 +219,12 @@ struct Transfer {
     static size_t OnWrite(char* data, size_t size, size_t count, void* user) {
         auto* transfer = static_cast<Transfer*>(user);
         const size_t length = size * count;
+        // Counted after decoding, so a small compressed answer cannot grow without limit.
+        transfer->received += static_cast<long long>(length);
+        if (transfer->received > transfer->bound) {
+            transfer->failure = kURLErrorDataLengthExceedsMaximum;
+            return 0;
+        }
         if (!transfer->request.downloadPath) {
             transfer->body.append(data, length);
             return length;
@@ -267,6 +297,96 @@ struct HttpSessionCore {
         Deliver(std::move(transfer), std::move(result));
     }
 
+    // The request's headers as the handle's header list; false when out of memory.
+    static bool SetHeaderList(Transfer& t) {
+        curl_slist* list = nullptr;
+        for (const auto& [name, value] : t.request.headers) {
+            const std::string line =
+                value.empty() ? Clean(name) + ";" : Clean(name) + ": " + Clean(value);
+            curl_slist* grown = curl_slist_append(list, line.c_str());
+            if (grown == nullptr) {
+                curl_slist_free_all(list);
+                return false;
+            }
+            list = grown;
+        }
+        curl_easy_setopt(t.easy, CURLOPT_HTTPHEADER, list);
+        curl_slist_free_all(t.headerList);
+        t.headerList = list;
+        return true;
+    }
+
+    enum class Hop { Final, Followed, Refused };
+
+    // After a complete answer: a 301, 302, 303, 307 or 308 with a target, in a session that
+    // follows redirects, sends the transfer on to the target (Followed) or ends it (Refused,
+    // with t.failure set); any other answer is the final one.
+    Hop FollowRedirect(Transfer& t) {
+        if (!options.followRedirects) return Hop::Final;
+        long status = 0;
+        curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+        if (status != 301 && status != 302 && status != 303 && status != 307 && status != 308) {
+            return Hop::Final;
+        }
+        char* location = nullptr;
+        curl_easy_getinfo(t.easy, CURLINFO_REDIRECT_URL, &location);
+        if (location == nullptr) return Hop::Final;
+        const std::string target = location;
+        char* effective = nullptr;
+        curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &effective);
+        const UrlParts from = ParseUrl(effective != nullptr ? effective : t.request.url);
+        const UrlParts to = ParseUrl(target);
+        if (++t.redirects > HttpSession::kMaxRedirects) {
+            t.failure = kURLErrorHTTPTooManyRedirects;
+        } else if (!to.valid || to.host.empty()) {
+            t.failure = kURLErrorBadURL;
+        } else if (to.scheme != "http" && to.scheme != "https") {
+            t.failure = kURLErrorUnsupportedURL;
+        } else if (to.scheme != "https" && (from.scheme == "https" || options.httpsOnly)) {
+            // What came over TLS never continues in clear.
+            t.failure = kURLErrorAppTransportSecurityRequiresSecureConnection;
+        }
+        if (t.failure != 0) return Hop::Refused;
+
+        curl_multi_remove_handle(multi, t.easy);
+        if (!SameOrigin(from, to)) {
+            auto& headers = t.request.headers;
+            headers.erase(
+                std::remove_if(headers.begin(), headers.end(),
+                               [](const auto& h) { return !TravelsAcrossOrigins(h.first); }),
+                headers.end());
+            if (!SetHeaderList(t)) {
+                t.failure = kURLErrorUnknown;
+                return Hop::Refused;
+            }
+        }
+        // A 303 asks for a GET of the target, and so do 301 and 302 after a POST; 307 and 308
+        // repeat the request as it was.
+        const std::string& method = t.request.method;
+        const bool toGet = (status == 303 && method != "GET" && method != "HEAD") ||
+                           ((status == 301 || status == 302) && method == "POST");
+        if (toGet) {
+            t.request.method = "GET";
+            t.request.body.reset();
+            t.request.uploadPath.reset();
+            if (t.uploadFd >= 0) ::close(t.uploadFd);
+            t.uploadFd = -1;
+            curl_easy_setopt(t.easy, CURLOPT_CUSTOMREQUEST, nullptr);
+            curl_easy_setopt(t.easy, CURLOPT_POSTFIELDS, nullptr);
+            curl_easy_setopt(t.easy, CURLOPT_HTTPGET, 1L);
+        } else if (t.uploadFd >= 0 && ::lseek(t.uploadFd, 0, SEEK_SET) != 0) {
+            t.failure = kURLErrorFileDoesNotExist;
+            return Hop::Refused;
+        }
+        t.request.url = target;
+        curl_easy_setopt(t.easy, CURLOPT_URL, t.request.url.c_str());
+        t.body.clear();
+        t.received = 0;
+        t.response.headers.clear();
+        curl_multi_add_handle(multi, t.easy);
+        return Hop::Followed;
+    }
+
     // Prepares the easy handle; a failure code when the request cannot be made.
     long Prepare(Transfer& t) {
         t.easy = curl_easy_init();
@@ -274,9 +394,18 @@ struct HttpSessionCore {
         CurlCommonOptions common;
         const double timeout =
             options.timeoutSeconds > 0 ? options.timeoutSeconds : HttpSession::DefaultTimeout();
-        common.timeoutSeconds = static_cast<long>(std::ceil(timeout));
-        common.httpsRedirectsOnly = options.httpsOnly;
-        if (!options.followRedirects) common.maxRedirects = 0;
+        common.timeoutSeconds = static_cast<long>(
+            std::ceil(std::min(timeout, static_cast<double>(kCurlLongestTimeoutSeconds))));
+        const bool inMemory = !t.request.downloadPath;
+        // A download or an upload may rightly take long as long as data flows; an answer held
+        // in memory has a bound on its whole time too.
+        if (inMemory && !t.request.uploadPath) {
+            common.totalTimeoutSeconds =
+                std::min(common.timeoutSeconds * 10, kCurlLongestTimeoutSeconds);
+        }
+        t.bound =
+            inMemory ? HttpSession::InMemoryAnswerBound() : HttpSession::DownloadAnswerBound();
+        common.maxBodyBytes = t.bound;
         if (!ApplyCurlCommonOptions(t.easy, common)) return kURLErrorUnknown;
         curl_easy_setopt(t.easy, CURLOPT_URL, t.request.url.c_str());
         curl_easy_setopt(t.easy, CURLOPT_PRIVATE, &t);
@@ -300,14 +429,7 @@ struct HttpSessionCore {
                              static_cast<curl_off_t>(t.request.body->size()));
             curl_easy_setopt(t.easy, CURLOPT_POSTFIELDS, t.request.body->data());
         }
-        for (const auto& [name, value] : t.request.headers) {
-            const std::string line =
-                value.empty() ? Clean(name) + ";" : Clean(name) + ": " + Clean(value);
-            curl_slist* grown = curl_slist_append(t.headerList, line.c_str());
-            if (grown == nullptr) return kURLErrorUnknown;
-            t.headerList = grown;
-        }
-        curl_easy_setopt(t.easy, CURLOPT_HTTPHEADER, t.headerList);
+        if (!SetHeaderList(t)) return kURLErrorUnknown;
         if (t.request.uploadPath) {
             t.uploadFd = ::open(t.request.uploadPath->c_str(), O_RDONLY | O_CLOEXEC);
             struct stat info {};
@@ -345,11 +467,16 @@ struct HttpSessionCore {
         char* effective = nullptr;
         curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &effective);
         const std::string effectiveUrl = effective != nullptr ? effective : t.request.url;
+        if (t.failure != 0) {
+            result.error = MakeURLError(t.failure, effectiveUrl);
+            return result;
+        }
         if (code != CURLE_OK) {
             long osErrno = 0;
             curl_easy_getinfo(t.easy, CURLINFO_OS_ERRNO, &osErrno);
-            result.error = MakeURLError(URLErrorCodeForCurl(code, osErrno), effectiveUrl);
-            if (status > 0) {
+            const long urlCode = URLErrorCodeForCurl(code, osErrno);
+            result.error = MakeURLError(urlCode, effectiveUrl);
+            if (status > 0 && !DropsTheResponse(urlCode)) {
                 t.response.statusCode = status;
                 t.response.url = effectiveUrl;
                 result.response = t.response;
@@ -434,6 +561,7 @@ struct HttpSessionCore {
                 const CURLcode code = message->data.result;
                 for (auto it = active.begin(); it != active.end(); ++it) {
                     if (it->get() != raw) continue;
+                    if (code == CURLE_OK && FollowRedirect(**it) == Hop::Followed) break;
                     std::unique_ptr<Transfer> transfer = std::move(*it);
                     active.erase(it);
                     HttpResult result = Outcome(*transfer, code);
@@ -534,6 +662,19 @@ void HttpSession::SetDefaultTimeoutForTesting(double seconds) {
 
 double HttpSession::DefaultTimeout() {
     return g_DefaultTimeout.load();
+}
+
+void HttpSession::SetAnswerSizeBounds(long long inMemoryBytes, long long downloadBytes) {
+    g_InMemoryBound = inMemoryBytes > 0 ? inMemoryBytes : kDefaultInMemoryAnswerBound;
+    g_DownloadBound = downloadBytes > 0 ? downloadBytes : kDefaultDownloadAnswerBound;
+}
+
+long long HttpSession::InMemoryAnswerBound() {
+    return g_InMemoryBound.load();
+}
+
+long long HttpSession::DownloadAnswerBound() {
+    return g_DownloadBound.load();
 }
 
 }  // namespace pelor::ubodatamanager::platform

@@ -61,6 +61,7 @@ enum URLErrorCode : long {
     kURLErrorHTTPTooManyRedirects = -1007,
     kURLErrorNotConnectedToInternet = -1009,
     kURLErrorFileDoesNotExist = -1100,
+    kURLErrorDataLengthExceedsMaximum = -1103,
     kURLErrorAppTransportSecurityRequiresSecureConnection = -1022,
     kURLErrorSecureConnectionFailed = -1200,
     kURLErrorServerCertificateUntrusted = -1202,
@@ -106,14 +107,22 @@ private:
 struct HttpSessionCore;
 
 // A libcurl multi handle driven by a thread of its own, one easy handle per request,
-// connections reused (at most 4 per host). Progress and completion callbacks never run on the
-// driving thread: they are queued on the delivery queue, progress before completion, and every
-// request gets exactly one completion.
+// connections reused (at most 4 per host). Every peer is treated as a possible attacker:
+// - redirects are followed hop by hop, at most kMaxRedirects; from an https address only to
+//   https; a hop to another origin (scheme, host or port) carries none of the request's headers
+//   but User-Agent, Accept and Content-Type;
+// - an answer may hold at most InMemoryAnswerBound() bytes after decoding, a download at most
+//   DownloadAnswerBound() (a larger declared Content-Length is refused before the body);
+// - fewer than 1,024 bytes a second over the time-out end the transfer as timed out, and an
+//   answer held in memory may take at most ten times the time-out in all.
+// Those failures carry no response, so callers see them as transport failures. Progress and
+// completion callbacks never run on the driving thread: they are queued on the delivery queue,
+// progress before completion, and every request gets exactly one completion.
 class HttpSession {
 public:
     struct Options {
         std::string label;
-        // Seconds of connect time and of time without data; <= 0 means the default.
+        // Seconds of connect time and of the stall window; <= 0 means the default.
         double timeoutSeconds = 0;
         // Refuses addresses that are not https unless their host is the loopback.
         bool httpsOnly = false;
@@ -136,6 +145,15 @@ public:
     // The time-out that "no time-out" and time-outs <= 0 mean (60 s; tests lower it).
     static void SetDefaultTimeoutForTesting(double seconds);
     static double DefaultTimeout();
+
+    static constexpr int kMaxRedirects = 5;
+    static constexpr long long kDefaultInMemoryAnswerBound = 64LL << 20;
+    static constexpr long long kDefaultDownloadAnswerBound = 4LL << 30;
+    // The size bounds of answers after decoding, for every session of the process; a value
+    // <= 0 restores its default. Read when a request starts.
+    static void SetAnswerSizeBounds(long long inMemoryBytes, long long downloadBytes);
+    static long long InMemoryAnswerBound();
+    static long long DownloadAnswerBound();
 
 private:
     std::shared_ptr<HttpSessionCore> m_Core;

@@ -463,6 +463,15 @@ TEST_F(TransferTest, HttpsRuleRefusesPlainAddressesButTheLoopback) {
     EXPECT_TRUE(sink.Values()[1].dictionary);
 }
 
+TEST_F(TransferTest, TimeOutsBeyondWhatLibcurlTakesStillMakeRequests) {
+    // A configured time-out in milliseconds may be far larger than libcurl's longest.
+    for (double seconds : {2147483.0, 1e7, 9.2e15, 1e300}) {
+        SCOPED_TRACE(seconds);
+        const Outcome outcome = GetOnce(Copy::Cms, m_Server.Url("/object"), json(), seconds);
+        EXPECT_TRUE(outcome.dictionary) << (outcome.error ? outcome.error->description() : "");
+    }
+}
+
 TEST_F(TransferTest, AuthorizationIsDroppedOnARedirectToAnotherPort) {
     LoopbackHttpServer other;
     other.server().Get("/landing", [](const httplib::Request&, httplib::Response& r) {
@@ -513,24 +522,26 @@ TEST(TransferTransport, CodesFromRealSockets) {
 
 TEST(TransferTransport, TimeOutCountsIdleTimeNotTheWholeTransfer) {
     LoopbackHttpServer server;
-    // Three seconds of answer in slices, each well inside the two-second idle limit.
+    // Three seconds of answer in slices of 2 KiB, 8 KiB a second: well above the stall bound of
+    // 1,024 bytes a second over the two-second time-out, so the whole may take longer.
     server.server().Get("/trickle", [](const httplib::Request&, httplib::Response& r) {
         // A type the server does not compress, so every slice leaves at once.
         r.set_chunked_content_provider(
             "application/octet-stream", [](size_t offset, httplib::DataSink& sink) {
-                if (offset >= 15) {
+                if (offset >= 12 * 2048) {
                     sink.done();
                     return true;
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(250));
-                sink.write("x", 1);
+                const std::string slice(2048, 'x');
+                sink.write(slice.data(), slice.size());
                 return true;
             });
     });
     server.Start();
     const Outcome outcome = GetOnce(Copy::Cms, server.Url("/trickle"), json(), 2);
     ASSERT_TRUE(outcome.text) << (outcome.error ? outcome.error->description() : "");
-    EXPECT_EQ(*outcome.text, std::string(15, 'x'));
+    EXPECT_EQ(*outcome.text, std::string(12 * 2048, 'x'));
 }
 
 TEST(TransferTransport, CurlResultTable) {
@@ -550,6 +561,7 @@ TEST(TransferTransport, CurlResultTable) {
         {CURLE_SSL_CONNECT_ERROR, -1200},
         {CURLE_PEER_FAILED_VERIFICATION, -1202},
         {CURLE_WRITE_ERROR, -3003},
+        {CURLE_FILESIZE_EXCEEDED, -1103},
         {CURLE_BAD_CONTENT_ENCODING, -1},
     };
     for (const auto& [code, expected] : table)

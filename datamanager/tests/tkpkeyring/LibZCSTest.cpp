@@ -168,6 +168,69 @@ TEST_F(LibZCSTest, TransportFailures) {
     EXPECT_EQ(drop.Accepted(), 4);
 }
 
+TEST_F(LibZCSTest, AnAddressWithUserInformationNeverCarriesTheToken) {
+    // Each reads as this machine or names a user, while libcurl would connect to the service.
+    const std::string hostAndPort = m_Cloud.BaseUrl().substr(std::string("http://").size());
+    for (const std::string& address :
+         {"http://localhost:80@" + hostAndPort, "http://127.0.0.1@" + hostAndPort,
+          "http://user:secret@" + hostAndPort}) {
+        SCOPED_TRACE(address);
+        m_Cloud.Script("/services", {{200, "{}"}});
+        LibZCSServerConfig config = Config();
+        config.zcsServerUrl = address;
+        Gate().Script(kRegistrationPath, ScriptedReply(200, kIssued));
+        Gate().Script(kTokenPath, ScriptedReply(200, kToken));
+        std::optional<ClientError> setUp;
+        LibZCS::sharedInstance().initialize(
+            "APP123456789012345", "zcs-agent/1", "ja", config, FastSettings(),
+            [&](const std::optional<ClientError>& e) { setUp = e; });
+        ASSERT_FALSE(setUp) << setUp->description();
+        ASSERT_TRUE(LibZCS::sharedInstance().nhbToken());
+        const Answer answer = ServiceList();
+        ASSERT_TRUE(answer.error);
+        EXPECT_EQ(answer.error->code, 1099);
+        EXPECT_TRUE(m_Cloud.Requests().empty());
+    }
+    // The same service without user information gets the request and the token.
+    ASSERT_FALSE(InitializeWithToken());
+    EXPECT_FALSE(ServiceList().error);
+    ASSERT_EQ(On("/services").size(), 1u);
+    EXPECT_EQ(On("/services")[0].Header("Authorization"), "Bearer tok-1");
+}
+
+TEST_F(LibZCSTest, AServiceSendingTenBytesASecondEndsWithTheTimeOutError) {
+    LoopbackHttpServer slow;
+    std::atomic<bool> released{false};
+    slow.server().Get("/services", [&](const httplib::Request&, httplib::Response& r) {
+        r.set_chunked_content_provider(
+            "application/octet-stream", [&](size_t offset, httplib::DataSink& sink) {
+                if (offset >= 200 || released) {
+                    sink.done();
+                    return true;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+                sink.write("          ", 10);
+                return true;
+            });
+    });
+    slow.Start();
+    LibZCSServerConfig config = Config();
+    config.zcsServerUrl = "http://127.0.0.1:" + std::to_string(slow.port());
+    LibZCSConnectSettings settings = FastSettings(0);
+    settings.connectionTimeout = 2000;
+    Gate().Script(kRegistrationPath, ScriptedReply(200, kIssued));
+    Gate().Script(kTokenPath, ScriptedReply(200, kToken));
+    LibZCS::sharedInstance().initialize("APP123456789012345", "ua", "ja", config, settings,
+                                        [](const std::optional<ClientError>&) {});
+    const auto started = Clock::now();
+    const Answer answer = ServiceList();
+    EXPECT_LT(Clock::now() - started, std::chrono::seconds(10));
+    released = true;
+    ASSERT_TRUE(answer.error);
+    EXPECT_EQ(answer.error->code, 1004);
+    EXPECT_EQ(slow.RequestCount(), 1u);
+}
+
 TEST_F(LibZCSTest, ListingUserAndLogoutRequests) {
     // The server hands the path over decoded; the target shows what was sent.
     m_Cloud.Script("/services/a/b/list", {{200, R"({"children":[]})"}});
@@ -732,6 +795,18 @@ TEST(LibZCSAddressTest, BearerTravelsOnlyOverHttpsOrToThisMachine) {
         {"http://localhost.evil/", false},
         {"ftp://127.0.0.1/", false},
         {"", false},
+        // Judged by the host libcurl connects to, never by the text.
+        {"http://localhost:80@zcs.example/", false},
+        {"http://127.0.0.1@zcs.example/", false},
+        {"http://[::1]@zcs.example/", false},
+        {"http://zcs.example#@127.0.0.1/", false},
+        {"http://zcs.example\\@127.0.0.1/", false},
+        {"http://LocalHost:8080/x", true},
+        {"http://2130706433/", true},
+        // User information is refused even where the host would pass.
+        {"https://user:pw@zcs.example/", false},
+        {"http://user@127.0.0.1/", false},
+        {"zcs.example/x", false},
     };
     for (const auto& [url, allowed] : cases) {
         EXPECT_EQ(LibZCSBearerAddressAllowed(url), allowed) << url;
