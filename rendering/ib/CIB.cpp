@@ -78,6 +78,8 @@ CIB::~CIB() {
     ReleaseImages();
 }
 
+CIB::CIB() = default;
+
 void CIB::ReleaseImages() {
     m_images.reset();
     m_work.reset();

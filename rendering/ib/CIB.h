@@ -3,13 +3,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "CIBParamPrvImage.h"
 #include "IBExport.h"
 #include "Image/CIBException.h"
 #include "Image/CIBImageBase.h"
 #include "Image/CIBImageClasses.h"
 
 class CIBParam;
+class CIBParamPrvImage;
 
 // The processing object: takes a photo, builds the working and analysis images and runs the
 // correction pipeline for previews (reusing the stage images of earlier previews) and for the
@@ -22,7 +22,7 @@ class CIB_EXPORT CIB {
 public:
     using Progress = bool (*)(int, void*);
 
-    CIB() = default;
+    CIB();
     CIB(const CIB&) = delete;
     CIB& operator=(const CIB&) = delete;
     ~CIB();
