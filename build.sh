@@ -41,9 +41,9 @@ configure_build() {
 # Builds several trees side by side, each given as "<dir> <cmake options...>" in one word list
 # per argument; each tree's output goes to <dir>.log and is shown when its build fails.
 configure_builds() {
-  local pids=() dirs=() spec dir failed=0 i
-  for spec in "$@"; do
-    read -r -a words <<<"$spec"
+  local pids=() dirs=() tree dir failed=0 i
+  for tree in "$@"; do
+    read -r -a words <<<"$tree"
     dir=${words[0]}
     mkdir -p "$(dirname "$dir")"
     (configure_build "${words[@]}" >"$dir.log" 2>&1) &
