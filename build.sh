@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # One entry point for building, testing, benchmarking and running the sample host.
-#   ./build.sh test            install missing packages, ASan+UBSan build, run all tests
+#   ./build.sh test            install missing packages; ASan+UBSan build: all tests; plain
+#                              release build: all tests but the fuzz runs, the engine's photo
+#                              and equality tests once more on the plain pixel loops;
+#                              ThreadSanitizer build: the tests labelled "stress"
 #   ./build.sh tsan            ThreadSanitizer build, run the tests labelled "stress"
 #   ./build.sh demo [photo]    release build, run the sample host
 #   ./build.sh bench           release build, run the benchmarks
@@ -35,24 +38,68 @@ configure_build() {
   cmake --build "$dir" -j "$JOBS"
 }
 
+# Builds several trees side by side, each given as "<dir> <cmake options...>" in one word list
+# per argument; each tree's output goes to <dir>.log and is shown when its build fails.
+configure_builds() {
+  local pids=() dirs=() tree dir failed=0 i
+  for tree in "$@"; do
+    read -r -a words <<<"$tree"
+    dir=${words[0]}
+    mkdir -p "$(dirname "$dir")"
+    (configure_build "${words[@]}" >"$dir.log" 2>&1) &
+    pids+=($!)
+    dirs+=("$dir")
+  done
+  for i in "${!pids[@]}"; do
+    if wait "${pids[$i]}"; then
+      echo "built ${dirs[$i]}"
+    else
+      echo "== build of ${dirs[$i]} failed:"
+      cat "${dirs[$i]}.log"
+      failed=1
+    fi
+  done
+  return $failed
+}
+
+# The ThreadSanitizer tree takes the plain pixel loops only (PLSDK_PLAIN_PATHS): no processor
+# dispatch of the engine runs under the sanitizer.
+TSAN_OPTIONS_CMAKE="-DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLSDK_SANITIZE=thread -DPLSDK_PLAIN_PATHS=ON"
+run_tsan_tests() {
+  TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1} \
+    ctest --test-dir build/tsan --output-on-failure -L stress
+}
+
 mode=${1:-test}
 [ $# -gt 0 ] && shift
 case "$mode" in
   test)
     ensure_packages scripts/debian-packages.txt
     # float-cast-overflow is not part of GCC's "undefined" group: it catches a number from a
-    # request or a reply converted to an integer it does not fit.
-    configure_build build/test -DCMAKE_BUILD_TYPE=Debug \
-      -DPLSDK_SANITIZE=address,undefined,float-cast-overflow
-    export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
-    export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-    ctest --test-dir build/test --output-on-failure -j "$JOBS"
+    # request or a reply converted to an integer it does not fit. The plain release build shows
+    # the faults that only optimisation brings out (and holds the installed-host test); the
+    # ThreadSanitizer build keeps its mode from breaking unseen.
+    configure_builds \
+      "build/test -DCMAKE_BUILD_TYPE=Debug -DPLSDK_SANITIZE=address,undefined,float-cast-overflow" \
+      "build/test-release -DCMAKE_BUILD_TYPE=Release" \
+      "build/tsan $TSAN_OPTIONS_CMAKE"
+    status=0
+    echo "== AddressSanitizer and UndefinedBehaviorSanitizer build: every test"
+    ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0} \
+      UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
+      ctest --test-dir build/test --output-on-failure -j "$JOBS" || status=1
+    # The fuzz runs are the sanitizer build's alone.
+    echo "== plain release build: every test but the fuzz runs"
+    ctest --test-dir build/test-release --output-on-failure -j "$JOBS" -LE fuzz || status=1
+    echo "== ThreadSanitizer build: the stress tests"
+    run_tsan_tests || status=1
+    exit $status
     ;;
   tsan)
     ensure_packages scripts/debian-packages.txt
-    configure_build build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLSDK_SANITIZE=thread
-    export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
-    ctest --test-dir build/tsan --output-on-failure -L stress
+    # shellcheck disable=SC2086  # the options are words
+    configure_build build/tsan $TSAN_OPTIONS_CMAKE
+    run_tsan_tests
     ;;
   demo)
     ensure_packages scripts/debian-packages.txt

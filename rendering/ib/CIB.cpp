@@ -78,9 +78,12 @@ CIB::~CIB() {
     ReleaseImages();
 }
 
+CIB::CIB() = default;
+
 void CIB::ReleaseImages() {
     m_images.reset();
     m_work.reset();
+    m_block = nullptr;
 }
 
 bool CIB::Init() {
@@ -163,6 +166,7 @@ bool CIB::SetImage(CIBParam& param, CIBImageBase& source) {
         CIBImageRAW8_8 converted;
         CIBImageBase* src = EngineSource(source, converted);
         IB_SetImageMain(*src, *m_work, *m_images, m_shortSize, param);
+        m_block = param.handle;
         return true;
     } catch (...) {
         return refuse(IB_CurrentExceptionCode());
@@ -171,7 +175,7 @@ bool CIB::SetImage(CIBParam& param, CIBImageBase& source) {
 
 bool CIB::Exec(CIBParam& param) {
     if (!m_work || !m_images) return Fail(IBRESULT_NO_IMAGE);
-    if (param.result != 0) return Fail(IBRESULT_INVALID_ARGUMENT);
+    if (param.result != 0 || param.handle != m_block) return Fail(IBRESULT_INVALID_ARGUMENT);
     try {
         CIB_Exec(&param, m_work.get(), m_images.get(), m_progress, m_context);
     } catch (...) {
@@ -191,7 +195,8 @@ bool CIB::ExecNoEntry(CIBParam& param, CIBImageBase& output) {
 
 bool CIB::RunPreview(CIBParam& param, CIBImageBase& output, bool commit) {
     if (!m_work || !m_images) return Fail(IBRESULT_NO_IMAGE);
-    if (param.result != 0 || output.GetColorSpace() != m_work->GetColorSpace() ||
+    if (param.result != 0 || param.handle != m_block ||
+        output.GetColorSpace() != m_work->GetColorSpace() ||
         output.GetWidth() != m_work->GetWidth() || output.GetHeight() != m_work->GetHeight() ||
         output.GetStride() != OutputStride(output.GetColorFormat(), m_work->GetWidth()) ||
         !ValidFormatAndSpace(output) || output.GetImagePtr() == nullptr) {

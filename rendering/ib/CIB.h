@@ -3,13 +3,14 @@
 #include <cstdint>
 #include <memory>
 
-#include "CIBParamPrvImage.h"
 #include "IBExport.h"
 #include "Image/CIBException.h"
 #include "Image/CIBImageBase.h"
 #include "Image/CIBImageClasses.h"
 
 class CIBParam;
+class CIBParamPrv;
+class CIBParamPrvImage;
 
 // The processing object: takes a photo, builds the working and analysis images and runs the
 // correction pipeline for previews (reusing the stage images of earlier previews) and for the
@@ -22,7 +23,7 @@ class CIB_EXPORT CIB {
 public:
     using Progress = bool (*)(int, void*);
 
-    CIB() = default;
+    CIB();
     CIB(const CIB&) = delete;
     CIB& operator=(const CIB&) = delete;
     ~CIB();
@@ -43,6 +44,8 @@ public:
                              int& stride) const;
 
     bool SetImage(CIBParam& param, CIBImageBase& source);
+    // The run methods below work on the images of the last SetImage and so take the handle
+    // whose private block it was given; another handle is refused with code 3.
     // Sensing only; drops the pending entries.
     bool Exec(CIBParam& param);
     // Preview into the output (working size, the working image's colour space); commits.
@@ -62,6 +65,8 @@ private:
 
     std::unique_ptr<CIBImageRAW8_8> m_work;
     std::unique_ptr<CIBParamPrvImage> m_images;
+    // The private block of the handle the images were set up with (compared, never used).
+    const CIBParamPrv* m_block = nullptr;
     int32_t m_shortSize = 0;
     int32_t m_errorCode = 0;
     Progress m_progress = nullptr;

@@ -63,7 +63,8 @@ CIBDebug* CIB_GetDebugObj(CIBParam* param) {
 bool CIB_TransPosition(CIBParam* param, CIBTransInfo& info) {
     // An earlier refused transformation does not block a corrected one; any other stored
     // failure does.
-    if (param->result != 0 && param->result != CIBException::IBEX_INVALID_TRANSFORMATION)
+    if (param == nullptr ||
+        (param->result != 0 && param->result != CIBException::IBEX_INVALID_TRANSFORMATION))
         return false;
     return IB_GuardedCall(param, false, [&] {
         param->GetHandle()->TransPosition(info);

@@ -30,9 +30,11 @@ public:
 
 // Runs the body of an exported call that takes the handle: answers what the body answers, or,
 // when it throws, stores the failure in the result word (IB_CurrentExceptionCode) and answers
-// `onFailure`.
+// `onFailure`. Without a handle there is no word to write: the call answers `onFailure` and
+// does nothing.
 template <class R, class Body>
 R IB_GuardedCall(CIBParam* param, R onFailure, Body&& body) {
+    if (param == nullptr) return onFailure;
     try {
         return std::forward<Body>(body)();
     } catch (...) {

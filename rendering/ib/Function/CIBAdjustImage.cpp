@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "Function/IBToneUtil.h"
+#include "IBVectorPaths.h"
 #include "Image/CIBArray.h"
 #include "Image/IBBuffer.h"
 
@@ -53,10 +54,9 @@ enum class MeanUse { ShadeOff, Sharpness };
 // the same pixel count d. floor(sum / d) = trunc((sum + 0.5) x (1 / d)) in double: the true
 // quotient of sum + 0.5 lies at least 0.5 / d (more than 2^-17) from an integer, the rounding of
 // 1 / d and of the product moves it by less than 2^-35 (quotients stay below 2^17).
-__attribute__((target_clones("avx2", "default"))) void Emit(const int32_t* sums,
-                                                            const uint16_t* src, uint16_t* dst,
-                                                            int64_t begin, int64_t end, int32_t d,
-                                                            bool sharpen) {
+inline __attribute__((always_inline)) void EmitLoop(const int32_t* sums, const uint16_t* src,
+                                                    uint16_t* dst, int64_t begin, int64_t end,
+                                                    int32_t d, bool sharpen) {
     const double inv = 1.0 / d;
     auto limit = [](int32_t v) {
         return static_cast<uint16_t>(v < 0 ? 0 : (v > 65280 ? 65280 : v));
@@ -72,12 +72,15 @@ __attribute__((target_clones("avx2", "default"))) void Emit(const int32_t* sums,
         }
     }
 }
+IB_VECTOR_VARIANTS(Emit,
+                   (const int32_t* sums, const uint16_t* src, uint16_t* dst, int64_t begin,
+                    int64_t end, int32_t d, bool sharpen),
+                   (sums, src, dst, begin, end, d, sharpen))
 
 // Moves the column sums down one row: adds the row entering the window, drops the row leaving
 // it (either may be absent at the top and bottom).
-__attribute__((target_clones("avx2", "default"))) void MoveColumns(int32_t* c, const uint16_t* in,
-                                                                   const uint16_t* gone,
-                                                                   int64_t n) {
+inline __attribute__((always_inline)) void MoveColumnsLoop(int32_t* c, const uint16_t* in,
+                                                           const uint16_t* gone, int64_t n) {
     if (in != nullptr && gone != nullptr) {
         for (int64_t i = 0; i < n; ++i) c[i] += static_cast<int32_t>(in[i]) - gone[i];
     } else if (in != nullptr) {
@@ -86,6 +89,8 @@ __attribute__((target_clones("avx2", "default"))) void MoveColumns(int32_t* c, c
         for (int64_t i = 0; i < n; ++i) c[i] -= gone[i];
     }
 }
+IB_VECTOR_VARIANTS(MoveColumns, (int32_t * c, const uint16_t* in, const uint16_t* gone, int64_t n),
+                   (c, in, gone, n))
 
 // The local mean of every pixel over the square of side 2r + 1 centred on it, clipped to the
 // image, divided by the pixels inside. Column sums over the clipped rows are kept and moved by

@@ -16,6 +16,7 @@
 
 #include "Function/IBFaceRegion.h"
 #include "Function/UsmTable.h"
+#include "IBVectorPaths.h"
 #include "Image/IBMemory.h"
 
 namespace {
@@ -570,8 +571,7 @@ void MaskSpan(const uint8_t* m, int& x0, int& x1) {
 
 bool UseVectors() {
 #ifdef IB_SHARPEN_X86
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
+    return IB_UseVectorPaths();
 #else
     return false;
 #endif

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "Function/IBToneUtil.h"
+#include "IBVectorPaths.h"
 #include "Image/IBBuffer.h"
 
 // The samples of the plain form must be the ones of separate multiplications and additions.
@@ -205,7 +206,7 @@ void IB_Monotone_Conversion(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, int angle)
             cv = std::cos(theta);
         }
         const FastForm fast = MakeFastForm(su, cv);
-        const bool quick = fast.exact && __builtin_cpu_supports("avx2");
+        const bool quick = fast.exact && IB_UseVectorPaths();
         const auto tone = [&](const uint16_t* p, uint16_t* q, int n) {
             if (quick) {
                 FastRow(p, q, n, fast);

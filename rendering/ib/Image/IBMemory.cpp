@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <unordered_map>
 #include <utility>
 
 #include "Image/CIBException.h"
@@ -42,13 +43,32 @@ bool HookAllows(uint64_t size) {
     throw CIBException(CIBException::IBEX_INTERNAL_ERROR);
 }
 
-// The kept large blocks, oldest first, with their usable sizes.
+// The kept large blocks, oldest first, and the large blocks handed out, each with the size it
+// was allocated for. The heap's own idea of a block's size (malloc_usable_size) is rounded up
+// past what was asked, so it would let a block below the cache's lower bound in and would serve
+// a request from a block too small for it.
 struct BlockCache {
     std::mutex mutex;
     std::pair<void*, std::size_t> blocks[IBBlockCache::kMaxBlocks] = {};
     int count = 0;
+    std::unordered_map<void*, std::size_t> live;
 
-    // A kept block for `size` bytes, or null.
+    void Lend(void* block, std::size_t size) {
+        std::lock_guard<std::mutex> lock(mutex);
+        live[block] = size;
+    }
+
+    // The size a handed-out large block was allocated for, forgotten; 0 for any other block.
+    std::size_t Return(void* block) {
+        std::lock_guard<std::mutex> lock(mutex);
+        const auto it = live.find(block);
+        if (it == live.end()) return 0;
+        const std::size_t size = it->second;
+        live.erase(it);
+        return size;
+    }
+
+    // A kept block for `size` bytes (handed out again), or null.
     void* Take(std::size_t size) {
         std::lock_guard<std::mutex> lock(mutex);
         for (int i = count; i-- > 0;) {
@@ -57,6 +77,7 @@ struct BlockCache {
                 void* p = blocks[i].first;
                 for (int j = i; j + 1 < count; ++j) blocks[j] = blocks[j + 1];
                 --count;
+                live[p] = have;
                 return p;
             }
         }
@@ -94,6 +115,13 @@ void AskForHugePages(void* block, std::size_t size) {
 BlockCache& Cache() {
     static BlockCache* const cache = new BlockCache;
     return *cache;
+}
+
+// The size a large block was allocated for, taken out of the cache's records; 0 for a small
+// block. Only a block the heap holds as large can be one, which spares small blocks the lock.
+std::size_t LentSize(void* block) {
+    if (malloc_usable_size(block) < IBBlockCache::kMinBytes) return 0;
+    return Cache().Return(block);
 }
 
 }  // namespace
@@ -143,6 +171,7 @@ void* IBAlloc(unsigned long size) {
     }
     if (size >= IBBlockCache::kMinBytes) {
         AskForHugePages(p, size);
+        Cache().Lend(p, size);
     }
     return p;
 }
@@ -161,10 +190,15 @@ void* IBReAlloc(void* block, int size) {
     if (!HookAllows(request)) {
         ThrowOutOfMemory();
     }
+    // A large block leaves the cache's records while the heap resizes it, and comes back with
+    // its new size when that is large too.
+    const std::size_t lent = LentSize(block);
     void* p = std::realloc(block, request);
     if (p == nullptr) {
+        if (lent != 0) Cache().Lend(block, lent);
         ThrowOutOfMemory();  // the old block stays valid and the caller's
     }
+    if (request >= IBBlockCache::kMinBytes) Cache().Lend(p, request);
     return p;
 }
 
@@ -172,8 +206,8 @@ void IBFree(void* block) {
     if (block == nullptr) {
         return;
     }
-    const std::size_t size = malloc_usable_size(block);
-    if (size >= IBBlockCache::kMinBytes) {
+    const std::size_t size = LentSize(block);
+    if (size != 0) {
         block = Cache().Keep(block, size);
     }
     std::free(block);

@@ -129,14 +129,15 @@ bool IsEngineInterface(const std::string& name) {
     static const std::regex kEngine(
         "(vtable for |typeinfo for |typeinfo name for )?"
         "(CIBImage[A-Za-z0-9_]*(<.*>)?|CIBMatrixY(32|64)|CIBException|CIBExif|CIBParam|CIB|"
-        "CIBCorrectionParam[1-4]00|CIBCorrectionParamProducer[1-4]00)"
+        "CIBCorrectionParam[1-4]00|CIBCorrectionParamProducer[1-4]00|CIBQuadrangle|"
+        "CIBFacePosition|CIB3DLUT<.*>|CIB3DRGB|CIB3DexsRGB|CIB3DexsRGBHolder)"
         "(::.*)?|"
         "CIB_(ParamInit|ParamExit|RemoveAllJob|LockJobList|GetFaceDetectImageSize|"
         "SetFaceDetectMode|CheckDeviceType|GetDebugObj|GetVersion|TransPosition|"
         "GetCorrectionParam|SetCorrectionParam|EffectMiniatureGetCorrectWidht|SetObjectMask|"
         "IsAdobeRGB|SetExif[A-Za-z]+|[A-Za-z]+(On|Off|Status|JobBack|JobBakc|JobForward|PosNum|"
         "Pos)|GetCurrentTime|strcpy|sprintf|printf)\\(.*|"
-        "CIBPositionTransducer::resizeSrcImageSize\\(.*|"
+        "CIBPositionTransducer::(resizeSrcImageSize\\(.*|init\\(\\))|"
         "IB_(SensingMain|CorrectionMain)_NR\\(.*|"
         "IB(Alloc|ReAlloc|Free)\\(.*|PDCMemLeakCheck\\(\\)|"
         "FID_FaceDetectScoreTh|RVV_FaceDetectScoreTh");
@@ -207,6 +208,10 @@ TEST(CApi, ExportsExactlyTheInterface) {
                              "CIBImageRAW8_8::CopyTo(CIBImageBGR8_0*)",
                              "CIBImageY8::MakeIntegralImage(CIBMatrixY32*)",
                              "vtable for CIBImageRAW8_8",
+                             "vtable for CIBFacePosition",
+                             "typeinfo for CIBQuadrangle",
+                             "CIBFacePosition::Multiply(double, double)",
+                             "CIBPositionTransducer::init()",
                              "typeinfo for CIBCorrectionParam400"})
         EXPECT_TRUE(engine.count(name)) << name;
     for (const std::string& name : engine) {

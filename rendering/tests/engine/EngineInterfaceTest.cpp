@@ -10,8 +10,8 @@
 #include "CIBCorrectionParamProducer.h"
 #include "CIBJobCalls.h"
 #include "CIBParam.h"
-#include "Function/Sensing/FaceDetectScoreTh.h"
-#include "Function/Sensing/RVVFaceDetectScoreTh.h"
+#include "FaceDetectScoreTh.h"
+#include "RVVFaceDetectScoreTh.h"
 #include "ib/IBTestPhoto.h"
 
 // This program links libplsdkrendering.so and nothing of the engine's static library, so every

@@ -83,6 +83,13 @@ TEST(CIBAdjustImage, NeutralTableLeavesAPhotoBitForBit) {
     Curve empty;
     ExpectIBThrow([&] { CIBAdjustImage::AdjustImage(&photo, &out, empty); }, 3);
     ExpectIBThrow([&] { CIBAdjustImage::AdjustImage(nullptr, &out, curve); }, 3);
+    // Nor can a short one, even one that every sample of the photo (at most 65280) could index.
+    for (const int entries : {256, 65535}) {
+        SCOPED_TRACE(entries);
+        Curve shortCurve;
+        for (int k = 0; k < entries; ++k) shortCurve.Add(static_cast<unsigned short>(k));
+        ExpectIBThrow([&] { CIBAdjustImage::AdjustImage(&photo, &out, shortCurve); }, 3);
+    }
 }
 
 TEST(CIBAdjustImage, WindowRadius) {

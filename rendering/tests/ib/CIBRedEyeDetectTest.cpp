@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -196,6 +197,18 @@ TEST(CIBRedEyeDetect, AnImageWithoutRedOrTooSmallFindsNothingAndKeepsTheList) {
             EXPECT_EQ(count, 0);
             ASSERT_EQ(rects.GetCount(), 1);
             EXPECT_EQ(rects.ElementAt(0).x2, 3);
+        }
+        // Below 8 pixels a side the detector answers at once, before it takes any memory.
+        if (std::min(r.w, r.h) < 8) {
+            IBAllocHookGuard guard;
+            IBAllocTestHook::FailAfter(0);
+            count = -1;
+            EXPECT_NO_THROW(
+                CIBRedEyeCorrectAuto::CIBRedEyeAutoDetect(&image, &rects, count, &faces, &p, false))
+                << r.w << " x " << r.h;
+            IBAllocTestHook::Reset();
+            EXPECT_EQ(count, 0);
+            EXPECT_EQ(rects.GetCount(), 1);
         }
     }
 }

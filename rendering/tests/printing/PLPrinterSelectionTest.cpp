@@ -1,15 +1,21 @@
 // The printer and paper selection of the print path's singleton, on fake printer and paper
 // lists.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FakePrintService.h"
 #include "support/TempFolder.h"
+#include "util/CAtomicFile.h"
 #include "wrapper/PLPrintInfo.h"
 #include "wrapper/PLPrinter.h"
 #include "wrapper/PLPrinterUtility.h"
@@ -367,6 +373,37 @@ TEST(PLPrinterSelectionTest, SaveCurrentPrinterWritesAMakerPrinterAndDeletesForO
     EXPECT_FALSE(std::filesystem::exists(path));
     Printer().SaveCurrentPrinter();  // nothing to delete: no harm
     EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST(PLPrinterSelectionTest, AWriterKilledMidWriteLeavesTheOldOrTheNewChoice) {
+    TempFolder folder;
+    const std::string path = folder / "printer_last_used.json";
+    Printer().SetLastUsedPrinterFilePath(path);
+    Info().printer = kPelorA;
+    Printer().SaveCurrentPrinter();
+    // A child process saves two printers in turn as fast as it can and is killed at moments
+    // spread over its writes; whatever the moment, the file holds one whole choice.
+    for (int round = 0; round < 40; ++round) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Only a process kill is tested: the disk flush would merely slow the writes.
+            pelor::sdk::rendering::util::CAtomicFile::ReplaceFlushForTesting([](int) { return 0; });
+            for (unsigned i = 0;; ++i) {
+                Info().printer = i % 2 == 0 ? kPelorB : kPelorA;
+                Printer().SaveCurrentPrinter();
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(500 + 137 * round));
+        kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        const std::string text = ReadBytes(path);
+        const nlohmann::json saved = nlohmann::json::parse(text, nullptr, false);
+        ASSERT_TRUE(saved.is_object()) << "round " << round << " left \"" << text << "\"";
+        const std::string name = saved.value("printerNameOfDriver", "");
+        EXPECT_TRUE(name == "PelorA" || name == "PelorB") << name;
+    }
 }
 
 TEST(PLPrinterSelectionTest, SaveCurrentPrinterDoesNothingWithoutPathOrPrinter) {

@@ -13,6 +13,7 @@
 #include "Function/Effect/IBEffectTables.h"
 #include "Function/Effect/IBEffectUtil.h"
 #include "Function/IBToneUtil.h"
+#include "IBVectorPaths.h"
 #include "Image/IBMath.h"
 
 // The samples must be the ones of separate multiplications and additions: no fused
@@ -85,7 +86,7 @@ struct DarkeningRow {
             last = static_cast<int>(std::clamp<int64_t>(c + m + 1, first, w));
         }
         std::fill(out + first, out + last, 0.0);
-        if (__builtin_cpu_supports("avx2")) {
+        if (IB_UseVectorPaths()) {
             Fill4(out, 0, first);
             Fill4(out, last, w);
             return;
@@ -140,33 +141,44 @@ __attribute__((target("avx2"))) void DrainRow4(int n, double colour, int32_t* r,
 
 // The pixel steps of one row after the soft focus: tone, darkening, drain toward the median.
 // The channels are taken apart first so that the arithmetic runs on whole vectors.
-__attribute__((target_clones("avx2", "default"))) void ToneApart(
-    const uint16_t* row, int w, const uint16_t* tr, const uint16_t* tg, const uint16_t* tb,
-    int32_t* __restrict r, int32_t* __restrict g, int32_t* __restrict b) {
+inline __attribute__((always_inline)) void ToneApartLoop(const uint16_t* row, int w,
+                                                         const uint16_t* tr, const uint16_t* tg,
+                                                         const uint16_t* tb, int32_t* __restrict r,
+                                                         int32_t* __restrict g,
+                                                         int32_t* __restrict b) {
     for (int x = 0; x < w; ++x) {
         r[x] = tr[row[3 * x]];
         g[x] = tg[row[3 * x + 1]];
         b[x] = tb[row[3 * x + 2]];
     }
 }
+IB_VECTOR_VARIANTS(ToneApart,
+                   (const uint16_t* row, int w, const uint16_t* tr, const uint16_t* tg,
+                    const uint16_t* tb, int32_t* __restrict r, int32_t* __restrict g,
+                    int32_t* __restrict b),
+                   (row, w, tr, tg, tb, r, g, b))
 
-__attribute__((target_clones("avx2", "default"))) void Together(uint16_t* row, int w,
-                                                                const int32_t* __restrict r,
-                                                                const int32_t* __restrict g,
-                                                                const int32_t* __restrict b) {
+inline __attribute__((always_inline)) void TogetherLoop(uint16_t* row, int w,
+                                                        const int32_t* __restrict r,
+                                                        const int32_t* __restrict g,
+                                                        const int32_t* __restrict b) {
     for (int x = 0; x < w; ++x) {
         row[3 * x] = static_cast<uint16_t>(r[x]);
         row[3 * x + 1] = static_cast<uint16_t>(g[x]);
         row[3 * x + 2] = static_cast<uint16_t>(b[x]);
     }
 }
+IB_VECTOR_VARIANTS(Together,
+                   (uint16_t * row, int w, const int32_t* __restrict r, const int32_t* __restrict g,
+                    const int32_t* __restrict b),
+                   (row, w, r, g, b))
 
 void PixelRow(uint16_t* row, int w, int y, const CIBPinhole::Shape& shape, const uint16_t* tr,
               const uint16_t* tg, const uint16_t* tb, RowScratch& scratch) {
     DarkeningRow(shape, y).Fill(scratch.dark.data(), w);
     int32_t *r = scratch.r.data(), *g = scratch.g.data(), *b = scratch.b.data();
     ToneApart(row, w, tr, tg, tb, r, g, b);
-    if (__builtin_cpu_supports("avx2")) {
+    if (IB_UseVectorPaths()) {
         DrainRow4(w, shape.colour, r, g, b, scratch.dark.data());
     } else {
         DrainRow(w, shape.colour, r, g, b, scratch.dark.data());

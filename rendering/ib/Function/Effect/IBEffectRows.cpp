@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+#include "IBVectorPaths.h"
+
 namespace {
 
 constexpr int kWeights3[3] = {1, 2, 1};
@@ -37,45 +39,66 @@ inline __attribute__((always_inline)) void Down(const uint16_t* const* rows,
     }
 }
 
-}  // namespace
-
-static __attribute__((target_clones("avx2", "default"))) void ClonedLerpRow(
-    const uint16_t* __restrict a, const uint16_t* __restrict b, uint16_t* __restrict out, int64_t n,
-    double f) {
+// The loops of the row functions below, each built for AVX2 and plain.
+inline __attribute__((always_inline)) void ClonedLerpRowLoop(const uint16_t* __restrict a,
+                                                             const uint16_t* __restrict b,
+                                                             uint16_t* __restrict out, int64_t n,
+                                                             double f) {
     for (int64_t k = 0; k < n; ++k) {
         const int v = a[k] + static_cast<int>((b[k] - a[k]) * f);
         out[k] = static_cast<uint16_t>(v < 0 ? 0 : (v > 65280 ? 65280 : v));
     }
 }
+IB_VECTOR_VARIANTS(ClonedLerpRow,
+                   (const uint16_t* __restrict a, const uint16_t* __restrict b,
+                    uint16_t* __restrict out, int64_t n, double f),
+                   (a, b, out, n, f))
 
-static __attribute__((target_clones("avx2", "default"))) void ClonedTruncatedProducts(
+inline __attribute__((always_inline)) void ClonedTruncatedProductsLoop(
     const uint16_t* __restrict in, double w, int32_t* __restrict out, int64_t n) {
     for (int64_t k = 0; k < n; ++k) out[k] = static_cast<int32_t>(in[k] * w);
 }
+IB_VECTOR_VARIANTS(ClonedTruncatedProducts,
+                   (const uint16_t* __restrict in, double w, int32_t* __restrict out, int64_t n),
+                   (in, w, out, n))
 
-static __attribute__((target_clones("avx2", "default"))) void ClonedStridedSums(
-    const int32_t* __restrict p, int64_t n, int step, int count, int32_t* __restrict out) {
+inline __attribute__((always_inline)) void ClonedStridedSumsLoop(const int32_t* __restrict p,
+                                                                 int64_t n, int step, int count,
+                                                                 int32_t* __restrict out) {
     for (int64_t k = 0; k < n; ++k) out[k] = p[k];
     for (int x = 1; x < count; ++x) {
         const int32_t* q = p + static_cast<int64_t>(step) * x;
         for (int64_t k = 0; k < n; ++k) out[k] += q[k];
     }
 }
+IB_VECTOR_VARIANTS(ClonedStridedSums,
+                   (const int32_t* __restrict p, int64_t n, int step, int count,
+                    int32_t* __restrict out),
+                   (p, n, step, count, out))
 
-static __attribute__((target_clones("avx2", "default"))) void ClonedAddTruncatedProducts(
+inline __attribute__((always_inline)) void ClonedAddTruncatedProductsLoop(
     const uint16_t* __restrict in, double w, uint16_t* __restrict acc, int64_t n) {
     for (int64_t k = 0; k < n; ++k) {
         acc[k] = static_cast<uint16_t>(acc[k] + static_cast<int32_t>(in[k] * w));
     }
 }
+IB_VECTOR_VARIANTS(ClonedAddTruncatedProducts,
+                   (const uint16_t* __restrict in, double w, uint16_t* __restrict acc, int64_t n),
+                   (in, w, acc, n))
 
-static __attribute__((target_clones("avx2", "default"))) void ClonedMixRow(
-    const uint16_t* x, double p, const uint16_t* y, double q, uint16_t* out, int64_t n) {
+inline __attribute__((always_inline)) void ClonedMixRowLoop(const uint16_t* x, double p,
+                                                            const uint16_t* y, double q,
+                                                            uint16_t* out, int64_t n) {
     for (int64_t k = 0; k < n; ++k) out[k] = static_cast<uint16_t>(x[k] * p + y[k] * q);
 }
+IB_VECTOR_VARIANTS(ClonedMixRow,
+                   (const uint16_t* x, double p, const uint16_t* y, double q, uint16_t* out,
+                    int64_t n),
+                   (x, p, y, q, out, n))
 
-static __attribute__((target_clones("avx2", "default"))) void ClonedBinomialAcross(
-    const uint16_t* in, int step, uint16_t* out, int64_t n, int radius) {
+inline __attribute__((always_inline)) void ClonedBinomialAcrossLoop(const uint16_t* in, int step,
+                                                                    uint16_t* out, int64_t n,
+                                                                    int radius) {
     switch (radius) {
         case 1:
             Across<3, 2>(in, step, out, n, kWeights3);
@@ -90,9 +113,13 @@ static __attribute__((target_clones("avx2", "default"))) void ClonedBinomialAcro
             break;
     }
 }
+IB_VECTOR_VARIANTS(ClonedBinomialAcross,
+                   (const uint16_t* in, int step, uint16_t* out, int64_t n, int radius),
+                   (in, step, out, n, radius))
 
-static __attribute__((target_clones("avx2", "default"))) void ClonedBinomialDown(
-    const uint16_t* const* rows, uint16_t* out, int64_t n, int radius) {
+inline __attribute__((always_inline)) void ClonedBinomialDownLoop(const uint16_t* const* rows,
+                                                                  uint16_t* out, int64_t n,
+                                                                  int radius) {
     switch (radius) {
         case 1:
             Down<3, 2>(rows, out, n, kWeights3);
@@ -107,6 +134,11 @@ static __attribute__((target_clones("avx2", "default"))) void ClonedBinomialDown
             break;
     }
 }
+IB_VECTOR_VARIANTS(ClonedBinomialDown,
+                   (const uint16_t* const* rows, uint16_t* out, int64_t n, int radius),
+                   (rows, out, n, radius))
+
+}  // namespace
 
 // The processor variants stay inside this file: callers elsewhere see plain functions, which
 // every compiler links the same way.

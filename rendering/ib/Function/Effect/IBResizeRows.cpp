@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "IBVectorPaths.h"
+
 // One multiplication per double result, no additions in double: nothing to contract, but no
 // variant may fuse anyway.
 #if defined(__clang__)
@@ -146,8 +148,7 @@ __attribute__((target("avx2"))) void AreaAddRowY8Avx2(double* acc, const uint8_t
 }
 
 bool HasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
+    return IB_UseVectorPaths();
 }
 
 #endif
