@@ -7,9 +7,11 @@
 
 #include "app/error/ErrorResultText.h"
 #include "app/log/CFileUtil.h"
+#include "app/preferences/UboPreferences.h"
 #include "app/store/PathChecks.h"
 #include "app/store/ResourceFolder.h"
 #include "core/util/Util.h"
+#include "platform/AtomicFile.h"
 #include "platform/Folders.h"
 
 namespace pelor::ubodatamanager {
@@ -125,6 +127,13 @@ void UboDataManager::setupDirectory() {
         if (error != 0) {
             LogE("Error %s", FailureText(path, error).c_str());
         }
+    }
+}
+
+void UboDataManager::removeTemporaryFiles() {
+    for (const std::string& folder :
+         {appDataPath(), temporaryPath(), UboPreferences::preferencesFolder()}) {
+        platform::RemoveTemporaryFiles(folder, true);
     }
 }
 

@@ -12,6 +12,10 @@
 
 namespace pelor::ubodatamanager {
 
+namespace platform {
+class AtomicFileBatch;
+}
+
 // The layout of the data store: every path of the store, its folders, new ids and the store's
 // error result text. The class operations are exported from the library.
 class UboDataManager {
@@ -52,6 +56,9 @@ public:
     // Start-up of the store: the calendar defaults, the locale and the era text of the
     // document core.
     void initialize();
+    // Removes the temporary files that a killed process left in the store, the temporary
+    // folder and the preferences folder (only names of the library's temporary patterns).
+    void removeTemporaryFiles();
     // The configured default font and the locale of the document core.
     void prepareCalendar();
     // Sets up the folders and answers whether the presets must be installed; when they must, the
@@ -153,11 +160,14 @@ public:
     // Copies (HEIC and HEIF: converts to JPEG) the photo at source into the work's pictures as
     // imageId and answers its image record; none when the photo has no size or the copy failed,
     // in which case nothing is left in the work.
+    // The copy is on disk when the answer comes; with a batch, only once the batch is committed.
     std::optional<std::string> registImage(const std::string& workId, const std::string& imageId,
                                            const std::string& source,
-                                           const std::string& originalUri);
-    // { "data" : [records] } of the photos registered under new ids, or error 7330 at the first
-    // photo that fails. originals, when given, holds the URIs of the records by position.
+                                           const std::string& originalUri,
+                                           platform::AtomicFileBatch* batch = nullptr);
+    // { "data" : [records] } of the photos registered under new ids, all on disk, or error 7330
+    // at the first photo that fails (or when the copies cannot be flushed). originals, when given,
+    // holds the URIs of the records by position.
     std::string registImages(const std::string& workId, const std::vector<std::string>& paths,
                              const std::vector<std::string>* originals);
     // The data-URL prefix of an extension, compared exactly ("jpg", "jpeg", "png").
@@ -181,6 +191,11 @@ public:
 
 private:
     UboDataManager() = default;
+    // The files of one package into its template folder, through batch (committed by the
+    // caller); false when the package is refused.
+    bool installPackage(const std::string& themeId, const std::string& packagePath,
+                        const std::string& packageRoot, bool isEncoded,
+                        platform::AtomicFileBatch& batch);
 
     // Set when a write into the store failed during the current preset installation.
     bool m_PresetWriteFailed = false;

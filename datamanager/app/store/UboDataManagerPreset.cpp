@@ -159,10 +159,11 @@ bool UboDataManager::beforeLoadPreset() {
     // Without its marker the store counts as not installed, also when the copy below fails.
     fs::remove(marker, error);
     std::string text;
-    if (!ReadRegularFile(source, text) || !platform::WriteFileAtomically(marker, text)) {
+    if (!ReadRegularFile(source, text) ||
+        !platform::WriteFileAtomically(marker, text, appDataPath())) {
         LogE("Error %s", ("cannot copy " + source + " to " + marker).c_str());
     }
-    platform::AtomicFileBatch thumbnails;
+    platform::AtomicFileBatch thumbnails(appDataPath());
     for (const char* category : kCategories) {
         const std::string folder = PresetFolder(*this) + "/" + category;
         for (const std::string& package : PackagesOf(folder)) {
@@ -184,10 +185,6 @@ void UboDataManager::loadPreset() {
     LogI("UboDatamager loadPreset Start");
     const std::string presetVersion = UBOConfig::sharedInstance().stringForKey("presetVersion");
     m_PresetWriteFailed = false;
-    // Files that an interrupted installation left under temporary names; each package clears
-    // its own folder.
-    platform::RemoveTemporaryFiles(templateRootPath(), false);
-    platform::RemoveTemporaryFiles(templateThumbnailPath(), false);
     for (const char* category : kCategories) {
         const std::string folder = PresetFolder(*this) + "/" + category;
         for (const std::string& package : PackagesOf(folder)) {
@@ -196,6 +193,8 @@ void UboDataManager::loadPreset() {
     }
     prepareStamp();
     prepareFrame();
+    // Every installed file and folder is on disk by now (each package's batch and the
+    // catalogues were flushed before their calls returned), so the version may name them.
     if (m_PresetWriteFailed) {
         // The next start answers true and installs again.
         LogE("UboDatamager loadPreset: a write into the store failed; version %s not recorded",
@@ -226,6 +225,24 @@ bool UboDataManager::prepareTemplate(const std::string& themeId, const std::stri
         LogE("prepareTemplate refused: no package folder %s", packagePath.c_str());
         return false;
     }
+    // The package's files take their final names together, committed however the package ends:
+    // what was written before a refusal stays installed. A package counts as installed only
+    // when all its files and folders are on disk.
+    platform::AtomicFileBatch batch(appDataPath());
+    const bool ok = installPackage(themeId, packagePath, packageRoot, isEncoded, batch);
+    if (!batch.commit()) {
+        LogE("Error %s",
+             ("cannot store the files of " + themeId + ": " + std::strerror(errno)).c_str());
+        m_PresetWriteFailed = true;
+        return false;
+    }
+    return ok;
+}
+
+bool UboDataManager::installPackage(const std::string& themeId, const std::string& packagePath,
+                                    const std::string& packageRoot, bool isEncoded,
+                                    platform::AtomicFileBatch& batch) {
+    std::error_code error;
     // A package file that cannot be read, or resolves outside the package, refuses the package.
     auto readable = [&](bool ok, const std::string& path) {
         if (!ok) LogE("prepareTemplate refused: cannot read %s inside the package", path.c_str());
@@ -241,16 +258,6 @@ bool UboDataManager::prepareTemplate(const std::string& themeId, const std::stri
         readable(fd >= 0, path);
         return fd;
     };
-    // The package's files take their final names together, committed however the package ends:
-    // what was written before a refusal stays installed.
-    platform::AtomicFileBatch batch;
-    struct CommitAtEnd {
-        platform::AtomicFileBatch& batch;
-        bool& failed;
-        ~CommitAtEnd() {
-            if (!batch.commit()) failed = true;
-        }
-    } commitAtEnd{batch, m_PresetWriteFailed};
     // A write into the store that failed holds the preset version back.
     auto stored = [&](bool ok) {
         if (!ok) m_PresetWriteFailed = true;
@@ -261,7 +268,6 @@ bool UboDataManager::prepareTemplate(const std::string& themeId, const std::stri
     };
 
     const std::string target = templateDirectoryPath(themeId);
-    platform::RemoveTemporaryFiles(target, true);
     setupTemplateDirectory(themeId, packagePath);
     if (!fs::is_directory(target + "/template/qzr", error)) {
         LogE("Error %s", ("cannot create " + target + "/template/qzr").c_str());
@@ -382,7 +388,7 @@ void UboDataManager::prepareStamp() {
             core.createStampImage("stamps_" + name, size.width, size.height, UrlOf(path)));
     }
     const std::string out = templateRootPath() + "/stamp-list.json";
-    if (!platform::WriteFileAtomically(out, JoinRecords(records))) {
+    if (!platform::WriteFileAtomically(out, JoinRecords(records), appDataPath())) {
         m_PresetWriteFailed = true;
         LogE("Error JSON Saved. %s", out.c_str());
     }
@@ -437,7 +443,7 @@ void UboDataManager::prepareFrame() {
             core.createFrame(id, frame.thumbnail, s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7]));
     }
     const std::string out = templateRootPath() + "/frame-list.json";
-    if (!platform::WriteFileAtomically(out, JoinRecords(records))) {
+    if (!platform::WriteFileAtomically(out, JoinRecords(records), appDataPath())) {
         m_PresetWriteFailed = true;
         LogE("Error JSON Saved. %s", out.c_str());
     }
