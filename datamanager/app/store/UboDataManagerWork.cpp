@@ -19,6 +19,7 @@
 #include "core/CUBODataManager.h"
 #include "core/image/ExtractVux.h"
 #include "core/json/CJsonObject.h"
+#include "core/json/JsonText.h"
 #include "core/svg/SvgChecker.h"
 #include "core/util/Util.h"
 #include "platform/AtomicFile.h"
@@ -113,6 +114,13 @@ bool IsObjectText(const std::string& text) {
 template <typename Text>
 bool ReadWorkFile(const std::string& path, Text& text) {
     return ReadRegularFile(path, text) && IsUtf8(std::string_view(text.data(), text.size()));
+}
+
+// Whether a work file's text can be a work: a JSON object. A file cut short by a crash or a disk
+// fault, or replaced from outside, is damaged and never passed on as a work.
+template <typename Text>
+bool IsWorkText(const Text& text) {
+    return json::IsJsonObjectText(std::string_view(text.data(), text.size()));
 }
 
 // The printImgList array of the first template of a work; none when there is no such array.
@@ -304,6 +312,12 @@ std::string UboDataManager::getSaveWorkList() {
             LogD("Work Data is Not Saved %s", path.c_str());
             continue;
         }
+        // A damaged work is listed under its folder's name, so that it can be seen and deleted.
+        const bool damaged = !IsWorkText(workJson);
+        if (damaged) {
+            LogE("Work Data is damaged %s", path.c_str());
+            workJson = "{}";
+        }
         const std::string thumbnail = thumbnailInWorkDirectoryPath(workId) + "/" + kPageThumbnail;
         struct stat info {};
         const std::string thumbnailText =
@@ -312,6 +326,7 @@ std::string UboDataManager::getSaveWorkList() {
                 : std::string();
         std::lock_guard<std::mutex> lock(CUBODataManager::Lock());
         CJsonObject summary(core.createSaveWork(workJson, thumbnailText));
+        if (damaged) summary.SetStringValue("workId", workId);
         std::string themeId;
         summary.GetStringValue(themeId, "themeId");
         if (IsValidFolderId(themeId)) {
@@ -338,7 +353,9 @@ util::MallocText UboDataManager::getWork(const std::string& workId) {
     if (!IsValidFolderId(workId)) return util::MallocText(InvalidId());
     const std::string path = WorkFile(workId);
     util::MallocText text;
-    if (!ReadWorkFile(path, text)) return util::MallocText(NotFound(300, "get Work", path));
+    if (!ReadWorkFile(path, text) || !IsWorkText(text)) {
+        return util::MallocText(NotFound(300, "get Work", path));
+    }
     return text;
 }
 
@@ -363,7 +380,7 @@ std::string UboDataManager::copyWork(const std::string& sourceId) {
     newEditnigWorkDirectory(workId);
     const std::string source = WorkFile(sourceId);
     std::string text;
-    if (!IsFile(source) || !ReadWorkFile(source, text)) {
+    if (!IsFile(source) || !ReadWorkFile(source, text) || !IsWorkText(text)) {
         LogE("UBODataManager copy Work Faild. not found.");
         return NotFound(400, "copy Work", source);
     }

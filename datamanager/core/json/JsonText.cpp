@@ -1,5 +1,7 @@
 #include "core/json/JsonText.h"
 
+#include <vector>
+
 namespace pelor::ubodatamanager::json {
 
 namespace {
@@ -44,6 +46,180 @@ bool ParseJsonText(std::string_view text, nlohmann::json& out) {
     }
     out = std::move(parsed);
     return true;
+}
+
+namespace {
+
+using Byte = const unsigned char*;
+
+bool IsSpace(unsigned char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool IsDigit(unsigned char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool IsHexDigit(unsigned char c) {
+    return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+void SkipSpace(Byte& p, Byte end) {
+    while (p < end && IsSpace(*p)) ++p;
+}
+
+int HexValue(unsigned char c) {
+    return IsDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10;
+}
+
+// The code unit of \uXXXX with p at its 'u'; p ends behind it. -1 when malformed.
+int ScanEscapedUnit(Byte& p, Byte end) {
+    if (end - p < 5 || !IsHexDigit(p[1]) || !IsHexDigit(p[2]) || !IsHexDigit(p[3]) ||
+        !IsHexDigit(p[4])) {
+        return -1;
+    }
+    const int unit =
+        (HexValue(p[1]) << 12) | (HexValue(p[2]) << 8) | (HexValue(p[3]) << 4) | HexValue(p[4]);
+    p += 5;
+    return unit;
+}
+
+// A string from its opening quote at p; p ends behind the closing quote.
+bool ScanString(Byte& p, Byte end) {
+    ++p;
+    for (;;) {
+        while (p < end && *p != '"' && *p != '\\' && *p >= 0x20) ++p;
+        if (p >= end || *p < 0x20) return false;
+        if (*p == '"') {
+            ++p;
+            return true;
+        }
+        if (++p >= end) return false;
+        switch (*p) {
+            case '"':
+            case '\\':
+            case '/':
+            case 'b':
+            case 'f':
+            case 'n':
+            case 'r':
+            case 't':
+                ++p;
+                break;
+            case 'u': {
+                // A high surrogate must be followed by an escaped low one; a low one alone is
+                // refused, as the parser refuses both.
+                const int unit = ScanEscapedUnit(p, end);
+                if (unit < 0 || (unit >= 0xDC00 && unit <= 0xDFFF)) return false;
+                if (unit >= 0xD800 && unit <= 0xDBFF) {
+                    if (end - p < 2 || p[0] != '\\' || p[1] != 'u') return false;
+                    ++p;
+                    const int low = ScanEscapedUnit(p, end);
+                    if (low < 0xDC00 || low > 0xDFFF) return false;
+                }
+                break;
+            }
+            default:
+                return false;
+        }
+    }
+}
+
+bool ScanDigits(Byte& p, Byte end) {
+    const Byte start = p;
+    while (p < end && IsDigit(*p)) ++p;
+    return p > start;
+}
+
+// -? (0 | [1-9][0-9]*) (.[0-9]+)? ([eE][+-]?[0-9]+)?
+bool ScanNumber(Byte& p, Byte end) {
+    if (p < end && *p == '-') ++p;
+    if (p < end && *p == '0') {
+        ++p;
+    } else if (!ScanDigits(p, end)) {
+        return false;
+    }
+    if (p < end && *p == '.' && !ScanDigits(++p, end)) return false;
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        if (p < end && (*p == '+' || *p == '-')) ++p;
+        if (!ScanDigits(p, end)) return false;
+    }
+    return true;
+}
+
+bool ScanWord(Byte& p, Byte end, std::string_view word) {
+    if (static_cast<std::size_t>(end - p) < word.size() ||
+        std::string_view(reinterpret_cast<const char*>(p), word.size()) != word) {
+        return false;
+    }
+    p += word.size();
+    return true;
+}
+
+}  // namespace
+
+bool IsJsonObjectText(std::string_view text) {
+    Byte p = reinterpret_cast<Byte>(text.data());
+    const Byte end = p + text.size();
+    SkipSpace(p, end);
+    if (p == end || *p != '{') return false;
+    // The open containers, '{' or '['; what comes next depends on the state.
+    std::vector<unsigned char> open;
+    enum class Next { ObjectStart, Key, ArrayStart, Value, AfterValue } next = Next::Value;
+    for (;;) {
+        SkipSpace(p, end);
+        if (next == Next::AfterValue && open.empty()) return p == end;
+        if (p == end) return false;
+        switch (next) {
+            case Next::ObjectStart:
+                if (*p == '}') {
+                    ++p, open.pop_back(), next = Next::AfterValue;
+                    continue;
+                }
+                [[fallthrough]];
+            case Next::Key:
+                if (*p != '"' || !ScanString(p, end)) return false;
+                SkipSpace(p, end);
+                if (p == end || *p != ':') return false;
+                ++p, next = Next::Value;
+                continue;
+            case Next::ArrayStart:
+                if (*p == ']') {
+                    ++p, open.pop_back(), next = Next::AfterValue;
+                    continue;
+                }
+                [[fallthrough]];
+            case Next::Value: {
+                const unsigned char c = *p;
+                if (c == '{' || c == '[') {
+                    if (open.size() >= static_cast<std::size_t>(kMaxJsonDepth)) return false;
+                    open.push_back(c);
+                    ++p, next = c == '{' ? Next::ObjectStart : Next::ArrayStart;
+                    continue;
+                }
+                const bool ok = c == '"'                 ? ScanString(p, end)
+                                : c == '-' || IsDigit(c) ? ScanNumber(p, end)
+                                : c == 't'               ? ScanWord(p, end, "true")
+                                : c == 'f'               ? ScanWord(p, end, "false")
+                                                         : ScanWord(p, end, "null");
+                if (!ok) return false;
+                next = Next::AfterValue;
+                continue;
+            }
+            case Next::AfterValue: {
+                const unsigned char top = open.back();
+                if (*p == ',') {
+                    ++p, next = top == '{' ? Next::Key : Next::Value;
+                } else if ((*p == '}' && top == '{') || (*p == ']' && top == '[')) {
+                    ++p, open.pop_back();
+                } else {
+                    return false;
+                }
+                continue;
+            }
+        }
+    }
 }
 
 }  // namespace pelor::ubodatamanager::json
