@@ -171,7 +171,6 @@ bool UboDataManager::beforeLoadPreset() {
             const std::string to =
                 templateRootPath() + "/thumbnails/" + ThemeIdOf(package) + ".png";
             if (!IsValidFolderId(ThemeIdOf(package))) continue;
-            fs::remove(to, error);
             if (!ReadRegularFile(from, text) || !thumbnails.add(to, text)) {
                 LogE("Error %s", ("cannot copy " + from + " to " + to).c_str());
             }
@@ -276,8 +275,9 @@ bool UboDataManager::installPackage(const std::string& themeId, const std::strin
     }
     std::string themeXml;
     for (const char* file : {"theme.xml", "ThemeExInfo.xml", "thumbnail.png"}) {
+        // The earlier file keeps its name until the new one replaces it whole, so no kill or
+        // failure leaves an installed template without it.
         const std::string to = target + "/template/" + file;
-        fs::remove(to, error);
         std::string text;
         if (!readPackageFile(packagePath + "/template/" + file, text)) return false;
         if (!writeStoreFile(to, text)) {
@@ -363,7 +363,6 @@ bool UboDataManager::installPackage(const std::string& themeId, const std::strin
             const int in = openPackageFile(from);
             if (in < 0) return false;
             fs::create_directories(fs::path(to).parent_path(), error);
-            fs::remove(to, error);
             // Images are only copied, never looked into: the kernel copies them.
             const bool copied = stored(batch.addCopy(in, to));
             close(in);

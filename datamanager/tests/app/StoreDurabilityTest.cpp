@@ -173,6 +173,20 @@ TEST_F(StoreDurabilityTest, APageImageIsInPlaceBeforeTheSavedWorkNamesIt) {
     EXPECT_LT(pageAt, RenamedAt(events, work));
     EXPECT_GE(DurableAt(events, work), 0);
     EXPECT_EQ(capi_test::ReadText(thumbnail), "the new page");
+    // A page image that cannot be copied or flushed takes the old one away; the save stands.
+    sync.FailWhere([](const auto& event) {
+        return event.kind == Kind::SyncFile &&
+               event.path.find("WorkPage001.jpg") != std::string::npos;
+    });
+    ASSERT_EQ(Store().saveWork(workId, R"({"workId":"W","v":2})", page), "{}");
+    EXPECT_FALSE(fs::exists(thumbnail));
+    EXPECT_NE(capi_test::ReadText(work).find("\"v\":2"), std::string::npos);
+    capi_test::WriteText(thumbnail, "the old page");
+    sync.FailWhere(nullptr);
+    ASSERT_EQ(Store().saveWork(workId, R"({"workId":"W","v":3})", m_Env.Root().Path("none.jpg")),
+              "{}");
+    EXPECT_FALSE(fs::exists(thumbnail));
+    EXPECT_TRUE(fs::is_empty(UboDataManager::thumbnailInWorkDirectoryPath(workId)));
 }
 
 // A completion that reports the download and the events recorded by then.

@@ -258,8 +258,8 @@ TEST_F(PresetTest, KilledInstallationsLeaveOnlyWholeFiles) {
             ASSERT_EQ(text, expected->second) << "round " << round << ": " << path;
         }
     }
-    // The next whole installation clears what the killed ones left under temporary names.
-    Start(config, true);
+    // The next start clears what the killed ones left under temporary names.
+    Start(config, false);
     EXPECT_EQ(Snapshot(Store()), whole);
 }
 
