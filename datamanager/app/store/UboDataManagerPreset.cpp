@@ -171,6 +171,13 @@ bool UboDataManager::beforeLoadPreset() {
             const std::string to =
                 templateRootPath() + "/thumbnails/" + ThemeIdOf(package) + ".png";
             if (!IsValidFolderId(ThemeIdOf(package))) continue;
+            // A thumbnail that resolves outside its package is not copied.
+            const std::string packageFolder = Join(folder, package);
+            const std::string packageRoot = fs::canonical(packageFolder, error).string();
+            if (error || !ResolvesInside(packageRoot, packageFolder, from)) {
+                LogE("Error %s", ("refused " + from + ": it lies outside its package").c_str());
+                continue;
+            }
             if (!ReadRegularFile(from, text) || !thumbnails.add(to, text)) {
                 LogE("Error %s", ("cannot copy " + from + " to " + to).c_str());
             }
