@@ -67,9 +67,10 @@ public:
     // Installs every preset package, the stamp and frame catalogues and records the version.
     void loadPreset();
     // Installs the package folder packagePath as the template themeId; isEncoded copies the
-    // template images. False when the package was refused or a write failed.
-    bool prepareTemplate(const std::string& themeId, const std::string& packagePath,
-                         bool isEncoded);
+    // template images. False when the package was refused or a write failed. With a shared
+    // batch the files go into it, on disk once the caller has committed it.
+    bool prepareTemplate(const std::string& themeId, const std::string& packagePath, bool isEncoded,
+                         platform::AtomicFileBatch* shared = nullptr);
     // The layout entries (extension "qzr") of the package, sorted by byte order.
     std::vector<std::string> getLayoutNames(const std::string& packagePath) const;
     void prepareStamp();

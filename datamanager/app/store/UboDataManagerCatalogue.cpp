@@ -160,7 +160,7 @@ bool UboDataManager::setFavorite(const std::string& themeId, bool favorite) cons
         text += entries[i];
     }
     text += "]";
-    if (!platform::WriteFileAtomically(path, text, appDataPath())) {
+    if (!platform::WriteFileAtomically(path, text)) {
         LogE("Error JSON Saved. %s", path.c_str());
         return false;
     }

@@ -68,7 +68,7 @@ std::optional<std::string> UboDataManager::registImage(const std::string& workId
         destination = pictures + "/" + imageId + "." + extension;
         bool copied = false;
         if (batch == nullptr) {
-            copied = platform::CopyFileAtomically(source, destination, appDataPath());
+            copied = platform::CopyFileAtomically(source, destination);
         } else {
             const int in = OpenRegularFile(source);
             copied = in >= 0 && batch->addCopy(in, destination);
@@ -100,7 +100,8 @@ std::string UboDataManager::registImages(const std::string& workId,
     if (!IsValidFolderId(workId)) return createErrorJson(10, "workId is invalid");
     const std::string failed = createErrorJson(7330, "UBODataManager regist image get w/h failed.");
     // The copies are flushed together, and the records answered only once they are on disk.
-    platform::AtomicFileBatch copies(appDataPath());
+    // The pictures folder has been on disk since the work was created.
+    platform::AtomicFileBatch copies;
     std::string records;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         const std::string uri =

@@ -159,11 +159,10 @@ bool UboDataManager::beforeLoadPreset() {
     // Without its marker the store counts as not installed, also when the copy below fails.
     fs::remove(marker, error);
     std::string text;
-    if (!ReadRegularFile(source, text) ||
-        !platform::WriteFileAtomically(marker, text, appDataPath())) {
+    if (!ReadRegularFile(source, text) || !platform::WriteFileAtomically(marker, text)) {
         LogE("Error %s", ("cannot copy " + source + " to " + marker).c_str());
     }
-    platform::AtomicFileBatch thumbnails(appDataPath());
+    platform::AtomicFileBatch thumbnails;
     for (const char* category : kCategories) {
         const std::string folder = PresetFolder(*this) + "/" + category;
         for (const std::string& package : PackagesOf(folder)) {
@@ -191,11 +190,18 @@ void UboDataManager::loadPreset() {
     LogI("UboDatamager loadPreset Start");
     const std::string presetVersion = UBOConfig::sharedInstance().stringForKey("presetVersion");
     m_PresetWriteFailed = false;
+    // All packages' files are flushed together, then renamed, then their folders flushed once.
+    platform::AtomicFileBatch installed(templateRootPath());
     for (const char* category : kCategories) {
         const std::string folder = PresetFolder(*this) + "/" + category;
         for (const std::string& package : PackagesOf(folder)) {
-            prepareTemplate(ThemeIdOf(package), Join(folder, package), true);
+            prepareTemplate(ThemeIdOf(package), Join(folder, package), true, &installed);
         }
+    }
+    if (!installed.commit()) {
+        LogE("Error %s",
+             ("cannot store the preset templates: " + std::string(std::strerror(errno))).c_str());
+        m_PresetWriteFailed = true;
     }
     prepareStamp();
     prepareFrame();
@@ -220,7 +226,7 @@ std::vector<std::string> UboDataManager::getLayoutNames(const std::string& packa
 }
 
 bool UboDataManager::prepareTemplate(const std::string& themeId, const std::string& packagePath,
-                                     bool isEncoded) {
+                                     bool isEncoded, platform::AtomicFileBatch* shared) {
     if (!IsValidFolderId(themeId)) {
         LogE("prepareTemplate refused: theme id %s", themeId.c_str());
         return false;
@@ -234,7 +240,9 @@ bool UboDataManager::prepareTemplate(const std::string& themeId, const std::stri
     // The package's files take their final names together, committed however the package ends:
     // what was written before a refusal stays installed. A package counts as installed only
     // when all its files and folders are on disk.
-    platform::AtomicFileBatch batch(appDataPath());
+    if (shared != nullptr)
+        return installPackage(themeId, packagePath, packageRoot, isEncoded, *shared);
+    platform::AtomicFileBatch batch(templateRootPath());
     const bool ok = installPackage(themeId, packagePath, packageRoot, isEncoded, batch);
     if (!batch.commit()) {
         LogE("Error %s",
@@ -394,7 +402,7 @@ void UboDataManager::prepareStamp() {
             core.createStampImage("stamps_" + name, size.width, size.height, UrlOf(path)));
     }
     const std::string out = templateRootPath() + "/stamp-list.json";
-    if (!platform::WriteFileAtomically(out, JoinRecords(records), appDataPath())) {
+    if (!platform::WriteFileAtomically(out, JoinRecords(records))) {
         m_PresetWriteFailed = true;
         LogE("Error JSON Saved. %s", out.c_str());
     }
@@ -449,7 +457,7 @@ void UboDataManager::prepareFrame() {
             core.createFrame(id, frame.thumbnail, s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7]));
     }
     const std::string out = templateRootPath() + "/frame-list.json";
-    if (!platform::WriteFileAtomically(out, JoinRecords(records), appDataPath())) {
+    if (!platform::WriteFileAtomically(out, JoinRecords(records))) {
         m_PresetWriteFailed = true;
         LogE("Error JSON Saved. %s", out.c_str());
     }

@@ -196,8 +196,9 @@ std::string UboDataManager::createWork(const std::string& workId, const std::str
     nlohmann::json templateJson = parsed;
 
     const std::string workTemplates = templatesInWorkDirectoryPath(workId);
-    // The copies are on disk before the work that names them is answered.
-    platform::AtomicFileBatch copies(appDataPath());
+    // The copies are on disk before the work that names them is answered; folders made for them
+    // inside the work are flushed with them.
+    platform::AtomicFileBatch copies(workDirectoryPath(workId));
     std::vector<std::pair<nlohmann::json*, std::string>> viewCopies;
     const auto listAt = templateJson.find("printImgList");
     if (listAt != templateJson.end() && listAt->is_array()) {
@@ -262,7 +263,8 @@ std::string UboDataManager::saveWork(const std::string& workId, const std::strin
     }
     // The work is written under a temporary name first; the page image, which the list shows
     // beside it, takes its place (flushed) before the work is renamed into place.
-    platform::AtomicFileBatch work(appDataPath());
+    // The work's folders have been on disk since it was created: each file flushes only its own.
+    platform::AtomicFileBatch work;
     if (!work.add(path, saved)) {
         LogE("saveWork cannot write %s: %s", path.c_str(), std::strerror(errno));
         return createErrorJson(201, failed);
@@ -270,7 +272,7 @@ std::string UboDataManager::saveWork(const std::string& workId, const std::strin
     std::string thumbnail;
     if (!thumbnailPath.empty()) {
         thumbnail = thumbnailInWorkDirectoryPath(workId) + "/" + kPageThumbnail;
-        platform::AtomicFileBatch page(appDataPath());
+        platform::AtomicFileBatch page;
         const int in = OpenRegularFile(thumbnailPath);
         const bool copied = in >= 0 && page.addCopy(in, thumbnail) && page.commit();
         const int copyError = errno;
@@ -390,7 +392,7 @@ std::string UboDataManager::copyWork(const std::string& sourceId) {
     const std::string copyFailed = "UBODataManager copy template direcotry Faild.";
     // The copied templates and photos are on disk before the new work that names them is
     // answered; a copy that cannot be flushed fails like the templates' copy.
-    platform::AtomicFileBatch copies(appDataPath());
+    platform::AtomicFileBatch copies(workDirectoryPath(workId));
     if (!CopyTree(templatesInWorkDirectoryPath(sourceId), templates, copies) || !copies.commit()) {
         LogE("%s", copyFailed.c_str());
         return createErrorJson(401, copyFailed);
@@ -441,7 +443,7 @@ std::string UboDataManager::finishConvertWork(const std::string& workId,
     if (!IsValidFolderId(workId)) return InvalidId();
     const std::string path = WorkFile(workId);
     if (save) {
-        if (!platform::WriteFileAtomically(path, workJson, appDataPath())) {
+        if (!platform::WriteFileAtomically(path, workJson)) {
             return createErrorJson(
                 1401, "UBODataManager finishConvertWork Faild. writeToFile error " + path);
         }

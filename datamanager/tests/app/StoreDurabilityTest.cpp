@@ -135,8 +135,12 @@ TEST_F(StoreDurabilityTest, ThePresetVersionIsWrittenAfterEveryInstalledFileAndF
 TEST_F(StoreDurabilityTest, ImageRecordsAreAnsweredOnlyForPhotosOnDisk) {
     const std::vector<std::string> photos = WritePhotos();
     const std::string workId = "W";
-    Store().createWorkDirectory(workId);
     RecordingFileSync sync;
+    // The work's folders are on disk from its creation on: photos flush only their own folder.
+    Store().createWorkDirectory(workId);
+    const Events created = sync.Events();
+    EXPECT_GE(FolderFlushedAt(created, UboDataManager::workDirectoryPath(workId)), 0);
+    EXPECT_GE(FolderFlushedAt(created, UboDataManager::workRootPath()), 0);
     const std::string answer = Store().registImages(workId, photos, nullptr);
     const Events events = sync.Events();
     const Json reply = Json::parse(answer, nullptr, false);
@@ -153,7 +157,6 @@ TEST_F(StoreDurabilityTest, ImageRecordsAreAnsweredOnlyForPhotosOnDisk) {
     for (const auto& entry : fs::directory_iterator(pictures))
         present.insert(entry.path().string());
     EXPECT_EQ(present, named);
-    EXPECT_GE(FolderFlushedAt(events, UboDataManager::workDirectoryPath(workId)), 0);
 }
 
 TEST_F(StoreDurabilityTest, APageImageIsInPlaceBeforeTheSavedWorkNamesIt) {
