@@ -15,6 +15,9 @@ namespace pelor::ubodatamanager {
 namespace platform {
 class AtomicFileBatch;
 }
+namespace json {
+class CJsonObject;
+}
 
 // The layout of the data store: every path of the store, its folders, new ids and the store's
 // error result text. The class operations are exported from the library.
@@ -142,6 +145,9 @@ public:
                            std::int64_t discLabelType);
     // Replaces "work-info.json" (time-stamped) and copies the page thumbnail; "{}".
     std::string saveWork(const std::string& workId, const std::string& workJson,
+                         const std::string& thumbnailPath);
+    // The same for a work already parsed (taken over); one that is no object is refused (201).
+    std::string saveWork(const std::string& workId, json::CJsonObject&& work,
                          const std::string& thumbnailPath);
     // The summaries of the saved works, in the folder's listing order.
     std::string getSaveWorkList();

@@ -102,14 +102,6 @@ bool CopyTree(const std::string& from, const std::string& to, platform::AtomicFi
     return ok;
 }
 
-// Longer than any answer of the time stamp alone.
-constexpr std::size_t kShortestSavedWork = 64;
-
-bool IsObjectText(const std::string& text) {
-    const std::size_t first = text.find_first_not_of(" \t\r\n");
-    return first != std::string::npos && text[first] == '{' && nlohmann::json::accept(text);
-}
-
 // The text of "work-info.json" of a work folder; false when it is missing or no UTF-8 text.
 template <typename Text>
 bool ReadWorkFile(const std::string& path, Text& text) {
@@ -246,20 +238,24 @@ std::string UboDataManager::createWork(const std::string& workId, const std::str
 
 std::string UboDataManager::saveWork(const std::string& workId, const std::string& workJson,
                                      const std::string& thumbnailPath) {
+    return saveWork(workId, CJsonObject(workJson), thumbnailPath);
+}
+
+std::string UboDataManager::saveWork(const std::string& workId, CJsonObject&& workObject,
+                                     const std::string& thumbnailPath) {
     if (!IsValidFolderId(workId)) return InvalidId();
     const std::string path = WorkFile(workId);
     const std::string failed = "UBODataManager save Work Faild. writeToFile error " + path;
+    // A text that is no object would be saved as an object holding only the time stamp, which
+    // must never replace the saved work.
+    if (!workObject.IsObject()) {
+        LogE("saveWork refused: the work JSON of %s is no object", workId.c_str());
+        return createErrorJson(201, failed);
+    }
     std::string saved;
     {
         std::lock_guard<std::mutex> lock(CUBODataManager::Lock());
-        saved = CUBODataManager::GetInstance().updateSaveWork(workJson);
-    }
-    // A text that is no object comes back as an object holding only the time stamp, which must
-    // never replace the saved work. Only a short answer can be one, so only then is the text
-    // itself checked.
-    if (saved.size() < kShortestSavedWork && !IsObjectText(workJson)) {
-        LogE("saveWork refused: the work JSON of %s is no object", workId.c_str());
-        return createErrorJson(201, failed);
+        saved = CUBODataManager::GetInstance().updateSaveWork(std::move(workObject));
     }
     // The work is written under a temporary name first; the page image, which the list shows
     // beside it, takes its place (flushed) before the work is renamed into place.

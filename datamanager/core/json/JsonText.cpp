@@ -2,6 +2,10 @@
 
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace pelor::ubodatamanager::json {
 
 namespace {
@@ -68,6 +72,49 @@ void SkipSpace(Byte& p, Byte end) {
     while (p < end && IsSpace(*p)) ++p;
 }
 
+// Whether c may follow a backslash alone (every escape but \uXXXX).
+constexpr bool IsSimpleEscape(unsigned char c) {
+    return c == '"' || c == '\\' || c == '/' || c == 'b' || c == 'f' || c == 'n' || c == 'r' ||
+           c == 't';
+}
+
+// Skips the bytes of a string that need no second look: plain bytes, 16 at a time where the
+// processor compares so many at once, and the escapes of one character. Page texts of a work are
+// long strings full of escaped quotes. Stops at a quote, a control character, a \u escape, a
+// malformed escape or the end.
+Byte SkipPlainStringBytes(Byte p, Byte end) {
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i control = _mm_set1_epi8(0x1F);
+    while (end - p >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i special = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
+            _mm_cmpeq_epi8(_mm_max_epu8(bytes, control), control));
+        const int mask = _mm_movemask_epi8(special);
+        if (mask == 0) {
+            p += 16;
+            continue;
+        }
+        p += __builtin_ctz(static_cast<unsigned>(mask));
+        if (*p != '\\' || end - p < 2 || !IsSimpleEscape(p[1])) return p;
+        p += 2;
+    }
+#endif
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c == '\\' && end - p >= 2 && IsSimpleEscape(p[1])) {
+            p += 2;
+        } else if (c == '"' || c == '\\' || c < 0x20) {
+            return p;
+        } else {
+            ++p;
+        }
+    }
+    return p;
+}
+
 int HexValue(unsigned char c) {
     return IsDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10;
 }
@@ -88,7 +135,7 @@ int ScanEscapedUnit(Byte& p, Byte end) {
 bool ScanString(Byte& p, Byte end) {
     ++p;
     for (;;) {
-        while (p < end && *p != '"' && *p != '\\' && *p >= 0x20) ++p;
+        p = SkipPlainStringBytes(p, end);
         if (p >= end || *p < 0x20) return false;
         if (*p == '"') {
             ++p;
