@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "AppTestSupport.h"
+#include "app/UBODesktopTemplates.h"
 #include "app/preferences/UboPreferences.h"
 #include "app/store/UboDataManager.h"
 #include "capi/PresetTree.h"
@@ -190,6 +191,20 @@ TEST_F(StoreDurabilityTest, APageImageIsInPlaceBeforeTheSavedWorkNamesIt) {
               "{}");
     EXPECT_FALSE(fs::exists(thumbnail));
     EXPECT_TRUE(fs::is_empty(UboDataManager::thumbnailInWorkDirectoryPath(workId)));
+}
+
+// A decoded template image handed to the host is on disk when the command answers.
+TEST_F(StoreDurabilityTest, ADecodedTemplateImageIsOnDiskWhenAnswered) {
+    const ubo_test::Bytes payload = capi_test::Png(6, 5);
+    const std::string container = m_Env.Root().Path("view.vux");
+    ubo_test::writeFileBytes(container, ubo_test::makeVuxContainer(2, 64, payload));
+    const std::string url = m_Env.Root().Path("decoded.png");
+    RecordingFileSync sync;
+    const std::string request =
+        Json{{"printImgList", {{{"path", container}, {"url", url}}}}}.dump();
+    ASSERT_EQ(pelor::ubodatamanager::commands::decodeTemplateImages(request), "{}");
+    EXPECT_GE(DurableAt(sync.Events(), url), 0);
+    EXPECT_EQ(ubo_test::readFileBytes(url), payload);
 }
 
 // A completion that reports the download and the events recorded by then.
