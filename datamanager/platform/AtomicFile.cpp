@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <set>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -242,7 +243,13 @@ bool AtomicFileBatch::commit() {
     const std::size_t helpers =
         std::min(kFlushThreads, m_Pending.size()) - (m_Pending.empty() ? 0 : 1);
     std::vector<std::thread> threads;
-    for (std::size_t i = 0; i < helpers; ++i) threads.emplace_back(flush);
+    for (std::size_t i = 0; i < helpers; ++i) {
+        try {
+            threads.emplace_back(flush);
+        } catch (const std::system_error&) {
+            break;  // this thread flushes what the others would have
+        }
+    }
     flush();
     for (std::thread& thread : threads) thread.join();
     int error = failure.load();
