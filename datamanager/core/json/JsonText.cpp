@@ -1,5 +1,6 @@
 #include "core/json/JsonText.h"
 
+#include <cstdint>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -131,9 +132,77 @@ int ScanEscapedUnit(Byte& p, Byte end) {
     return unit;
 }
 
+#if defined(__SSE2__)
+// Per byte of a 64-byte block (bit i for byte i): quotes, backslashes, control characters and the
+// characters that may follow a backslash alone.
+struct BlockMasks {
+    uint64_t quote = 0;
+    uint64_t backslash = 0;
+    uint64_t control = 0;
+    uint64_t simpleEscape = 0;
+};
+
+BlockMasks MasksOf(Byte p) {
+    const auto bits = [](__m128i m) {
+        return static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(m)));
+    };
+    BlockMasks masks;
+    const __m128i control = _mm_set1_epi8(0x1F);
+    for (int i = 0; i < 4; ++i) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+        const auto is = [&v](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+        const __m128i quote = is('"');
+        const __m128i backslash = is('\\');
+        const __m128i simple = _mm_or_si128(
+            _mm_or_si128(_mm_or_si128(quote, backslash), _mm_or_si128(is('/'), is('b'))),
+            _mm_or_si128(_mm_or_si128(is('f'), is('n')), _mm_or_si128(is('r'), is('t'))));
+        const int shift = 16 * i;
+        masks.quote |= bits(quote) << shift;
+        masks.backslash |= bits(backslash) << shift;
+        masks.control |= bits(_mm_cmpeq_epi8(_mm_max_epu8(v, control), control)) << shift;
+        masks.simpleEscape |= bits(simple) << shift;
+    }
+    return masks;
+}
+
+// Scans a string from p (behind its opening quote) in whole 64-byte blocks without a branch per
+// escape: the escaped bytes of a block follow from its backslash runs (a byte is escaped when an
+// odd run of backslashes ends just before it). True with p behind the closing quote; false with
+// p where the byte-wise scan must go on (a block holding a \u escape, a malformed escape or a
+// control character, or the last bytes).
+bool ScanStringBlocks(Byte& p, Byte end) {
+    constexpr uint64_t kEven = 0x5555555555555555ULL;
+    uint64_t previousEscaped = 0;  // 1 when the block's first byte is escaped
+    while (end - p >= 64) {
+        const BlockMasks masks = MasksOf(p);
+        const uint64_t escapes = masks.backslash & ~previousEscaped;
+        const uint64_t followsEscape = (escapes << 1) | previousEscaped;
+        const uint64_t oddStarts = escapes & ~kEven & ~followsEscape;
+        uint64_t evenStarts = 0;
+        const bool carry = __builtin_add_overflow(oddStarts, escapes, &evenStarts);
+        const uint64_t escaped = (kEven ^ (evenStarts << 1)) & followsEscape;
+        const uint64_t closing = masks.quote & ~escaped;
+        const uint64_t before = closing != 0 ? (closing & (0 - closing)) - 1 : ~uint64_t{0};
+        if (((masks.control | (escaped & ~masks.simpleEscape)) & before) != 0) break;
+        if (closing != 0) {
+            p += __builtin_ctzll(closing) + 1;
+            return true;
+        }
+        previousEscaped = carry ? 1 : 0;
+        p += 64;
+    }
+    // The byte-wise scan starts at the backslash that escapes the block's first byte.
+    if (previousEscaped != 0) --p;
+    return false;
+}
+#endif
+
 // A string from its opening quote at p; p ends behind the closing quote.
 bool ScanString(Byte& p, Byte end) {
     ++p;
+#if defined(__SSE2__)
+    if (ScanStringBlocks(p, end)) return true;
+#endif
     for (;;) {
         p = SkipPlainStringBytes(p, end);
         if (p >= end || *p < 0x20) return false;

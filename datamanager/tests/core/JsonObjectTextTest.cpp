@@ -7,10 +7,12 @@
 #include <string>
 
 #include "core/json/JsonText.h"
+#include "core/util/Utf8.h"
 
 namespace {
 
 using pelor::ubodatamanager::json::IsJsonObjectText;
+using pelor::ubodatamanager::util::IsValidUtf8;
 
 TEST(JsonObjectText, HandMadeCases) {
     struct Row {
@@ -80,6 +82,30 @@ TEST(JsonObjectText, AgreesWithTheParserOnCutAndMutatedTexts) {
             mutated[random() % mutated.size()] = alphabet[random() % alphabet.size()];
         }
         ASSERT_EQ(IsJsonObjectText(mutated), Reference(mutated)) << mutated;
+    }
+}
+
+// Long strings of escapes, backslash runs and quotes, at every offset to the blocks the check
+// reads at once, whole and with one byte changed.
+TEST(JsonObjectText, AgreesWithTheParserOnLongStringsOfEscapes) {
+    const char* const pieces[] = {"a",        "xyz",      "\\\\",     "\\\"",
+                                  "\\n",      "\\/",      "\\u00e9",  "\\ud83d\\ude00",
+                                  "\\\\\\\\", "\\\\\\\"", "\xc3\xa9", " "};
+    std::mt19937 random(23);
+    for (int round = 0; round < 4000; ++round) {
+        std::string value;
+        const int length = static_cast<int>(random() % 300);
+        while (static_cast<int>(value.size()) < length)
+            value += pieces[random() % std::size(pieces)];
+        std::string text = "{" + std::string(random() % 64, ' ') + "\"k\":\"" + value + "\"}";
+        if (random() % 3 == 0) {
+            const std::string alphabet = std::string("\\\"u") + '\x01' + "a0";
+            text[random() % text.size()] = alphabet[random() % alphabet.size()];
+        }
+        // The parser also refuses malformed UTF-8, which the work files are checked for apart.
+        ASSERT_EQ(IsJsonObjectText(text) && IsValidUtf8(text), Reference(text)) << text;
+        const std::string cut = text.substr(0, random() % text.size());
+        ASSERT_EQ(IsJsonObjectText(cut) && IsValidUtf8(cut), Reference(cut)) << cut;
     }
 }
 
