@@ -1,8 +1,12 @@
 // "contestsInitalize" (the preset installation) into an empty store, on 22 generated packages of
 // 4 layouts each (50 KB SVG, ten template image files of 200 KB of its own per layout), beside a
-// recursive copy of the same tree into an empty folder, the floor of any installation.
+// fixed reference that makes the same tree durable in an empty folder: the same copy with one
+// fsync per file and one per folder.
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -108,18 +112,41 @@ void BM_Ours_ContestsInitalize(benchmark::State& state) {
     }
 }
 
-void BM_Reference_RecursiveCopy(benchmark::State& state) {
+// Copies the tree from into the new folder to: each file copied, flushed and closed, then each
+// folder flushed once after its entries.
+void DurableCopy(const std::string& from, const std::string& to) {
+    mkdir(to.c_str(), 0755);
+    for (const auto& entry : fs::directory_iterator(from)) {
+        const std::string target = to + "/" + entry.path().filename().string();
+        if (entry.is_directory()) {
+            DurableCopy(entry.path().string(), target);
+            continue;
+        }
+        const int in = open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
+        const int out = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        while (copy_file_range(in, nullptr, out, nullptr, std::size_t{1} << 30, 0) > 0) {
+        }
+        fsync(out);
+        close(out);
+        close(in);
+    }
+    const int folder = open(to.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    fsync(folder);
+    close(folder);
+}
+
+void BM_Reference_DurableCopy(benchmark::State& state) {
     const std::string target = g_Root + "/copy";
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove_all(target);
         state.ResumeTiming();
-        fs::copy(Res() + "/templates_preset", target, fs::copy_options::recursive);
+        DurableCopy(Res() + "/templates_preset", target);
     }
 }
 
 BENCHMARK(BM_Ours_ContestsInitalize)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
-BENCHMARK(BM_Reference_RecursiveCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_Reference_DurableCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 }  // namespace
 
@@ -151,7 +178,7 @@ int main(int argc, char** argv) {
     }
     const int result = RunWithRatios(argc, argv,
                                      {{"contestsinitalize_22_packages", "BM_Ours_ContestsInitalize",
-                                       "BM_Reference_RecursiveCopy"}});
+                                       "BM_Reference_DurableCopy"}});
     fs::remove_all(g_Root);
     return result;
 }

@@ -1,6 +1,8 @@
 // The works and photos of the store through the built library, each beside its floor:
 // saving and loading a 24-page work, listing 50 saved works, registering 20 photos of 24 MP and
-// converting a 12 MP HEIC photo to JPEG.
+// converting a 12 MP HEIC photo to JPEG. The floors of the save and the registration are fixed
+// references that make the same files durable: the same writes and copies with one fsync per
+// file and one per folder.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -193,13 +195,21 @@ void WriteAll(int fd, const std::string& text) {
     }
 }
 
+// Copies a file, flushed before it is closed.
 void CopyFile(const std::string& from, const std::string& to) {
     const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
     const int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     while (copy_file_range(in, nullptr, out, nullptr, std::size_t{1} << 30, 0) > 0) {
     }
+    fsync(out);
     close(in);
     close(out);
+}
+
+void SyncFolder(const std::string& folder) {
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    fsync(fd);
+    close(fd);
 }
 
 void EmptyFolder(const std::string& folder) {
@@ -227,11 +237,10 @@ void BM_Floor_SaveWork24Pages(benchmark::State& state) {
         fsync(fd);
         close(fd);
         rename(temporary.c_str(), (folder + "/work-info.json").c_str());
-        const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        fsync(dir);
-        close(dir);
+        SyncFolder(folder);
         CopyFile(request["thumbnailImage"].get<std::string>(), folder + "/WorkPage001.jpg.tmp");
         rename((folder + "/WorkPage001.jpg.tmp").c_str(), (folder + "/WorkPage001.jpg").c_str());
+        SyncFolder(folder);
     }
 }
 
@@ -303,6 +312,7 @@ void BM_Floor_RegistImages20Jpegs24Mp(benchmark::State& state) {
         for (const std::string& photo : g_Photos) {
             CopyFile(photo, folder + "/" + std::to_string(i++) + ".jpg");
         }
+        SyncFolder(folder);
         state.PauseTiming();
         EmptyFolder(folder);
         state.ResumeTiming();

@@ -180,6 +180,7 @@ std::string UBODesktop::initialize(const std::string& configText) {
             ConfigurationForLog(configText).c_str());
     UBOLocale::sharedInstance().initialize();
     UboDataManager& store = UboDataManager::sharedManager();
+    store.removeTemporaryFiles();
     store.initialize();
     return store.beforeLoadPreset() ? R"({"needsLoadPreset":true})"
                                     : R"({"needsLoadPreset":false})";

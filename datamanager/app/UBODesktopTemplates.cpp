@@ -11,6 +11,7 @@
 #include "core/json/CJsonObject.h"
 #include "core/json/JsonText.h"
 #include "core/util/Base64.h"
+#include "platform/AtomicFile.h"
 
 namespace pelor::ubodatamanager::commands {
 
@@ -53,8 +54,9 @@ std::string decodeTemplateImages(const std::string& arguments) {
     bool isPreview = false;
     request.GetBoolValue(isPreview, "isPreview");
     const UboDataManager& store = UboDataManager::sharedManager();
-    // Each extractor writes its destination only on success, so a failed element leaves a file
-    // already standing at its "url" as it was.
+    // A destination is written only on success, so a failed element leaves a file already
+    // standing at its "url" as it was; a written one is on disk when the answer comes.
+    std::vector<uint8_t> jpeg;
     for (json::CJsonObject& element : list) {
         const std::string path = StringArgument(element, "path");
         const std::string url = StringArgument(element, "url");
@@ -62,12 +64,19 @@ std::string decodeTemplateImages(const std::string& arguments) {
         if (extension == "vux") {
             util::ExtractVux vux;
             vux.extract(path);
-            vux.writeToFile(url);
+            if (vux.getLength() > 0) {
+                platform::WriteFileAtomically(
+                    url, std::string_view(reinterpret_cast<const char*>(vux.getBuffer()),
+                                          vux.getLength()));
+            }
         } else if (extension == "pajpeg") {
             util::ExtractPAJpeg extractor;
             extractor.setMaximumShortEdgeLength(
                 isPreview ? MaximumShortEdgeFor(store.longestShortEdgeLengthInScreens()) : 0);
-            extractor.extractToFile(path, url);
+            if (extractor.extractToBuffer(path, jpeg)) {
+                platform::WriteFileAtomically(
+                    url, std::string_view(reinterpret_cast<const char*>(jpeg.data()), jpeg.size()));
+            }
         }
     }
     return "{}";

@@ -89,9 +89,12 @@ std::string copyWork(const std::string& arguments) {
 
 std::string saveWork(const std::string& arguments) {
     CJsonObject root(arguments);
-    const WorkData work = WorkDataOf(root);
-    if (work.workId.empty()) return EmptyId();
-    return Store().saveWork(work.workId, work.text, TextOf(root, "thumbnailImage"));
+    CJsonObject work = ObjectOf(root, "workData");
+    const std::string workId = TextOf(work, "workId");
+    if (workId.empty()) return EmptyId();
+    // The parsed work goes to the store as it is: a work of many pages is not serialised and
+    // parsed once more on its way.
+    return Store().saveWork(workId, std::move(work), TextOf(root, "thumbnailImage"));
 }
 
 std::string getSaveWorkList(const std::string&) {

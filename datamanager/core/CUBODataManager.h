@@ -94,6 +94,8 @@ public:
                             const std::string& image7, const std::string& image8);
     std::string createSaveWork(const std::string& workJson, const std::string& thumbnail);
     std::string updateSaveWork(const std::string& workJson);
+    // The same for a work already parsed (taken over), which spares parsing it again.
+    std::string updateSaveWork(json::CJsonObject&& work);
 
     std::string getCalendarDetailInfo(const std::string& calendarSettingsJson);
     void updateCalendarDetail(std::string& result, const std::string& workId,

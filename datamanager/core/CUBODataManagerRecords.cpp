@@ -106,7 +106,10 @@ std::string CUBODataManager::createSaveWork(const std::string& workJson,
 }
 
 std::string CUBODataManager::updateSaveWork(const std::string& workJson) {
-    CJsonObject work(workJson);
+    return updateSaveWork(CJsonObject(workJson));
+}
+
+std::string CUBODataManager::updateSaveWork(CJsonObject&& work) {
     Objectify(work);
     work.SetLongValue("updateDatetime", static_cast<long>(Now()));
     return ToText(work);

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "platform/FileSync.h"
+
 namespace pelor::ubodatamanager::platform {
 
 namespace {
@@ -93,6 +95,8 @@ private:
             if (n <= 0) break;
             written += static_cast<std::size_t>(n);
         }
+        // Each record is on disk once it is queued.
+        FileSync().SyncFileData(fd, path);
         ::close(fd);
     }
 

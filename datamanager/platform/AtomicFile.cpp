@@ -6,17 +6,32 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <set>
+#include <system_error>
+#include <thread>
 #include <vector>
+
+#include "platform/FileSync.h"
 
 namespace pelor::ubodatamanager::platform {
 
 namespace {
 
-constexpr std::string_view kTemporaryMark = ".tmp-";
-// mkostemp's placeholder, replaced by six letters or digits.
+// The temporary names of the library, in one place: a mark after the target's name, then
+// mkostemp's six letters or digits. The next start removes what a killed process left.
+struct TemporaryPattern {
+    std::string_view mark;
+};
+// Writes of this file; downloads of the HTTP session name their partial files so.
+constexpr TemporaryPattern kTemporaryPatterns[] = {{".tmp-"}, {".part"}};
+constexpr std::string_view kWriteMark = kTemporaryPatterns[0].mark;
 constexpr std::string_view kTemporaryPlaceholder = "XXXXXX";
+
+// Files of a batch flushed side by side: flushes of one file system overlap in its journal.
+constexpr std::size_t kFlushThreads = 4;
 
 bool WriteAll(int fd, std::string_view data) {
     std::size_t written = 0;
@@ -33,25 +48,28 @@ bool WriteAll(int fd, std::string_view data) {
     return true;
 }
 
-bool SyncFolder(const std::string& folder) {
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    const bool ok = fsync(fd) == 0;
-    close(fd);
-    return ok;
-}
-
 std::string FolderOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
+    if (slash == 0) return "/";
     return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+// The folders from the one holding path up to root, root included when it lies above.
+std::vector<std::string> FoldersUpTo(const std::string& path, const std::string& root) {
+    std::vector<std::string> folders{FolderOf(path)};
+    const bool above = !root.empty() && folders.front().size() > root.size() &&
+                       folders.front().compare(0, root.size(), root) == 0 &&
+                       folders.front()[root.size()] == '/';
+    while (above && folders.back().size() > root.size()) {
+        folders.push_back(FolderOf(folders.back()));
+    }
+    return folders;
 }
 
 // A new temporary file beside path; -1 when none can be made. name receives its path.
 int OpenTemporary(const std::string& path, std::string& name) {
     std::string pattern = path;
-    pattern += kTemporaryMark;
+    pattern += kWriteMark;
     pattern += kTemporaryPlaceholder;
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
@@ -86,40 +104,61 @@ bool CopyAll(int in, int out) {
     }
 }
 
-// Writes a temporary file beside path with fill, then renames it over path; flush also syncs
-// the file and its folder.
+// Flushes the file of a batch by its name; 0 or an errno value.
+int SyncByName(const std::string& name) {
+    const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    const int result = FileSync().SyncFile(fd, name);
+    close(fd);
+    return result;
+}
+
+// Writes a temporary file beside path with fill, flushes it, renames it over path and flushes
+// the folders up to root.
 template <typename Fill>
-bool ReplaceThroughTemporary(const std::string& path, bool flush, Fill fill) {
+bool ReplaceThroughTemporary(const std::string& path, const std::string& root, Fill fill) {
     std::string name;
     const int fd = OpenTemporary(path, name);
     if (fd < 0) {
         return false;
     }
-    const bool ok = fill(fd) && (!flush || fsync(fd) == 0);
-    const bool closed = close(fd) == 0;
-    if (!ok || !closed || rename(name.c_str(), path.c_str()) != 0) {
-        const int error = errno;
+    int error = 0;
+    if (!fill(fd)) {
+        error = errno != 0 ? errno : EIO;
+    } else {
+        error = FileSync().SyncFile(fd, name);
+    }
+    if (close(fd) != 0 && error == 0) error = errno;
+    if (error == 0) error = FileSync().Rename(name, path);
+    if (error != 0) {
         unlink(name.c_str());
         errno = error;
         return false;
     }
-    if (flush) {
-        SyncFolder(FolderOf(path));
-    }
-    return true;
+    error = SyncFoldersUpTo(path, root);
+    errno = error;
+    return error == 0;
 }
 
 }  // namespace
 
-bool WriteFileAtomically(const std::string& path, std::string_view data) {
-    return ReplaceThroughTemporary(path, true, [&](int fd) { return WriteAll(fd, data); });
+int SyncFoldersUpTo(const std::string& path, const std::string& root) {
+    for (const std::string& folder : FoldersUpTo(path, root)) {
+        if (const int error = FileSync().SyncFolder(folder); error != 0) return error;
+    }
+    return 0;
 }
 
-bool WriteFileThroughTemporary(const std::string& path, const std::function<bool(int fd)>& fill) {
-    return ReplaceThroughTemporary(path, false, fill);
+bool WriteFileAtomically(const std::string& path, std::string_view data, const std::string& root) {
+    return ReplaceThroughTemporary(path, root, [&](int fd) { return WriteAll(fd, data); });
 }
 
-bool CopyFileAtomically(const std::string& from, const std::string& path) {
+bool WriteFileThroughTemporary(const std::string& path, const std::function<bool(int fd)>& fill,
+                               const std::string& root) {
+    return ReplaceThroughTemporary(path, root, fill);
+}
+
+bool CopyFileAtomically(const std::string& from, const std::string& path, const std::string& root) {
     const int in = open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (in < 0) {
         return false;
@@ -130,7 +169,7 @@ bool CopyFileAtomically(const std::string& from, const std::string& path) {
         errno = EINVAL;
         return false;
     }
-    const bool ok = ReplaceThroughTemporary(path, false, [&](int out) { return CopyAll(in, out); });
+    const bool ok = ReplaceThroughTemporary(path, root, [&](int out) { return CopyAll(in, out); });
     const int error = errno;
     close(in);
     errno = error;
@@ -149,6 +188,16 @@ bool AtomicFileBatch::addCopy(int from, const std::string& path) {
     return addWith(path, [from](int fd) { return CopyAll(from, fd); });
 }
 
+std::string AtomicFileBatch::reserve(const std::string& path) {
+    Pending pending{path, std::string()};
+    const int fd = OpenTemporary(path, pending.temporary);
+    if (fd < 0) return "";
+    close(fd);
+    const std::string name = pending.temporary;
+    keep(std::move(pending));
+    return name;
+}
+
 template <typename Fill>
 bool AtomicFileBatch::addWith(const std::string& path, Fill fill) {
     Pending pending{path, std::string()};
@@ -163,27 +212,68 @@ bool AtomicFileBatch::addWith(const std::string& path, Fill fill) {
         unlink(pending.temporary.c_str());
         return false;
     }
-    const auto earlier = std::find_if(m_Pending.begin(), m_Pending.end(),
-                                      [&path](const Pending& p) { return p.target == path; });
+    keep(std::move(pending));
+    return true;
+}
+
+void AtomicFileBatch::keep(Pending pending) {
+    const auto earlier =
+        std::find_if(m_Pending.begin(), m_Pending.end(),
+                     [&pending](const Pending& p) { return p.target == pending.target; });
     if (earlier != m_Pending.end()) {
         unlink(earlier->temporary.c_str());
         *earlier = std::move(pending);
     } else {
         m_Pending.push_back(std::move(pending));
     }
-    return true;
 }
 
 bool AtomicFileBatch::commit() {
-    bool ok = true;
-    for (Pending& pending : m_Pending) {
-        if (!ok || rename(pending.temporary.c_str(), pending.target.c_str()) != 0) {
-            ok = false;
-            unlink(pending.temporary.c_str());
+    // Every file is flushed before any is renamed, so no final name ever stands for a file
+    // whose content is not on disk yet.
+    std::atomic<std::size_t> next{0};
+    std::atomic<int> failure{0};
+    auto flush = [&] {
+        for (std::size_t i; (i = next.fetch_add(1)) < m_Pending.size() && failure.load() == 0;) {
+            if (const int error = SyncByName(m_Pending[i].temporary); error != 0) {
+                failure.store(error);
+            }
+        }
+    };
+    const std::size_t helpers =
+        std::min(kFlushThreads, m_Pending.size()) - (m_Pending.empty() ? 0 : 1);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < helpers; ++i) {
+        try {
+            threads.emplace_back(flush);
+        } catch (const std::system_error&) {
+            break;  // this thread flushes what the others would have
         }
     }
+    flush();
+    for (std::thread& thread : threads) thread.join();
+    int error = failure.load();
+
+    std::set<std::string> folders;
+    std::size_t renamed = 0;
+    for (; error == 0 && renamed < m_Pending.size(); ++renamed) {
+        const Pending& pending = m_Pending[renamed];
+        error = FileSync().Rename(pending.temporary, pending.target);
+        if (error != 0) break;
+        for (std::string& folder : FoldersUpTo(pending.target, m_Root)) {
+            folders.insert(std::move(folder));
+        }
+    }
+    for (std::size_t i = error == 0 ? m_Pending.size() : renamed; i < m_Pending.size(); ++i) {
+        unlink(m_Pending[i].temporary.c_str());
+    }
     m_Pending.clear();
-    return ok;
+    // Deepest first: a folder's entry in its parent is flushed after the folder's own names.
+    for (auto it = folders.rbegin(); error == 0 && it != folders.rend(); ++it) {
+        error = FileSync().SyncFolder(*it);
+    }
+    errno = error;
+    return error == 0;
 }
 
 void AtomicFileBatch::discard() {
@@ -194,16 +284,21 @@ void AtomicFileBatch::discard() {
 }
 
 bool IsTemporaryFileName(std::string_view name) {
-    const std::size_t tail = kTemporaryMark.size() + kTemporaryPlaceholder.size();
-    if (name.size() <= tail ||
-        name.substr(name.size() - tail, kTemporaryMark.size()) != kTemporaryMark) {
-        return false;
+    for (const TemporaryPattern& pattern : kTemporaryPatterns) {
+        const std::size_t tail = pattern.mark.size() + kTemporaryPlaceholder.size();
+        if (name.size() <= tail ||
+            name.substr(name.size() - tail, pattern.mark.size()) != pattern.mark) {
+            continue;
+        }
+        if (std::all_of(name.end() - static_cast<std::ptrdiff_t>(kTemporaryPlaceholder.size()),
+                        name.end(), [](char c) {
+                            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                                   (c >= '0' && c <= '9');
+                        })) {
+            return true;
+        }
     }
-    return std::all_of(name.end() - static_cast<std::ptrdiff_t>(kTemporaryPlaceholder.size()),
-                       name.end(), [](char c) {
-                           return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                                  (c >= '0' && c <= '9');
-                       });
+    return false;
 }
 
 void RemoveTemporaryFiles(const std::string& folder, bool recursive) {
@@ -212,7 +307,7 @@ void RemoveTemporaryFiles(const std::string& folder, bool recursive) {
     std::vector<fs::path> leftovers;
     auto visit = [&leftovers](const fs::directory_entry& entry) {
         std::error_code ignored;
-        if (entry.is_regular_file(ignored) &&
+        if (entry.is_regular_file(ignored) && !entry.is_symlink(ignored) &&
             IsTemporaryFileName(entry.path().filename().string())) {
             leftovers.push_back(entry.path());
         }

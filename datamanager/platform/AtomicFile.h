@@ -7,21 +7,35 @@
 
 namespace pelor::ubodatamanager::platform {
 
-// Replaces the file at path with data so that a reader (or a crash at any moment) sees either
-// the old content or the new one: a temporary file in the same folder is written, flushed to
-// disk and renamed over the target, then the folder itself is flushed. On failure the old file
-// is untouched and false is answered.
-bool WriteFileAtomically(const std::string& path, std::string_view data);
+// Every file of the library reaches its final name the same way, so that neither a reader nor a
+// crash or power cut at any moment sees part of it: it is written under a temporary name in its
+// own folder, flushed, renamed over the target, and the folder is flushed; only then may anything
+// that names the file be written. The flushes and renames go through FileSync() (FileSync.h).
+//
+// root, where given, is a folder above the target: every folder from the target's up to root is
+// flushed as well, so that folders created for the file since are on disk with it.
 
-// Replaces many files, each of them whole: add() writes the new content under a temporary name
-// beside its target; commit() renames each over its target. A reader, or a process killed at any
-// moment, sees every target with its old or its new content, and at worst temporary files, which
-// RemoveTemporaryFiles clears. Nothing is flushed to disk: the files are copies of content that
-// can be written again, and a flush per file would cost many times the copy itself. Temporary
-// files not committed are removed when the batch ends.
+// Replaces the file at path with data. On failure the old file is untouched, no temporary file
+// stays and false is answered, errno telling why.
+bool WriteFileAtomically(const std::string& path, std::string_view data,
+                         const std::string& root = "");
+
+// The same for a copy of the regular file from (symbolic links followed). Anything but a regular
+// file is refused unopened (a FIFO never blocks).
+bool CopyFileAtomically(const std::string& from, const std::string& path,
+                        const std::string& root = "");
+
+// The same with the content that fill writes to the descriptor it is given (and must not close);
+// nothing is renamed when fill answers false.
+bool WriteFileThroughTemporary(const std::string& path, const std::function<bool(int fd)>& fill,
+                               const std::string& root = "");
+
+// Many files made durable together: add() writes each under a temporary name beside its target;
+// commit() flushes them all (on a few threads), renames each over its target and flushes their
+// folders once each. Temporary files not committed are removed when the batch ends.
 class AtomicFileBatch {
 public:
-    AtomicFileBatch() = default;
+    explicit AtomicFileBatch(std::string root = "") : m_Root(std::move(root)) {}
     ~AtomicFileBatch();
     AtomicFileBatch(const AtomicFileBatch&) = delete;
     AtomicFileBatch& operator=(const AtomicFileBatch&) = delete;
@@ -32,9 +46,14 @@ public:
     // The same with the rest of the open file from as the content (copied in the kernel where
     // it can be); from stays open and is read from its current offset.
     bool addCopy(int from, const std::string& path);
-    // False when a rename failed; the targets renamed before keep their new content, the others
-    // their old one.
+    // An empty temporary file beside path that another writer fills by its name (answered; empty
+    // when none can be made); it is committed like the others.
+    std::string reserve(const std::string& path);
+    // False when a flush or a rename failed: then nothing more is renamed and the remaining
+    // temporary files are removed; targets renamed before keep their new content, but only a
+    // true answer says that they are on disk.
     bool commit();
+    bool empty() const { return m_Pending.empty(); }
 
 private:
     struct Pending {
@@ -43,26 +62,23 @@ private:
     };
     template <typename Fill>
     bool addWith(const std::string& path, Fill fill);
+    void keep(Pending pending);
     void discard();
 
+    std::string m_Root;
     std::vector<Pending> m_Pending;
 };
 
-// Whether a file name is that of a temporary file of the writes above.
+// Flushes every folder from the one holding path up to root (only that one when root is empty
+// or not above it); 0 or the first errno value.
+int SyncFoldersUpTo(const std::string& path, const std::string& root);
+
+// Whether a file name is one of the temporary names the library gives (or gave) files that are
+// not yet whole: <name>.tmp-XXXXXX of the writes above and <name>.partXXXXXX of downloads.
 bool IsTemporaryFileName(std::string_view name);
 
 // Removes the temporary files that interrupted writes left in folder (and its subfolders when
-// recursive).
+// recursive). Symbolic links are neither followed nor removed.
 void RemoveTemporaryFiles(const std::string& folder, bool recursive);
-// Copies the regular file from (symbolic links followed) to path through a temporary file in the
-// target's folder and a rename, without flushing to disk: a reader or a killed process never
-// sees a part of the copy under its final name. Anything but a regular file is refused unopened
-// (a FIFO never blocks). On failure nothing is left and false is answered, errno telling why.
-bool CopyFileAtomically(const std::string& from, const std::string& path);
-
-// Writes path through a temporary file in its folder that fill writes to the descriptor it is
-// given (and must not close), renamed over path only when fill answered true; not flushed to
-// disk. On failure nothing is left, the old file is untouched and false is answered.
-bool WriteFileThroughTemporary(const std::string& path, const std::function<bool(int fd)>& fill);
 
 }  // namespace pelor::ubodatamanager::platform

@@ -15,7 +15,9 @@
 #include <list>
 #include <thread>
 
+#include "platform/AtomicFile.h"
 #include "platform/CurlSetup.h"
+#include "platform/FileSync.h"
 
 namespace pelor::ubodatamanager::platform {
 
@@ -510,13 +512,19 @@ struct HttpSessionCore {
                           UrlWithoutQuery(effectiveUrl)};
             return result;
         }
+        // On disk before anything is told of it: flushed, renamed, its folder flushed.
+        const bool flushed = FileSync().SyncFile(t.fd, t.tempPath) == 0;
         const bool closed = ::close(t.fd) == 0;
         t.fd = -1;
-        if (!closed || ::rename(t.tempPath.c_str(), t.request.downloadPath->c_str()) != 0) {
+        if (!flushed || !closed || FileSync().Rename(t.tempPath, *t.request.downloadPath) != 0) {
             result.error = MakeURLError(kURLErrorCannotWriteToFile, effectiveUrl);
             return result;
         }
         t.tempPath.clear();
+        if (SyncFoldersUpTo(*t.request.downloadPath, "") != 0) {
+            result.error = MakeURLError(kURLErrorCannotWriteToFile, effectiveUrl);
+            return result;
+        }
         return result;
     }
 

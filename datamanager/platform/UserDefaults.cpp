@@ -64,7 +64,8 @@ void JsonFileUserDefaults::Set(const std::string& key, const std::string& value)
     m_Values[util::ToValidUtf8(key)] = util::ToValidUtf8(value);
     nlohmann::json stored(m_Values);
     MakeFolder(path.substr(0, path.rfind('/')), 0700, true);
-    if (!WriteFileAtomically(path, stored.dump())) {
+    // The folders made for the file are flushed with it, up to the configuration folder.
+    if (!WriteFileAtomically(path, stored.dump(), ConfigFolder())) {
         LogE("Cannot write the preferences file %s: %s", path.c_str(), std::strerror(errno));
     }
 }

@@ -14,10 +14,14 @@ namespace {
 std::atomic<platform::IUserDefaults*> g_replacedStore{nullptr};
 
 std::string PreferencesFilePath() {
-    return platform::ConfigFolder() + "/Pelor/" + ApplicationFolderName() + "/preferences.json";
+    return UboPreferences::preferencesFolder() + "/preferences.json";
 }
 
 }  // namespace
+
+std::string UboPreferences::preferencesFolder() {
+    return platform::ConfigFolder() + "/Pelor/" + ApplicationFolderName();
+}
 
 UboPreferences& UboPreferences::sharedManager() {
     static UboPreferences instance;

@@ -17,6 +17,9 @@ public:
     // The stored text; "" when nothing, an empty text or no text is stored.
     std::string getPreferences(const std::string& key);
 
+    // The folder of the preferences file.
+    static std::string preferencesFolder();
+
     // Replaces the store (tests); null restores the preferences file of the platform.
     static void SetStore(platform::IUserDefaults* store);
 

@@ -4,12 +4,16 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "app/error/ErrorResultText.h"
 #include "app/log/CFileUtil.h"
+#include "app/preferences/UboPreferences.h"
 #include "app/store/PathChecks.h"
 #include "app/store/ResourceFolder.h"
 #include "core/util/Util.h"
+#include "platform/AtomicFile.h"
+#include "platform/FileSync.h"
 #include "platform/Folders.h"
 
 namespace pelor::ubodatamanager {
@@ -121,10 +125,22 @@ void UboDataManager::setupDirectory() {
         {cloudIconThumbnailPath(), false},
     };
     for (const auto& [path, withParents] : rows) {
+        std::error_code ignored;
+        const bool existed = std::filesystem::is_directory(path, ignored);
         const int error = MakeFolder(path, withParents);
         if (error != 0) {
             LogE("Error %s", FailureText(path, error).c_str());
+        } else if (!existed) {
+            // A folder made here (with its parents) is on disk before anything goes into it.
+            platform::SyncFoldersUpTo(path + "/", platform::ApplicationSupportFolder());
         }
+    }
+}
+
+void UboDataManager::removeTemporaryFiles() {
+    for (const std::string& folder :
+         {appDataPath(), temporaryPath(), UboPreferences::preferencesFolder()}) {
+        platform::RemoveTemporaryFiles(folder, true);
     }
 }
 
@@ -132,10 +148,18 @@ void UboDataManager::createWorkDirectory(const std::string& workId) {
     if (!IsValidFolderId(workId)) {
         return;
     }
-    MakeFolder(workDirectoryPath(workId), false);
-    MakeFolder(picturesInWorkDirectoryPath(workId), false);
-    MakeFolder(templatesInWorkDirectoryPath(workId), false);
-    MakeFolder(thumbnailInWorkDirectoryPath(workId), false);
+    const std::string work = workDirectoryPath(workId);
+    const bool created = MakeFolder(work, false) == 0;
+    bool filled = false;
+    for (const std::string& folder :
+         {picturesInWorkDirectoryPath(workId), templatesInWorkDirectoryPath(workId),
+          thumbnailInWorkDirectoryPath(workId)}) {
+        filled = MakeFolder(folder, false) == 0 || filled;
+    }
+    // New folders are on disk before anything is written into them, so that later writes need
+    // flush only the folder they write into.
+    if (filled) platform::FileSync().SyncFolder(work);
+    if (created) platform::FileSync().SyncFolder(workRootPath());
 }
 
 void UboDataManager::newEditnigWorkDirectory(const std::string& workId) {

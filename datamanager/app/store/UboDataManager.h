@@ -12,6 +12,13 @@
 
 namespace pelor::ubodatamanager {
 
+namespace platform {
+class AtomicFileBatch;
+}
+namespace json {
+class CJsonObject;
+}
+
 // The layout of the data store: every path of the store, its folders, new ids and the store's
 // error result text. The class operations are exported from the library.
 class UboDataManager {
@@ -52,6 +59,9 @@ public:
     // Start-up of the store: the calendar defaults, the locale and the era text of the
     // document core.
     void initialize();
+    // Removes the temporary files that a killed process left in the store, the temporary
+    // folder and the preferences folder (only names of the library's temporary patterns).
+    void removeTemporaryFiles();
     // The configured default font and the locale of the document core.
     void prepareCalendar();
     // Sets up the folders and answers whether the presets must be installed; when they must, the
@@ -60,9 +70,10 @@ public:
     // Installs every preset package, the stamp and frame catalogues and records the version.
     void loadPreset();
     // Installs the package folder packagePath as the template themeId; isEncoded copies the
-    // template images. False when the package was refused or a write failed.
-    bool prepareTemplate(const std::string& themeId, const std::string& packagePath,
-                         bool isEncoded);
+    // template images. False when the package was refused or a write failed. With a shared
+    // batch the files go into it, on disk once the caller has committed it.
+    bool prepareTemplate(const std::string& themeId, const std::string& packagePath, bool isEncoded,
+                         platform::AtomicFileBatch* shared = nullptr);
     // The layout entries (extension "qzr") of the package, sorted by byte order.
     std::vector<std::string> getLayoutNames(const std::string& packagePath) const;
     void prepareStamp();
@@ -135,6 +146,9 @@ public:
     // Replaces "work-info.json" (time-stamped) and copies the page thumbnail; "{}".
     std::string saveWork(const std::string& workId, const std::string& workJson,
                          const std::string& thumbnailPath);
+    // The same for a work already parsed (taken over); one that is no object is refused (201).
+    std::string saveWork(const std::string& workId, json::CJsonObject&& work,
+                         const std::string& thumbnailPath);
     // The summaries of the saved works, in the folder's listing order.
     std::string getSaveWorkList();
     // The text of the saved "work-info.json", read straight into the block that is handed on.
@@ -153,11 +167,14 @@ public:
     // Copies (HEIC and HEIF: converts to JPEG) the photo at source into the work's pictures as
     // imageId and answers its image record; none when the photo has no size or the copy failed,
     // in which case nothing is left in the work.
+    // The copy is on disk when the answer comes; with a batch, only once the batch is committed.
     std::optional<std::string> registImage(const std::string& workId, const std::string& imageId,
                                            const std::string& source,
-                                           const std::string& originalUri);
-    // { "data" : [records] } of the photos registered under new ids, or error 7330 at the first
-    // photo that fails. originals, when given, holds the URIs of the records by position.
+                                           const std::string& originalUri,
+                                           platform::AtomicFileBatch* batch = nullptr);
+    // { "data" : [records] } of the photos registered under new ids, all on disk, or error 7330
+    // at the first photo that fails (or when the copies cannot be flushed). originals, when given,
+    // holds the URIs of the records by position.
     std::string registImages(const std::string& workId, const std::vector<std::string>& paths,
                              const std::vector<std::string>* originals);
     // The data-URL prefix of an extension, compared exactly ("jpg", "jpeg", "png").
@@ -181,6 +198,11 @@ public:
 
 private:
     UboDataManager() = default;
+    // The files of one package into its template folder, through batch (committed by the
+    // caller); false when the package is refused.
+    bool installPackage(const std::string& themeId, const std::string& packagePath,
+                        const std::string& packageRoot, bool isEncoded,
+                        platform::AtomicFileBatch& batch);
 
     // Set when a write into the store failed during the current preset installation.
     bool m_PresetWriteFailed = false;

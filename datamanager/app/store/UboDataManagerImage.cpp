@@ -1,14 +1,16 @@
 // Photos in works: registration into the work's pictures, image ids and data URLs.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include "app/store/PathChecks.h"
+#include "app/store/StoreFiles.h"
 #include "app/store/UboDataManager.h"
 #include "core/CUBODataManager.h"
-#include "platform/AtomicFile.h"
 #include "core/util/Base64.h"
+#include "platform/AtomicFile.h"
 #include "platform/HeifToJpeg.h"
 #include "platform/ImageHeader.h"
 
@@ -41,7 +43,8 @@ std::string UboDataManager::createImageId() {
 std::optional<std::string> UboDataManager::registImage(const std::string& workId,
                                                        const std::string& imageId,
                                                        const std::string& source,
-                                                       const std::string& originalUri) {
+                                                       const std::string& originalUri,
+                                                       platform::AtomicFileBatch* batch) {
     if (!IsValidFolderId(workId) || !IsValidFolderId(imageId)) {
         LogE("UBODataManager registImage refused: work id %s, image id %s", workId.c_str(),
              imageId.c_str());
@@ -63,7 +66,15 @@ std::optional<std::string> UboDataManager::registImage(const std::string& workId
     std::string destination;
     if (lower != "heic" && lower != "heif") {
         destination = pictures + "/" + imageId + "." + extension;
-        if (!platform::CopyFileAtomically(source, destination)) {
+        bool copied = false;
+        if (batch == nullptr) {
+            copied = platform::CopyFileAtomically(source, destination);
+        } else {
+            const int in = OpenRegularFile(source);
+            copied = in >= 0 && batch->addCopy(in, destination);
+            if (in >= 0) ::close(in);
+        }
+        if (!copied) {
             LogE("Error cannot copy %s to %s: %s", source.c_str(), destination.c_str(),
                  std::strerror(errno));
             return std::nullopt;
@@ -87,24 +98,34 @@ std::string UboDataManager::registImages(const std::string& workId,
                                          const std::vector<std::string>& paths,
                                          const std::vector<std::string>* originals) {
     if (!IsValidFolderId(workId)) return createErrorJson(10, "workId is invalid");
+    const std::string failed = createErrorJson(7330, "UBODataManager regist image get w/h failed.");
+    // The copies are flushed together, and the records answered only once they are on disk.
+    // The pictures folder has been on disk since the work was created.
+    platform::AtomicFileBatch copies;
     std::string records;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         const std::string uri =
             originals != nullptr && originals->size() > i ? (*originals)[i] : paths[i];
-        const std::optional<std::string> record = registImage(workId, newImageId(), paths[i], uri);
+        const std::optional<std::string> record =
+            registImage(workId, newImageId(), paths[i], uri, &copies);
         if (!record) {
-            return createErrorJson(7330, "UBODataManager regist image get w/h failed.");
+            // The photos registered before stay copied in the work.
+            copies.commit();
+            return failed;
         }
         if (!records.empty()) records += ",";
         records += *record;
+    }
+    if (!copies.commit()) {
+        LogE("UBODataManager registImages cannot store the copies: %s", std::strerror(errno));
+        return failed;
     }
     return "{ \"data\" : [" + records + "] }";
 }
 
 std::string UboDataManager::dataUrl(const std::string& extension, const unsigned char* data,
                                     std::size_t size) {
-    return base64MimeTypeFromExtension(extension) +
-           util::Base64EncodeLines(data, size);
+    return base64MimeTypeFromExtension(extension) + util::Base64EncodeLines(data, size);
 }
 
 }  // namespace pelor::ubodatamanager

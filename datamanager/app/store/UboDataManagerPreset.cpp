@@ -170,7 +170,13 @@ bool UboDataManager::beforeLoadPreset() {
             const std::string to =
                 templateRootPath() + "/thumbnails/" + ThemeIdOf(package) + ".png";
             if (!IsValidFolderId(ThemeIdOf(package))) continue;
-            fs::remove(to, error);
+            // A thumbnail that resolves outside its package is not copied.
+            const std::string packageFolder = Join(folder, package);
+            const std::string packageRoot = fs::canonical(packageFolder, error).string();
+            if (error || !ResolvesInside(packageRoot, packageFolder, from)) {
+                LogE("Error %s", ("refused " + from + ": it lies outside its package").c_str());
+                continue;
+            }
             if (!ReadRegularFile(from, text) || !thumbnails.add(to, text)) {
                 LogE("Error %s", ("cannot copy " + from + " to " + to).c_str());
             }
@@ -184,18 +190,23 @@ void UboDataManager::loadPreset() {
     LogI("UboDatamager loadPreset Start");
     const std::string presetVersion = UBOConfig::sharedInstance().stringForKey("presetVersion");
     m_PresetWriteFailed = false;
-    // Files that an interrupted installation left under temporary names; each package clears
-    // its own folder.
-    platform::RemoveTemporaryFiles(templateRootPath(), false);
-    platform::RemoveTemporaryFiles(templateThumbnailPath(), false);
+    // All packages' files are flushed together, then renamed, then their folders flushed once.
+    platform::AtomicFileBatch installed(templateRootPath());
     for (const char* category : kCategories) {
         const std::string folder = PresetFolder(*this) + "/" + category;
         for (const std::string& package : PackagesOf(folder)) {
-            prepareTemplate(ThemeIdOf(package), Join(folder, package), true);
+            prepareTemplate(ThemeIdOf(package), Join(folder, package), true, &installed);
         }
+    }
+    if (!installed.commit()) {
+        LogE("Error %s",
+             ("cannot store the preset templates: " + std::string(std::strerror(errno))).c_str());
+        m_PresetWriteFailed = true;
     }
     prepareStamp();
     prepareFrame();
+    // Every installed file and folder is on disk by now (each package's batch and the
+    // catalogues were flushed before their calls returned), so the version may name them.
     if (m_PresetWriteFailed) {
         // The next start answers true and installs again.
         LogE("UboDatamager loadPreset: a write into the store failed; version %s not recorded",
@@ -215,7 +226,7 @@ std::vector<std::string> UboDataManager::getLayoutNames(const std::string& packa
 }
 
 bool UboDataManager::prepareTemplate(const std::string& themeId, const std::string& packagePath,
-                                     bool isEncoded) {
+                                     bool isEncoded, platform::AtomicFileBatch* shared) {
     if (!IsValidFolderId(themeId)) {
         LogE("prepareTemplate refused: theme id %s", themeId.c_str());
         return false;
@@ -226,6 +237,26 @@ bool UboDataManager::prepareTemplate(const std::string& themeId, const std::stri
         LogE("prepareTemplate refused: no package folder %s", packagePath.c_str());
         return false;
     }
+    // The package's files take their final names together, committed however the package ends:
+    // what was written before a refusal stays installed. A package counts as installed only
+    // when all its files and folders are on disk.
+    if (shared != nullptr)
+        return installPackage(themeId, packagePath, packageRoot, isEncoded, *shared);
+    platform::AtomicFileBatch batch(templateRootPath());
+    const bool ok = installPackage(themeId, packagePath, packageRoot, isEncoded, batch);
+    if (!batch.commit()) {
+        LogE("Error %s",
+             ("cannot store the files of " + themeId + ": " + std::strerror(errno)).c_str());
+        m_PresetWriteFailed = true;
+        return false;
+    }
+    return ok;
+}
+
+bool UboDataManager::installPackage(const std::string& themeId, const std::string& packagePath,
+                                    const std::string& packageRoot, bool isEncoded,
+                                    platform::AtomicFileBatch& batch) {
+    std::error_code error;
     // A package file that cannot be read, or resolves outside the package, refuses the package.
     auto readable = [&](bool ok, const std::string& path) {
         if (!ok) LogE("prepareTemplate refused: cannot read %s inside the package", path.c_str());
@@ -241,16 +272,6 @@ bool UboDataManager::prepareTemplate(const std::string& themeId, const std::stri
         readable(fd >= 0, path);
         return fd;
     };
-    // The package's files take their final names together, committed however the package ends:
-    // what was written before a refusal stays installed.
-    platform::AtomicFileBatch batch;
-    struct CommitAtEnd {
-        platform::AtomicFileBatch& batch;
-        bool& failed;
-        ~CommitAtEnd() {
-            if (!batch.commit()) failed = true;
-        }
-    } commitAtEnd{batch, m_PresetWriteFailed};
     // A write into the store that failed holds the preset version back.
     auto stored = [&](bool ok) {
         if (!ok) m_PresetWriteFailed = true;
@@ -261,7 +282,6 @@ bool UboDataManager::prepareTemplate(const std::string& themeId, const std::stri
     };
 
     const std::string target = templateDirectoryPath(themeId);
-    platform::RemoveTemporaryFiles(target, true);
     setupTemplateDirectory(themeId, packagePath);
     if (!fs::is_directory(target + "/template/qzr", error)) {
         LogE("Error %s", ("cannot create " + target + "/template/qzr").c_str());
@@ -270,8 +290,9 @@ bool UboDataManager::prepareTemplate(const std::string& themeId, const std::stri
     }
     std::string themeXml;
     for (const char* file : {"theme.xml", "ThemeExInfo.xml", "thumbnail.png"}) {
+        // The earlier file keeps its name until the new one replaces it whole, so no kill or
+        // failure leaves an installed template without it.
         const std::string to = target + "/template/" + file;
-        fs::remove(to, error);
         std::string text;
         if (!readPackageFile(packagePath + "/template/" + file, text)) return false;
         if (!writeStoreFile(to, text)) {
@@ -357,7 +378,6 @@ bool UboDataManager::prepareTemplate(const std::string& themeId, const std::stri
             const int in = openPackageFile(from);
             if (in < 0) return false;
             fs::create_directories(fs::path(to).parent_path(), error);
-            fs::remove(to, error);
             // Images are only copied, never looked into: the kernel copies them.
             const bool copied = stored(batch.addCopy(in, to));
             close(in);

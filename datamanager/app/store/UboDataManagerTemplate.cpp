@@ -12,8 +12,8 @@
 #include "app/log/CFileUtil.h"
 #include "app/store/UboDataManager.h"
 #include "core/image/GoxTemplateResizeSeparate.h"
-#include "core/image/TemplateImageFile.h"
 #include "core/json/CJsonObject.h"
+#include "platform/AtomicFile.h"
 
 namespace pelor::ubodatamanager {
 
@@ -68,34 +68,9 @@ bool Acceptable(const SplitRequest& r) {
            TileCount(width, r.oneBlockSize) * TileCount(height, r.oneBlockSize) <= kMaximumTiles;
 }
 
-// Copies the regular file source to destination through a temporary file renamed over it, so
-// that the destination afterwards holds exactly the source's bytes. On failure nothing is left at
-// the destination and the reason is answered.
-std::string CopyAnew(const std::string& source, const std::string& destination) {
-    util::UniqueFile input(util::openRegularFileForReading(source));
-    std::string failure;
-    if (!input) {
-        failure = "cannot read " + source + ": " + std::strerror(errno);
-    } else {
-        util::AtomicOutputFile output(destination);
-        bool ok = output.open();
-        char buffer[65536];
-        while (ok) {
-            const std::size_t got = std::fread(buffer, 1, sizeof buffer, input.get());
-            if (got > 0 && std::fwrite(buffer, 1, got, output.file()) != got) ok = false;
-            if (got < sizeof buffer) break;
-        }
-        if (ok && std::ferror(input.get())) ok = false;
-        if (ok && output.commit()) return "";
-        failure = "cannot copy " + source + " to " + destination;
-    }
-    std::error_code error;
-    std::filesystem::remove(destination, error);
-    return failure;
-}
-
 struct TileRecords {
     std::vector<std::string> paths;
+    std::vector<std::string> temporaries;
     std::vector<gox_rect_path> records;
     std::vector<gox_rect_path*> pointers;
 };
@@ -126,9 +101,11 @@ std::string UboDataManager::splitPNG(const std::string& requestText) {
 
     // A fresh copy on every call: the splitter must never read a file left by an earlier split.
     const std::string original = util::CFileUtil::Combine(folder, name + "_org" + extension);
-    const std::string copyFailure = CopyAnew(r.path, original);
-    if (!copyFailure.empty()) {
-        LogE("Error %s", copyFailure.c_str());
+    if (!platform::CopyFileAtomically(r.path, original)) {
+        LogE("Error cannot copy %s to %s: %s", r.path.c_str(), original.c_str(),
+             std::strerror(errno));
+        std::error_code error;
+        std::filesystem::remove(original, error);
     }
 
     const auto xNum = static_cast<int32_t>(TileCount(r.width, r.oneBlockSize));
@@ -143,8 +120,18 @@ std::string UboDataManager::splitPNG(const std::string& requestText) {
                 folder, name + "_X" + std::to_string(j) + "_Y" + std::to_string(i) + extension));
         }
     }
+    // The splitter writes each tile under a temporary name; they take their own names together
+    // once all are written and flushed, so a tile under its name is always whole.
+    platform::AtomicFileBatch written;
+    bool reserved = true;
+    tiles.temporaries.reserve(count);
     for (std::size_t k = 0; k < count; ++k) {
-        tiles.records[k] = {0, 0, 0, 0, 0, 0, tiles.paths[k].c_str()};
+        tiles.temporaries.push_back(written.reserve(tiles.paths[k]));
+        if (tiles.temporaries.back().empty()) {
+            LogE("Error cannot write %s: %s", tiles.paths[k].c_str(), std::strerror(errno));
+            reserved = false;
+        }
+        tiles.records[k] = {0, 0, 0, 0, 0, 0, tiles.temporaries[k].c_str()};
         tiles.pointers.push_back(&tiles.records[k]);
     }
     LogI("width:%d, height::%d, --> file:%s%s xNum:%d, yNum:%d", r.width, r.height, name.c_str(),
@@ -154,12 +141,22 @@ std::string UboDataManager::splitPNG(const std::string& requestText) {
     int32_t fittedHeight = r.height;
     std::string errorText;
     gox_result_code result = GOX_ERROR_IMAGE_STEP;
-    try {
-        result = gox_template_resize_separate(original.c_str(), r.width, r.height, xNum, yNum,
-                                              r.aspectflag, r.overlap, &fittedWidth, &fittedHeight,
-                                              tiles.pointers.data(), errorText);
-    } catch (const std::exception&) {
-        LogI("catch exception !!!");
+    if (!reserved) {
+        // As the splitter answers a tile file it cannot open.
+        errorText = "fopen error";
+        result = GOX_ERROR_FOPEN;
+    } else {
+        try {
+            result = gox_template_resize_separate(original.c_str(), r.width, r.height, xNum, yNum,
+                                                  r.aspectflag, r.overlap, &fittedWidth,
+                                                  &fittedHeight, tiles.pointers.data(), errorText);
+        } catch (const std::exception&) {
+            LogI("catch exception !!!");
+        }
+    }
+    if (result == GOX_SUCCESS && !written.commit()) {
+        errorText = std::string("tile write error: ") + std::strerror(errno);
+        result = GOX_ERROR_FOPEN;
     }
     if (result != GOX_SUCCESS) {
         LogI("gox_template_resize_separate error(%s)", errorText.c_str());
@@ -179,7 +176,7 @@ std::string UboDataManager::splitPNG(const std::string& requestText) {
         LogI("goxRectPathList[%d]->y        :%d", index, y);
         LogI("goxRectPathList[%d]->width    :%d", index, width);
         LogI("goxRectPathList[%d]->height   :%d", index, height);
-        LogI("goxRectPathList[%d]->filepath :%s", index, tile.path);
+        LogI("goxRectPathList[%d]->filepath :%s", index, tiles.paths[k].c_str());
         list.push_back({{"height", height},
                         {"orgHeight", fittedHeight},
                         {"orgWidth", fittedWidth},

@@ -19,6 +19,7 @@
 #include "core/CUBODataManager.h"
 #include "core/image/ExtractVux.h"
 #include "core/json/CJsonObject.h"
+#include "core/json/JsonText.h"
 #include "core/svg/SvgChecker.h"
 #include "core/util/Util.h"
 #include "platform/AtomicFile.h"
@@ -56,9 +57,10 @@ std::string ParentOf(const std::string& path) {
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
 
-// Copies one template image of a layout into the work, replacing an earlier copy; failures are
-// logged and leave the entry as it is.
-void CopyTemplateImage(const std::string& from, const std::string& to) {
+// Copies one template image of a layout into the work through batch, replacing an earlier copy;
+// failures are logged and leave the entry as it is.
+void CopyTemplateImage(const std::string& from, const std::string& to,
+                       platform::AtomicFileBatch& batch) {
     std::error_code error;
     fs::create_directories(ParentOf(to), error);
     if (error) LogE("ERROR, %s", error.message().c_str());
@@ -66,14 +68,17 @@ void CopyTemplateImage(const std::string& from, const std::string& to) {
         fs::remove(to, error);
         if (error) LogE("ERROR, %s", error.message().c_str());
     }
-    if (!platform::CopyFileAtomically(from, to)) {
+    const int in = OpenRegularFile(from);
+    const bool copied = in >= 0 && batch.addCopy(in, to);
+    if (in >= 0) ::close(in);
+    if (!copied) {
         LogE("ERROR, cannot copy %s to %s: %s", from.c_str(), to.c_str(), std::strerror(errno));
     }
 }
 
-// Copies the folder tree from into the new folder to: folders and regular files; symbolic links
-// and other entries are skipped.
-bool CopyTree(const std::string& from, const std::string& to) {
+// Copies the folder tree from into the new folder to through batch: folders and regular files;
+// symbolic links and other entries are skipped.
+bool CopyTree(const std::string& from, const std::string& to, platform::AtomicFileBatch& batch) {
     if (::mkdir(to.c_str(), 0777) != 0 && errno != EEXIST) return false;
     DIR* folder = ::opendir(from.c_str());
     if (folder == nullptr) return false;
@@ -86,27 +91,28 @@ bool CopyTree(const std::string& from, const std::string& to) {
         if (::lstat(source.c_str(), &info) != 0) {
             ok = false;
         } else if (S_ISDIR(info.st_mode)) {
-            ok = CopyTree(source, to + "/" + name) && ok;
+            ok = CopyTree(source, to + "/" + name, batch) && ok;
         } else if (S_ISREG(info.st_mode)) {
-            ok = platform::CopyFileAtomically(source, to + "/" + name) && ok;
+            const int in = OpenRegularFile(source);
+            ok = in >= 0 && batch.addCopy(in, to + "/" + name) && ok;
+            if (in >= 0) ::close(in);
         }
     }
     ::closedir(folder);
     return ok;
 }
 
-// Longer than any answer of the time stamp alone.
-constexpr std::size_t kShortestSavedWork = 64;
-
-bool IsObjectText(const std::string& text) {
-    const std::size_t first = text.find_first_not_of(" \t\r\n");
-    return first != std::string::npos && text[first] == '{' && nlohmann::json::accept(text);
-}
-
 // The text of "work-info.json" of a work folder; false when it is missing or no UTF-8 text.
 template <typename Text>
 bool ReadWorkFile(const std::string& path, Text& text) {
     return ReadRegularFile(path, text) && IsUtf8(std::string_view(text.data(), text.size()));
+}
+
+// Whether a work file's text can be a work: a JSON object. A file cut short by a crash or a disk
+// fault, or replaced from outside, is damaged and never passed on as a work.
+template <typename Text>
+bool IsWorkText(const Text& text) {
+    return json::IsJsonObjectText(std::string_view(text.data(), text.size()));
 }
 
 // The printImgList array of the first template of a work; none when there is no such array.
@@ -182,6 +188,10 @@ std::string UboDataManager::createWork(const std::string& workId, const std::str
     nlohmann::json templateJson = parsed;
 
     const std::string workTemplates = templatesInWorkDirectoryPath(workId);
+    // The copies are on disk before the work that names them is answered; folders made for them
+    // inside the work are flushed with them.
+    platform::AtomicFileBatch copies(workDirectoryPath(workId));
+    std::vector<std::pair<nlohmann::json*, std::string>> viewCopies;
     const auto listAt = templateJson.find("printImgList");
     if (listAt != templateJson.end() && listAt->is_array()) {
         for (nlohmann::json& entry : *listAt) {
@@ -198,16 +208,23 @@ std::string UboDataManager::createWork(const std::string& workId, const std::str
                 continue;
             }
             const std::string viewCopy = workTemplates + "/" + v;
-            CopyTemplateImage(templateFolder + "/" + v, viewCopy);
-            CopyTemplateImage(templateFolder + "/" + p, workTemplates + "/" + p);
+            CopyTemplateImage(templateFolder + "/" + v, viewCopy, copies);
+            CopyTemplateImage(templateFolder + "/" + p, workTemplates + "/" + p, copies);
             entry["url"] = viewCopy;
-            if (isVux(viewCopy)) {
-                LogD("Tempale View Image is Encoded.");
-                util::ExtractVux vux;
-                vux.extract(viewCopy);
-                if (vux.getLength() > 0) {
-                    entry["url"] = dataUrl(vux.getExtension(), vux.getBuffer(), vux.getLength());
-                }
+            viewCopies.emplace_back(&entry, viewCopy);
+        }
+    }
+    if (!copies.commit()) {
+        LogE("ERROR, cannot store the template images of %s: %s", workId.c_str(),
+             std::strerror(errno));
+    }
+    for (const auto& [entry, viewCopy] : viewCopies) {
+        if (isVux(viewCopy)) {
+            LogD("Tempale View Image is Encoded.");
+            util::ExtractVux vux;
+            vux.extract(viewCopy);
+            if (vux.getLength() > 0) {
+                (*entry)["url"] = dataUrl(vux.getExtension(), vux.getBuffer(), vux.getLength());
             }
         }
     }
@@ -221,33 +238,55 @@ std::string UboDataManager::createWork(const std::string& workId, const std::str
 
 std::string UboDataManager::saveWork(const std::string& workId, const std::string& workJson,
                                      const std::string& thumbnailPath) {
+    return saveWork(workId, CJsonObject(workJson), thumbnailPath);
+}
+
+std::string UboDataManager::saveWork(const std::string& workId, CJsonObject&& workObject,
+                                     const std::string& thumbnailPath) {
     if (!IsValidFolderId(workId)) return InvalidId();
     const std::string path = WorkFile(workId);
     const std::string failed = "UBODataManager save Work Faild. writeToFile error " + path;
-    std::string saved;
-    {
-        std::lock_guard<std::mutex> lock(CUBODataManager::Lock());
-        saved = CUBODataManager::GetInstance().updateSaveWork(workJson);
-    }
-    // A text that is no object comes back as an object holding only the time stamp, which must
-    // never replace the saved work. Only a short answer can be one, so only then is the text
-    // itself checked.
-    if (saved.size() < kShortestSavedWork && !IsObjectText(workJson)) {
+    // A text that is no object would be saved as an object holding only the time stamp, which
+    // must never replace the saved work.
+    if (!workObject.IsObject()) {
         LogE("saveWork refused: the work JSON of %s is no object", workId.c_str());
         return createErrorJson(201, failed);
     }
-    if (!platform::WriteFileAtomically(path, saved)) {
+    std::string saved;
+    {
+        std::lock_guard<std::mutex> lock(CUBODataManager::Lock());
+        saved = CUBODataManager::GetInstance().updateSaveWork(std::move(workObject));
+    }
+    // The work is written under a temporary name first; the page image, which the list shows
+    // beside it, takes its place (flushed) before the work is renamed into place.
+    // The work's folders have been on disk since it was created: each file flushes only its own.
+    platform::AtomicFileBatch work;
+    if (!work.add(path, saved)) {
+        LogE("saveWork cannot write %s: %s", path.c_str(), std::strerror(errno));
+        return createErrorJson(201, failed);
+    }
+    std::string thumbnail;
+    if (!thumbnailPath.empty()) {
+        thumbnail = thumbnailInWorkDirectoryPath(workId) + "/" + kPageThumbnail;
+        platform::AtomicFileBatch page;
+        const int in = OpenRegularFile(thumbnailPath);
+        const bool copied = in >= 0 && page.addCopy(in, thumbnail) && page.commit();
+        const int copyError = errno;
+        if (in >= 0) ::close(in);
+        if (!copied) {
+            // The list must not show a page the work no longer has.
+            ::unlink(thumbnail.c_str());
+            platform::SyncFoldersUpTo(thumbnail, "");
+            LogE("ERROR, cannot copy %s to %s: %s", thumbnailPath.c_str(), thumbnail.c_str(),
+                 std::strerror(copyError));
+        }
+    }
+    if (!work.commit()) {
         LogE("saveWork cannot write %s: %s", path.c_str(), std::strerror(errno));
         return createErrorJson(201, failed);
     }
     LogD("Create New and Work JSON Saved. %s", path.c_str());
-    if (!thumbnailPath.empty()) {
-        const std::string thumbnail = thumbnailInWorkDirectoryPath(workId) + "/" + kPageThumbnail;
-        ::unlink(thumbnail.c_str());
-        if (!platform::CopyFileAtomically(thumbnailPath, thumbnail)) {
-            LogE("ERROR, cannot copy %s to %s: %s", thumbnailPath.c_str(), thumbnail.c_str(),
-                 std::strerror(errno));
-        }
+    if (!thumbnail.empty()) {
         LogD("Renderd Page Thumbnail Image, %s", thumbnailPath.c_str());
         LogD("Saved Page Thumbnail Image, %s", thumbnail.c_str());
     }
@@ -271,6 +310,12 @@ std::string UboDataManager::getSaveWorkList() {
             LogD("Work Data is Not Saved %s", path.c_str());
             continue;
         }
+        // A damaged work is listed under its folder's name, so that it can be seen and deleted.
+        const bool damaged = !IsWorkText(workJson);
+        if (damaged) {
+            LogE("Work Data is damaged %s", path.c_str());
+            workJson = "{}";
+        }
         const std::string thumbnail = thumbnailInWorkDirectoryPath(workId) + "/" + kPageThumbnail;
         struct stat info {};
         const std::string thumbnailText =
@@ -279,6 +324,7 @@ std::string UboDataManager::getSaveWorkList() {
                 : std::string();
         std::lock_guard<std::mutex> lock(CUBODataManager::Lock());
         CJsonObject summary(core.createSaveWork(workJson, thumbnailText));
+        if (damaged) summary.SetStringValue("workId", workId);
         std::string themeId;
         summary.GetStringValue(themeId, "themeId");
         if (IsValidFolderId(themeId)) {
@@ -305,7 +351,9 @@ util::MallocText UboDataManager::getWork(const std::string& workId) {
     if (!IsValidFolderId(workId)) return util::MallocText(InvalidId());
     const std::string path = WorkFile(workId);
     util::MallocText text;
-    if (!ReadWorkFile(path, text)) return util::MallocText(NotFound(300, "get Work", path));
+    if (!ReadWorkFile(path, text) || !IsWorkText(text)) {
+        return util::MallocText(NotFound(300, "get Work", path));
+    }
     return text;
 }
 
@@ -330,16 +378,20 @@ std::string UboDataManager::copyWork(const std::string& sourceId) {
     newEditnigWorkDirectory(workId);
     const std::string source = WorkFile(sourceId);
     std::string text;
-    if (!IsFile(source) || !ReadWorkFile(source, text)) {
+    if (!IsFile(source) || !ReadWorkFile(source, text) || !IsWorkText(text)) {
         LogE("UBODataManager copy Work Faild. not found.");
         return NotFound(400, "copy Work", source);
     }
     const std::string templates = templatesInWorkDirectoryPath(workId);
     std::error_code error;
     fs::remove_all(templates, error);
-    if (!CopyTree(templatesInWorkDirectoryPath(sourceId), templates)) {
-        LogE("UBODataManager copy template direcotry Faild.");
-        return createErrorJson(401, "UBODataManager copy template direcotry Faild.");
+    const std::string copyFailed = "UBODataManager copy template direcotry Faild.";
+    // The copied templates and photos are on disk before the new work that names them is
+    // answered; a copy that cannot be flushed fails like the templates' copy.
+    platform::AtomicFileBatch copies(workDirectoryPath(workId));
+    if (!CopyTree(templatesInWorkDirectoryPath(sourceId), templates, copies) || !copies.commit()) {
+        LogE("%s", copyFailed.c_str());
+        return createErrorJson(401, copyFailed);
     }
     LogD("%s", text.c_str());
     nlohmann::json work = nlohmann::json::parse(text, nullptr, false);
@@ -372,8 +424,12 @@ std::string UboDataManager::copyWork(const std::string& sourceId) {
                 continue;
             }
             registImage(workId, id.get<std::string>(), old,
-                        uri.is_string() ? uri.get<std::string>() : std::string());
+                        uri.is_string() ? uri.get<std::string>() : std::string(), &copies);
         }
+    }
+    if (!copies.commit()) {
+        LogE("%s", copyFailed.c_str());
+        return createErrorJson(401, copyFailed);
     }
     return work.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }

@@ -14,4 +14,9 @@ constexpr int kMaxJsonDepth = 512;
 // kMaxJsonDepth. Never raises.
 bool ParseJsonText(std::string_view text, nlohmann::json& out);
 
+// Whether text is one complete JSON text (as ParseJsonText takes it, at most kMaxJsonDepth deep)
+// whose value is an object. Checks the grammar without building anything, far faster than a
+// parse; the bytes of strings are not checked for UTF-8 here.
+bool IsJsonObjectText(std::string_view text);
+
 }  // namespace pelor::ubodatamanager::json

@@ -11,6 +11,7 @@
 
 #include "capi/ChildLibrary.h"
 #include "capi/PresetTree.h"
+#include "capi/WorkTree.h"
 #include "core/CUBODataManager.h"
 #include "support/DmTestEnvironment.h"
 #include "support/TemplateImageWriters.h"
@@ -135,6 +136,11 @@ TEST_F(PresetTest, PackagesWhoseImagesLeaveThemWriteNothingOutside) {
     const std::string link = WritePackage(res, "Poster", "link.mig", "card", "card_a", {"A.qzr"});
     fs::remove(link + "/template/images/bg_card.png");
     fs::create_symlink(outside + "/secret.png", link + "/template/images/bg_card.png");
+    // A package file of a plain relative name that is a link out of the package.
+    const std::string thumbLink =
+        WritePackage(res, "Poster", "thumblink.mig", "card", "card_a", {"A.qzr"});
+    fs::remove(thumbLink + "/template/thumbnail.png");
+    fs::create_symlink(outside + "/secret.png", thumbLink + "/template/thumbnail.png");
     // The SVGs name the image by the theme's path, so point them there too.
     for (const auto& [package, path] :
          {std::pair{up, std::string("../../../../../outside/secret.png")},
@@ -151,6 +157,12 @@ TEST_F(PresetTest, PackagesWhoseImagesLeaveThemWriteNothingOutside) {
     }
     EXPECT_FALSE(fs::exists(Store() + "/link/template/images/bg_card.png"));
     EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
+    // No copy of the outside file's bytes anywhere in the store, under any name.
+    const std::string secret = ReadText(outside + "/secret.png");
+    for (const auto& [path, text] : FilesUnder(root.Path() + "/data")) {
+        EXPECT_NE(text, secret) << path;
+    }
+    EXPECT_FALSE(fs::exists(Store() + "/thumblink/template/qzr/A.qzr.svg"));
 }
 
 TEST_F(PresetTest, StampAndFrameCataloguesWithHeaderSizesAndUrls) {
@@ -258,8 +270,8 @@ TEST_F(PresetTest, KilledInstallationsLeaveOnlyWholeFiles) {
             ASSERT_EQ(text, expected->second) << "round " << round << ": " << path;
         }
     }
-    // The next whole installation clears what the killed ones left under temporary names.
-    Start(config, true);
+    // The next start clears what the killed ones left under temporary names.
+    Start(config, false);
     EXPECT_EQ(Snapshot(Store()), whole);
 }
 

@@ -279,4 +279,61 @@ TEST_F(WorkErrorsTest, ACopiedWorkKeepsEscapingEntriesAndSkipsLinksAndRefusedIma
     EXPECT_FALSE(fs::exists(fs::symlink_status(copied + "/templates/link.png")));
 }
 
+// A work file damaged from outside (cut short, or no object) is never answered as a work: the
+// load and the copy report it, the list shows it under its folder's name with an otherwise empty
+// summary, and it can be deleted.
+TEST_F(WorkErrorsTest, DamagedWorksAreReportedListedUnderTheirFolderAndDeletable) {
+    const std::string saved =
+        Json{{"workId", "GOOD"},
+             {"pages", {{{"pageData", std::string(300, 'p')}}}},
+             {"workSettings", {{"commonSettings", {{"projectSettings", {{"themeId", "cardA"}}}}}}}}
+            .dump();
+    struct Case {
+        std::string id;
+        std::string text;
+    };
+    const Case cases[] = {{"CUT1", saved.substr(0, 1)},
+                          {"CUT100", saved.substr(0, 100)},
+                          {"CUTLAST", saved.substr(0, saved.size() - 1)},
+                          {"ARRAY", "[]"}};
+    for (const Case& c : cases) {
+        fs::create_directories(Work(c.id) + "/pictures");
+        WriteText(Work(c.id) + "/work-info.json", c.text);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const std::string file = Work(c.id) + "/work-info.json";
+        const std::vector<std::string> replies = RunCommands(
+            Root(),
+            {{"loadWork", Params(c.id)}, {"copyWork", Params(c.id)}, {"getSaveWorkList", ""}});
+        EXPECT_EQ(replies[0], NotFound(300, "get Work", file));
+        EXPECT_EQ(replies[1], NotFound(400, "copy Work", file));
+        EXPECT_EQ(ReadText(file), c.text) << "the file is left as it is";
+        const Json list = Json::parse(replies[2], nullptr, false);
+        ASSERT_TRUE(list.is_array()) << replies[2];
+        Json listed;
+        for (const Json& summary : list) {
+            if (summary["workId"] == c.id) listed = summary;
+        }
+        EXPECT_EQ(listed,
+                  Json::parse(R"({"categoryId":"","displayName":"","lastAccessDatetime":0,)"
+                              R"("paperSize":"","themeId":"","themeName":"","thumbnail":"",)"
+                              R"("workId":")" +
+                              c.id + "\"}"));
+    }
+    // Each copy that failed left its new, empty work folder, as for a missing work file.
+    std::size_t emptyCopies = 0;
+    for (const auto& entry : fs::directory_iterator(WorkData(Root()))) {
+        emptyCopies += FilesUnder(entry.path().string()).empty() &&
+                       fs::exists(entry.path() / "templates") &&
+                       !fs::exists(entry.path() / "work-info.json");
+    }
+    EXPECT_EQ(emptyCopies, std::size(cases));
+    for (const Case& c : cases) {
+        EXPECT_EQ(RunCommands(Root(), {{"deleteWork", Params(c.id)}})[0], "{}") << c.id;
+        EXPECT_FALSE(fs::exists(Work(c.id))) << c.id;
+    }
+    EXPECT_EQ(RunCommands(Root(), {{"getSaveWorkList", ""}})[0], "[]");
+}
+
 }  // namespace

@@ -15,6 +15,7 @@
 #include "platform/Folders.h"
 #include "platform/SystemLocale.h"
 #include "support/DmTestEnvironment.h"
+#include "support/RecordingFileSync.h"
 
 namespace {
 
@@ -201,23 +202,111 @@ TEST(AtomicFileBatch, ABatchEndedWithoutCommitChangesNothing) {
     EXPECT_EQ(Read(root.Path("f.txt")), "old");
 }
 
+using Kind = dm_test::RecordingFileSync::Kind;
+
+// Every file of a batch is flushed before the first rename, and each folder from the targets' up
+// to the batch's root after the last one, so a new folder's entry is on disk with its files.
+TEST(AtomicFileBatch, FlushesEveryFileBeforeAnyRenameAndTheFoldersAfter) {
+    TempFolder root;
+    fs::create_directories(root.Path("new/deep"));
+    dm_test::RecordingFileSync sync;
+    std::vector<std::string> targets;
+    {
+        platform::AtomicFileBatch batch(root.Path());
+        for (int i = 0; i < 9; ++i) {
+            targets.push_back(root.Path(i % 2 == 0 ? "new/deep/f" : "g") + std::to_string(i));
+            ASSERT_TRUE(batch.add(targets.back(), "content " + std::to_string(i)));
+        }
+        ASSERT_TRUE(batch.commit());
+    }
+    const auto events = sync.Events();
+    long lastFlush = -1, firstRename = -1, lastRename = -1;
+    for (long i = 0; i < static_cast<long>(events.size()); ++i) {
+        if (events[i].kind == Kind::SyncFile) lastFlush = i;
+        if (events[i].kind == Kind::Rename && firstRename < 0) firstRename = i;
+        if (events[i].kind == Kind::Rename) lastRename = i;
+    }
+    EXPECT_LT(lastFlush, firstRename);
+    for (const std::string& target : targets) {
+        EXPECT_GT(dm_test::DurableAt(events, target), lastRename) << target;
+        EXPECT_EQ(Read(target).rfind("content ", 0), 0u);
+    }
+    std::set<std::string> folders;
+    for (const auto& event : events) {
+        if (event.kind == Kind::SyncFolder) folders.insert(event.path);
+    }
+    EXPECT_EQ(folders,
+              (std::set<std::string>{root.Path(), root.Path("new"), root.Path("new/deep")}));
+}
+
+// A flush or rename that fails renames nothing more, leaves no temporary file and is answered.
+TEST(AtomicFileBatch, AFailedFlushOrRenameIsAnsweredAndLeavesNoTemporaryFile) {
+    const Kind kinds[] = {Kind::SyncFile, Kind::Rename, Kind::SyncFolder};
+    for (const Kind kind : kinds) {
+        TempFolder root;
+        dm_test::RecordingFileSync sync;
+        sync.FailWhere([kind](const auto& event) { return event.kind == kind; });
+        {
+            platform::AtomicFileBatch batch;
+            ASSERT_TRUE(batch.add(root.Path("a"), "a"));
+            ASSERT_TRUE(batch.add(root.Path("b"), "b"));
+            EXPECT_FALSE(batch.commit());
+        }
+        const std::set<std::string> left = FilesBelow(root.Path());
+        if (kind == Kind::SyncFolder) {
+            EXPECT_EQ(left, (std::set<std::string>{"a", "b"}));
+        } else {
+            EXPECT_TRUE(left.empty()) << static_cast<int>(kind);
+        }
+    }
+}
+
+// One file replaced alone: a failed flush or rename keeps the old content and is answered; a
+// failed folder flush is answered although the new content stands.
+TEST(WriteFileAtomically, AFailedFlushOrRenameKeepsTheOldFile) {
+    struct Row {
+        Kind kind;
+        const char* content;
+    };
+    const Row rows[] = {{Kind::SyncFile, "old"}, {Kind::Rename, "old"}, {Kind::SyncFolder, "new"}};
+    for (const Row& row : rows) {
+        TempFolder root;
+        const std::string path = root.Path("f.json");
+        ASSERT_TRUE(platform::WriteFileAtomically(path, "old"));
+        dm_test::RecordingFileSync sync;
+        sync.FailWhere([&row](const auto& event) { return event.kind == row.kind; });
+        EXPECT_FALSE(platform::WriteFileAtomically(path, "new"));
+        EXPECT_FALSE(platform::CopyFileAtomically(path, root.Path("copy")));
+        EXPECT_EQ(Read(path), row.content);
+        EXPECT_EQ(FilesBelow(root.Path()).count("f.json"), 1u);
+        std::size_t temporary = 0;
+        for (const std::string& name : FilesBelow(root.Path())) {
+            temporary += platform::IsTemporaryFileName(name);
+        }
+        EXPECT_EQ(temporary, 0u);
+    }
+}
+
 TEST(AtomicFileBatch, TemporaryNamesAndTheirRemoval) {
     struct Row {
         const char* name;
         bool temporary;
     };
     const Row rows[] = {
-        {"a.svg.tmp-AbC123", true},  {"stamp-list.json.tmp-000000", true},
-        {"a.tmp-12345", false},      {"a.tmp-1234567", false},
-        {"a.tmp-12_456", false},     {".tmp-abcdef", false},
-        {"a.tmp-abcdef.png", false}, {"a.svg", false},
+        {"a.svg.tmp-AbC123", true},   {"stamp-list.json.tmp-000000", true},
+        {"a.tmp-12345", false},       {"a.tmp-1234567", false},
+        {"a.tmp-12_456", false},      {".tmp-abcdef", false},
+        {"a.tmp-abcdef.png", false},  {"a.svg", false},
+        {"t.zip.partX1y2Z3", true},   {"t.zip.part12345", false},
+        {"t.zip.part-abcdef", false},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(platform::IsTemporaryFileName(row.name), row.temporary) << row.name;
     }
     TempFolder root;
     fs::create_directories(root.Path("sub"));
-    for (const char* name : {"keep.txt", "x.txt.tmp-Q1w2E3", "sub/y.png.tmp-zzzzzz", "sub/z.png"}) {
+    for (const char* name : {"keep.txt", "x.txt.tmp-Q1w2E3", "sub/y.png.tmp-zzzzzz", "sub/z.png",
+                             "d.zip.partAbCdEf"}) {
         std::ofstream(root.Path(name)) << "x";
     }
     platform::RemoveTemporaryFiles(root.Path(), false);
