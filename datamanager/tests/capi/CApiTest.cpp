@@ -129,7 +129,7 @@ std::map<std::string, unsigned long> ExportedDataSizes() {
 }
 
 // Every result code and named constant of the token provider, exported with its value; the
-// table is the list the service's documentation gives, not the library's header.
+// table is written out here by hand, not taken from the library's header.
 TEST(DataManagerCApi, TokenProviderResultCodesAndNames) {
     Library library;
     const std::pair<const char*, int32_t> integers[] = {
