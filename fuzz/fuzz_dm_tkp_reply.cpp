@@ -30,8 +30,7 @@ void Analyse(ZCSTKPAbstractTOLSProcess& request, int32_t status, const std::stri
     try {
         request.analyse(response);
     } catch (const std::exception&) {
-        ZCSTKPErrorInfo::setErrorWithCode(
-            pelor::ubodatamanager::tkp::ZCS_RESULT_CODE_NG_TOLS_ACCESS);
+        ZCSTKPErrorInfo::setErrorWithCode(ZCS_RESULT_CODE_NG_TOLS_ACCESS);
     }
     // A success is a 200 whose parser recorded nothing; every failure leaves a record.
     if (response.successFlg) {

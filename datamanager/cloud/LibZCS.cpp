@@ -239,9 +239,41 @@ void LibZCSS3Task::Attempt(const char* kind, const std::string& url, int retryCo
     canceled();
 }
 
+std::optional<LibZCSS3Task::Callbacks> LibZCSS3Task::TakeCallbacks() {
+    std::lock_guard<std::mutex> lock(m_CallbackMutex);
+    std::optional<Callbacks> taken = std::move(m_Callbacks);
+    m_Callbacks.reset();
+    return taken;
+}
+
+cloud::ProgressCallback LibZCSS3Task::ProgressForwarder() {
+    {
+        std::lock_guard<std::mutex> lock(m_CallbackMutex);
+        if (!m_Callbacks || !m_Callbacks->progress) return nullptr;
+    }
+    auto self = std::static_pointer_cast<LibZCSS3Task>(shared_from_this());
+    return [self](const cloud::Progress& p) {
+        cloud::ProgressCallback progress;
+        {
+            std::lock_guard<std::mutex> lock(self->m_CallbackMutex);
+            if (self->m_Callbacks) progress = self->m_Callbacks->progress;
+        }
+        if (progress) progress(p);
+    };
+}
+
 void LibZCSS3Task::download(const std::string& url, cloud::ProgressCallback progress,
                             const std::string& destination, DownloadCompletion completion,
                             int retryCount) {
+    {
+        std::lock_guard<std::mutex> lock(m_CallbackMutex);
+        m_Callbacks = Callbacks{std::move(progress), std::move(completion), nullptr};
+    }
+    DownloadAttempt(url, destination, retryCount);
+}
+
+void LibZCSS3Task::DownloadAttempt(const std::string& url, const std::string& destination,
+                                   int retryCount) {
     auto self = std::static_pointer_cast<LibZCSS3Task>(shared_from_this());
     Attempt(
         "download", url, retryCount,
@@ -250,21 +282,23 @@ void LibZCSS3Task::download(const std::string& url, cloud::ProgressCallback prog
             request.url = url;
             request.setValue(m_Context->userAgent, "User-Agent");
             return m_Context->s3Manager->download(
-                request, destination, progress,
+                request, destination, ProgressForwarder(),
                 [handler](const SessionTaskPtr& task, const std::optional<std::string>&,
                           const std::optional<ClientError>& error) { handler(task, error); });
         },
-        [self, url, progress, destination, completion](int attempt) {
-            self->download(url, progress, destination, completion, attempt);
-        },
-        [completion, destination](const SessionTaskPtr& task,
-                                  const std::optional<ClientError>& error) {
+        [self, url, destination](int attempt) { self->DownloadAttempt(url, destination, attempt); },
+        [self, destination](const SessionTaskPtr& task, const std::optional<ClientError>& error) {
+            const std::optional<Callbacks> callbacks = self->TakeCallbacks();
+            if (!callbacks || !callbacks->download) return;
             const auto response = task ? task->response() : std::nullopt;
-            completion(response, error ? std::nullopt : std::optional<std::string>(destination),
-                       error);
+            callbacks->download(
+                response, error ? std::nullopt : std::optional<std::string>(destination), error);
         },
-        [completion] {
-            completion(std::nullopt, std::nullopt, LibZCS::createError(LIBZCS_ERROR_CANCELED));
+        [self] {
+            const std::optional<Callbacks> callbacks = self->TakeCallbacks();
+            if (!callbacks || !callbacks->download) return;
+            callbacks->download(std::nullopt, std::nullopt,
+                                LibZCS::createError(LIBZCS_ERROR_CANCELED));
         });
 }
 
@@ -281,6 +315,15 @@ std::shared_ptr<LibZCSS3Task> LibZCSS3Task::uploadTask(LibZCS& owner, const std:
 void LibZCSS3Task::upload(const std::string& url, const std::string& source,
                           const std::string& mimeType, cloud::ProgressCallback progress,
                           UploadCompletion completion, int retryCount) {
+    {
+        std::lock_guard<std::mutex> lock(m_CallbackMutex);
+        m_Callbacks = Callbacks{std::move(progress), nullptr, std::move(completion)};
+    }
+    UploadAttempt(url, source, mimeType, retryCount);
+}
+
+void LibZCSS3Task::UploadAttempt(const std::string& url, const std::string& source,
+                                 const std::string& mimeType, int retryCount) {
     auto self = std::static_pointer_cast<LibZCSS3Task>(shared_from_this());
     Attempt(
         "upload", url, retryCount,
@@ -291,7 +334,7 @@ void LibZCSS3Task::upload(const std::string& url, const std::string& source,
             request.setValue(m_Context->userAgent, "User-Agent");
             request.setValue(mimeType, "Content-type");
             return m_Context->s3Manager->upload(
-                request, source, progress,
+                request, source, ProgressForwarder(),
                 [handler](const SessionTaskPtr& task,
                           const std::optional<cloud::SuccessValue>& value,
                           const std::optional<ClientError>& error) {
@@ -300,13 +343,19 @@ void LibZCSS3Task::upload(const std::string& url, const std::string& source,
                     handler(task, error);
                 });
         },
-        [self, url, source, mimeType, progress, completion](int attempt) {
-            self->upload(url, source, mimeType, progress, completion, attempt);
+        [self, url, source, mimeType](int attempt) {
+            self->UploadAttempt(url, source, mimeType, attempt);
         },
-        [completion](const SessionTaskPtr& task, const std::optional<ClientError>& error) {
-            completion(task ? task->response() : std::nullopt, error);
+        [self](const SessionTaskPtr& task, const std::optional<ClientError>& error) {
+            const std::optional<Callbacks> callbacks = self->TakeCallbacks();
+            if (!callbacks || !callbacks->upload) return;
+            callbacks->upload(task ? task->response() : std::nullopt, error);
         },
-        [completion] { completion(std::nullopt, LibZCS::createError(LIBZCS_ERROR_CANCELED)); });
+        [self] {
+            const std::optional<Callbacks> callbacks = self->TakeCallbacks();
+            if (!callbacks || !callbacks->upload) return;
+            callbacks->upload(std::nullopt, LibZCS::createError(LIBZCS_ERROR_CANCELED));
+        });
 }
 
 bool LibZCSS3Task::needsRetry(long statusCode, const std::optional<ClientError>& error,
@@ -318,46 +367,84 @@ bool LibZCSS3Task::needsRetry(long statusCode, const std::optional<ClientError>&
 void LibZCSDataTask::getData(const std::string& url, const nlohmann::json& parameters,
                              cloud::ProgressCallback progress, cloud::SuccessCallback success,
                              Failure failure, int retryCount, bool poolingStatus) {
-    Attempt(Kind::Get, url, parameters, std::move(progress), std::move(success), std::move(failure),
-            retryCount, poolingStatus);
+    Begin({std::move(progress), std::move(success), std::move(failure)});
+    Attempt(Kind::Get, url, parameters, retryCount, poolingStatus);
 }
 
 void LibZCSDataTask::postData(const std::string& url, const nlohmann::json& parameters,
                               cloud::ProgressCallback progress, cloud::SuccessCallback success,
                               Failure failure, int retryCount) {
-    Attempt(Kind::Post, url, parameters, std::move(progress), std::move(success),
-            std::move(failure), retryCount, false);
+    Begin({std::move(progress), std::move(success), std::move(failure)});
+    Attempt(Kind::Post, url, parameters, retryCount, false);
 }
 
 void LibZCSDataTask::deleteData(const std::string& url, const nlohmann::json& parameters,
                                 cloud::ProgressCallback progress, cloud::SuccessCallback success,
                                 Failure failure, int retryCount) {
-    Attempt(Kind::Delete, url, parameters, std::move(progress), std::move(success),
-            std::move(failure), retryCount, false);
+    Begin({std::move(progress), std::move(success), std::move(failure)});
+    Attempt(Kind::Delete, url, parameters, retryCount, false);
 }
 
 void LibZCSDataTask::poolingStatus(const std::string& url, const nlohmann::json& parameters,
                                    cloud::ProgressCallback progress, cloud::SuccessCallback success,
                                    Failure failure, int retryCount) {
-    Attempt(Kind::Poll, url, parameters, std::move(progress), std::move(success),
-            std::move(failure), retryCount, false);
+    Begin({std::move(progress), std::move(success), std::move(failure)});
+    Attempt(Kind::Poll, url, parameters, retryCount, false);
+}
+
+void LibZCSDataTask::Begin(Callbacks callbacks) {
+    std::lock_guard<std::mutex> lock(m_CallbackMutex);
+    m_Callbacks = std::move(callbacks);
+}
+
+std::optional<LibZCSDataTask::Callbacks> LibZCSDataTask::TakeCallbacks() {
+    std::lock_guard<std::mutex> lock(m_CallbackMutex);
+    std::optional<Callbacks> taken = std::move(m_Callbacks);
+    m_Callbacks.reset();
+    return taken;
+}
+
+void LibZCSDataTask::Succeed(const SessionTaskPtr& task, cloud::SuccessValue&& value) {
+    const std::optional<Callbacks> callbacks = TakeCallbacks();
+    if (callbacks && callbacks->success) callbacks->success(task, std::move(value));
+}
+
+void LibZCSDataTask::Fail(const SessionTaskPtr& task, const ClientError& error) {
+    const std::optional<Callbacks> callbacks = TakeCallbacks();
+    if (callbacks && callbacks->failure) callbacks->failure(task, error);
+}
+
+cloud::ProgressCallback LibZCSDataTask::ProgressForwarder() {
+    {
+        std::lock_guard<std::mutex> lock(m_CallbackMutex);
+        if (!m_Callbacks || !m_Callbacks->progress) return nullptr;
+    }
+    auto self = std::static_pointer_cast<LibZCSDataTask>(shared_from_this());
+    return [self](const cloud::Progress& p) {
+        cloud::ProgressCallback progress;
+        {
+            std::lock_guard<std::mutex> lock(self->m_CallbackMutex);
+            if (self->m_Callbacks) progress = self->m_Callbacks->progress;
+        }
+        if (progress) progress(p);
+    };
 }
 
 void LibZCSDataTask::Attempt(Kind kind, const std::string& url, const nlohmann::json& parameters,
-                             cloud::ProgressCallback progress, cloud::SuccessCallback success,
-                             Failure failure, int retryCount, bool polling) {
+                             int retryCount, bool polling) {
     static const char* const kStart[] = {"getData", "postData", "deleteData", "poolingStatus"};
     static const char* const kCancel[] = {"getDataTask. Canceled.", "postData. Canceled.",
                                           "deleteData. Canceled.", "poolingStatus. Canceled."};
     const int index = static_cast<int>(kind);
     LibZCSLogI("{} start. url={}", kStart[index], platform::UrlWithoutQuery(url));
+    // The attempt in flight (or waiting to repeat) is what keeps the task alive.
     auto self = std::static_pointer_cast<LibZCSDataTask>(shared_from_this());
     const std::int64_t retryInterval = m_Context->settings.retryInterval;
     const std::int64_t pollingInterval = m_Context->settings.pollingInterval;
     const auto queue = m_Context->runQueue;
 
-    auto again = [self, kind, url, parameters, progress, success, failure, polling](int attempt) {
-        self->Attempt(kind, url, parameters, progress, success, failure, attempt, polling);
+    auto again = [self, kind, url, parameters, polling](int attempt) {
+        self->Attempt(kind, url, parameters, attempt, polling);
     };
     cloud::SuccessCallback onSuccess = [=](const SessionTaskPtr& task,
                                            cloud::SuccessValue&& value) {
@@ -369,21 +456,21 @@ void LibZCSDataTask::Attempt(Kind kind, const std::string& url, const nlohmann::
             return;
         }
         if (kind != Kind::Poll) {
-            success(task, std::move(value));
+            self->Succeed(task, std::move(value));
             return;
         }
         const long outcome = LibZCSJobStatusOutcome(value);
         if (outcome == 0) {
-            success(task, std::move(value));
+            self->Succeed(task, std::move(value));
         } else if (outcome < 0) {
             queue->asyncAfter(pollingInterval, [again] { again(0); });
         } else {
-            failure(nullptr, LibZCS::createError(outcome));
+            self->Fail(nullptr, LibZCS::createError(outcome));
         }
     };
     cloud::FailureCallback onFailure = [=](const SessionTaskPtr& task, const ClientError& error) {
         if (!self->needsRetry(StatusOf(task), error, retryCount)) {
-            failure(task, error);
+            self->Fail(task, error);
             return;
         }
         queue->asyncAfter(retryInterval, [again, kind, retryCount] {
@@ -399,9 +486,10 @@ void LibZCSDataTask::Attempt(Kind kind, const std::string& url, const nlohmann::
                             kURLErrorAppTransportSecurityRequiresSecureConnection,
                             {{cloud::kNSLocalizedDescriptionKey,
                               "The bearer token is sent only over https or to this machine."}}};
-        failure(nullptr, refused);
+        Fail(nullptr, refused);
         return;
     }
+    const cloud::ProgressCallback progress = ProgressForwarder();
     const bool started = StartUnlessCanceled([&]() -> SessionTaskPtr {
         auto& client = *m_Context->dataManager;
         switch (kind) {
@@ -415,7 +503,7 @@ void LibZCSDataTask::Attempt(Kind kind, const std::string& url, const nlohmann::
     });
     if (started) return;
     LibZCSLogE("{}", kCancel[index]);
-    failure(nullptr, LibZCS::createError(LIBZCS_ERROR_CANCELED));
+    Fail(nullptr, LibZCS::createError(LIBZCS_ERROR_CANCELED));
 }
 
 bool LibZCSDataTask::needsRetry(long statusCode, const std::optional<ClientError>& error,
@@ -627,31 +715,34 @@ std::shared_ptr<platform::SerialQueue> LibZCS::RunQueue() const {
     return m_ServerConfig ? m_RunQueue : nullptr;
 }
 
+namespace {
+// Whether two references name the same task (also once it is gone).
+bool SameTask(const std::weak_ptr<LibZCSTask>& a, const std::weak_ptr<LibZCSTask>& b) {
+    return !a.owner_before(b) && !b.owner_before(a);
+}
+}  // namespace
+
 bool LibZCS::BeginTask(const std::shared_ptr<LibZCSTask>& task) {
     // The running test and the hold of the new task are one step, so two starts can never
-    // both pass.
+    // both pass. A task that is gone runs no more.
     std::lock_guard<std::mutex> lock(m_Mutex);
-    if (m_CurrentTask) return false;
+    if (!m_CurrentTask.expired()) return false;
     m_CurrentTask = task;
     return true;
 }
 
-void LibZCS::SetCurrentTask(const std::shared_ptr<LibZCSTask>& task) {
+void LibZCS::EndTask(const std::weak_ptr<LibZCSTask>& task) {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    m_CurrentTask = task;
+    if (SameTask(m_CurrentTask, task)) m_CurrentTask.reset();
 }
 
-void LibZCS::EndTask(const std::shared_ptr<LibZCSTask>& task) {
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    if (m_CurrentTask == task) m_CurrentTask.reset();
-}
-
-bool LibZCS::HandOver(const std::shared_ptr<LibZCSTask>& from,
+bool LibZCS::HandOver(const std::weak_ptr<LibZCSTask>& from,
                       const std::shared_ptr<LibZCSTask>& to) {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    if (m_CurrentTask != from) return false;
+    const std::shared_ptr<LibZCSTask> running = m_CurrentTask.lock();
+    if (!running || !SameTask(running, from)) return false;
     // A cancel that came during the first step applies to the next one too.
-    if (from->isCanceled()) to->cancel();
+    if (running->isCanceled()) to->cancel();
     m_CurrentTask = to;
     return true;
 }
@@ -686,37 +777,30 @@ void LibZCS::RunJsonOperation(const JsonOperation& op, ValueCompletion completio
     }
     queue->async([this, op, completion] {
         auto task = LibZCSDataTask::make(*this);
-        {
-            // The running test and the hold of the new task are one step, so two starts can
-            // never both pass.
-            std::lock_guard<std::mutex> lock(m_Mutex);
-            if (m_CurrentTask)
-                task.reset();
-            else
-                m_CurrentTask = task;
-        }
-        if (!task) {
+        if (!BeginTask(task)) {
             LibZCSLogE("{}. Anothor Task Running.", op.name);
             completion(std::nullopt, createError(LIBZCS_ERROR_RUNNING));
             return;
         }
+        // The task holds these callbacks until it ends: they refer to it weakly.
+        const std::weak_ptr<LibZCSTask> weak = task;
         auto progress = [this](const cloud::Progress& p) { Progress(p, 100, 0); };
-        auto success = [this, task, op, completion](const SessionTaskPtr&,
+        auto success = [this, weak, op, completion](const SessionTaskPtr&,
                                                     cloud::SuccessValue&& value) {
             LibZCSLogI("{} success", op.name);
             if (op.responseFile != nullptr) {
                 WriteResponse(op.responseFile, value);
             }
-            EndTask(task);
+            EndTask(weak);
             completion(std::optional<cloud::SuccessValue>(std::move(value)), std::nullopt);
         };
-        auto failure = [this, task, op, completion](const SessionTaskPtr& sessionTask,
+        auto failure = [this, weak, op, completion](const SessionTaskPtr& sessionTask,
                                                     const ClientError& error) {
             LibZCSLogI("{} failed", op.name);
             LibZCSLogE("{} Error: {}", op.name, error.description());
             const long status = StatusOf(sessionTask);
             LibZCSLogE("{}. statusCode: {}", op.name, status);
-            EndTask(task);
+            EndTask(weak);
             completion(std::nullopt, errorWithHttpStatus(status, error));
         };
         switch (op.method) {
@@ -789,11 +873,13 @@ void LibZCS::getContent(const std::string& serviceId, const std::string& entryId
             completion(createError(LIBZCS_ERROR_RUNNING));
             return;
         }
-        auto fail = [this, task, completion](const std::optional<ClientError>& error) {
-            EndTask(task);
+        // The tasks hold these callbacks until they end: they refer to the tasks weakly.
+        const std::weak_ptr<LibZCSTask> weak = task;
+        auto fail = [this, weak, completion](const std::optional<ClientError>& error) {
+            EndTask(weak);
             completion(error);
         };
-        auto success = [this, task, outputPath, fail](const SessionTaskPtr&,
+        auto success = [this, weak, outputPath, fail](const SessionTaskPtr&,
                                                       const cloud::SuccessValue& value) {
             LibZCSLogI("getContent. get downlod url success");
             WriteResponse("getContentUrl.log", value);
@@ -815,17 +901,18 @@ void LibZCS::getContent(const std::string& serviceId, const std::string& entryId
                 LibZCSLogE("Remove File Failed. {}", outputPath);
             }
             auto storage = LibZCSS3Task::make(*this);
-            if (!HandOver(task, storage)) {
+            if (!HandOver(weak, storage)) {
                 fail(createError(LIBZCS_ERROR_NETWORK_ERROR));
                 return;
             }
+            const std::weak_ptr<LibZCSTask> weakStorage = storage;
             storage->download(
                 *address, [this](const cloud::Progress& p) { Progress(p, 90, 10); }, outputPath,
-                [this, storage, outputPath, fail](
+                [this, weakStorage, outputPath, fail](
                     const std::optional<cloud::HTTPURLResponse>& response,
                     const std::optional<std::string>&, const std::optional<ClientError>& error) {
                     const long status = response ? response->statusCode : 0;
-                    EndTask(storage);
+                    EndTask(weakStorage);
                     if (error) {
                         LibZCSLogE("getContent. statusCode: {}", status);
                         fail(errorWithHttpStatus(status, error));
@@ -879,19 +966,21 @@ void LibZCS::postContent(const std::string& serviceId, const std::string& entryI
             completion(createError(LIBZCS_ERROR_RUNNING));
             return;
         }
-        auto finish = [this, completion](const std::shared_ptr<LibZCSTask>& last,
+        auto finish = [this, completion](const std::weak_ptr<LibZCSTask>& last,
                                          const std::optional<ClientError>& error) {
             EndTask(last);
             completion(error);
         };
-        auto success = [this, task, service, path, finish](const SessionTaskPtr&,
+        // The tasks hold these callbacks until they end: they refer to the tasks weakly.
+        const std::weak_ptr<LibZCSTask> weak = task;
+        auto success = [this, weak, service, path, finish](const SessionTaskPtr&,
                                                            const cloud::SuccessValue& value) {
             LibZCSLogI("postContent get upload url success");
             WriteResponse("postContentUrl.log", value);
             const auto* dictionary = std::get_if<nlohmann::json>(&value);
             if (dictionary == nullptr || !dictionary->is_object()) {
                 LibZCSLogE("postContent Response Invalid.");
-                finish(task,
+                finish(weak,
                        createError(LIBZCS_ERROR_NETWORK_ERROR, "postContent Response Invalid."));
                 return;
             }
@@ -899,7 +988,7 @@ void LibZCS::postContent(const std::string& serviceId, const std::string& entryI
             const auto jobId = dictionary->find("jobId");
             if (!uploadUrl || jobId == dictionary->end() || jobId->is_null()) {
                 LibZCSLogE("postContent Response Invalid.");
-                finish(task, createError(LIBZCS_ERROR_NETWORK_ERROR,
+                finish(weak, createError(LIBZCS_ERROR_NETWORK_ERROR,
                                          "postContent Response param Invalid."));
                 return;
             }
@@ -907,14 +996,15 @@ void LibZCS::postContent(const std::string& serviceId, const std::string& entryI
                 service + "/status?jobId=" +
                 LibZCSPercentEncode(jobId->is_string() ? jobId->get<std::string>() : jobId->dump());
             auto storage = LibZCSS3Task::make(*this);
-            if (!HandOver(task, storage)) {
-                finish(task, createError(LIBZCS_ERROR_NETWORK_ERROR));
+            if (!HandOver(weak, storage)) {
+                finish(weak, createError(LIBZCS_ERROR_NETWORK_ERROR));
                 return;
             }
+            const std::weak_ptr<LibZCSTask> weakStorage = storage;
             storage->upload(
                 *uploadUrl, path, mimeTypeFromPath(path),
                 [this](const cloud::Progress& p) { Progress(p, 80, 10); },
-                [this, storage, statusUrl, finish](
+                [this, weakStorage, statusUrl, finish](
                     const std::optional<cloud::HTTPURLResponse>& response,
                     const std::optional<ClientError>& error) {
                     if (error) {
@@ -922,40 +1012,41 @@ void LibZCS::postContent(const std::string& serviceId, const std::string& entryI
                         LibZCSLogE("postContent Error: {}", error->description());
                         const long status = response ? response->statusCode : 0;
                         LibZCSLogE("postContent. uploadTask statusCode: {}", status);
-                        finish(storage, errorWithHttpStatus(status, error));
+                        finish(weakStorage, errorWithHttpStatus(status, error));
                         return;
                     }
                     auto poll = LibZCSDataTask::make(*this);
-                    if (!HandOver(storage, poll)) {
-                        finish(storage, createError(LIBZCS_ERROR_NETWORK_ERROR));
+                    if (!HandOver(weakStorage, poll)) {
+                        finish(weakStorage, createError(LIBZCS_ERROR_NETWORK_ERROR));
                         return;
                     }
+                    const std::weak_ptr<LibZCSTask> weakPoll = poll;
                     poll->poolingStatus(
                         statusUrl, nlohmann::json::object(),
                         [this](const cloud::Progress& p) { Progress(p, 10, 90); },
-                        [poll, finish](const SessionTaskPtr&, const cloud::SuccessValue&) {
+                        [weakPoll, finish](const SessionTaskPtr&, const cloud::SuccessValue&) {
                             LibZCSLogI("postContent. pooling status success");
-                            finish(poll, std::nullopt);
+                            finish(weakPoll, std::nullopt);
                         },
-                        [poll, finish](const SessionTaskPtr& sessionTask,
-                                       const ClientError& pollError) {
+                        [weakPoll, finish](const SessionTaskPtr& sessionTask,
+                                           const ClientError& pollError) {
                             LibZCSLogI("postContent pooling status failed");
                             LibZCSLogE("postContent pooling status Error: {}",
                                        pollError.description());
                             const long status = StatusOf(sessionTask);
                             LibZCSLogE("postContent. pooling statusCode: {}", status);
-                            finish(poll, errorWithHttpStatus(status, pollError));
+                            finish(weakPoll, errorWithHttpStatus(status, pollError));
                         },
                         0);
                 },
                 0);
         };
-        auto failure = [task, finish](const SessionTaskPtr& sessionTask, const ClientError& error) {
+        auto failure = [weak, finish](const SessionTaskPtr& sessionTask, const ClientError& error) {
             LibZCSLogI("postContent get url failed");
             LibZCSLogE("postContent get url Error: {}", error.description());
             const long status = StatusOf(sessionTask);
             LibZCSLogE("postContent. get url statusCode: {}", status);
-            finish(task, errorWithHttpStatus(status, error));
+            finish(weak, errorWithHttpStatus(status, error));
         };
         task->getData(
             url, nlohmann::json::object(), [this](const cloud::Progress& p) { Progress(p, 10, 0); },
@@ -1126,7 +1217,7 @@ void LibZCS::cancel() {
     std::shared_ptr<LibZCSTask> task;
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
-        task = m_CurrentTask;
+        task = m_CurrentTask.lock();
     }
     if (task) task->cancel();
 }

@@ -54,7 +54,10 @@ public:
 class LibZCS;
 
 // The cancellable base of the client's tasks: the flag and the session task of the latest
-// attempt.
+// attempt. A task holds its caller's callbacks only until it ends, whichever way it ends (an
+// outcome, a cancel, a refusal before any request); the callbacks must not hold the task
+// (callers keep a weak reference), and only an attempt in flight or waiting to repeat keeps a
+// task alive, so a task that is dropped without ending takes its callbacks with it.
 class LibZCSTask : public std::enable_shared_from_this<LibZCSTask> {
 public:
     virtual ~LibZCSTask() = default;
@@ -103,9 +106,24 @@ public:
 private:
     using LibZCSTask::LibZCSTask;
     enum class Kind { Get, Post, Delete, Poll };
+    struct Callbacks {
+        cloud::ProgressCallback progress;
+        cloud::SuccessCallback success;
+        Failure failure;
+    };
+    void Begin(Callbacks callbacks);
+    // The caller's callbacks, handed out once: the task holds none afterwards.
+    std::optional<Callbacks> TakeCallbacks();
+    void Succeed(const cloud::SessionTaskPtr& task, cloud::SuccessValue&& value);
+    void Fail(const cloud::SessionTaskPtr& task, const cloud::ClientError& error);
+    // A progress callback for the transfer that reaches the caller's while the task runs; none
+    // when the caller gave none.
+    cloud::ProgressCallback ProgressForwarder();
     void Attempt(Kind kind, const std::string& url, const nlohmann::json& parameters,
-                 cloud::ProgressCallback progress, cloud::SuccessCallback success, Failure failure,
                  int retryCount, bool poolingStatus);
+
+    std::mutex m_CallbackMutex;
+    std::optional<Callbacks> m_Callbacks;
 };
 
 std::string LibZCSPercentEncode(const std::string& text);
@@ -140,12 +158,26 @@ private:
     using LibZCSTask::LibZCSTask;
     using Finish =
         std::function<void(const cloud::SessionTaskPtr&, const std::optional<cloud::ClientError>&)>;
+    struct Callbacks {
+        cloud::ProgressCallback progress;
+        DownloadCompletion download;
+        UploadCompletion upload;
+    };
+    // The caller's callbacks, handed out once: the task holds none afterwards.
+    std::optional<Callbacks> TakeCallbacks();
+    cloud::ProgressCallback ProgressForwarder();
+    void DownloadAttempt(const std::string& url, const std::string& destination, int retryCount);
+    void UploadAttempt(const std::string& url, const std::string& source,
+                       const std::string& mimeType, int retryCount);
     // One attempt of either transfer: the cancel test, the start and the repeat of a transient
     // failure; finish gets the outcome of the attempt that ends the task.
     void Attempt(const char* kind, const std::string& url, int retryCount,
                  const std::function<cloud::SessionTaskPtr(Finish)>& start,
                  const std::function<void(int)>& again, const Finish& finish,
                  const std::function<void()>& canceled);
+
+    std::mutex m_CallbackMutex;
+    std::optional<Callbacks> m_Callbacks;
 };
 
 // The integer value of a body's "code": a number's value, a text's leading decimal integer, 0
@@ -226,17 +258,16 @@ private:
     friend class LibZCSS3Task;
     // The new task held as the running one; none while another runs.
     bool BeginTask(const std::shared_ptr<LibZCSTask>& task);
-    void SetCurrentTask(const std::shared_ptr<LibZCSTask>& task);
     LibZCS() = default;
 
     struct JsonOperation;
     void RunJsonOperation(const JsonOperation& operation, ValueCompletion completion);
     void Progress(const cloud::Progress& progress, double factor, double offset);
     std::shared_ptr<platform::SerialQueue> RunQueue() const;
-    void EndTask(const std::shared_ptr<LibZCSTask>& task);
+    void EndTask(const std::weak_ptr<LibZCSTask>& task);
     // The running operation moves on from one task to the next; a cancel of the first carries
     // over. False when the first is no longer the running one.
-    bool HandOver(const std::shared_ptr<LibZCSTask>& from, const std::shared_ptr<LibZCSTask>& to);
+    bool HandOver(const std::weak_ptr<LibZCSTask>& from, const std::shared_ptr<LibZCSTask>& to);
     struct RedirectRequest;
     void RunRedirectRequest(const RedirectRequest& request, UrlCompletion completion);
 
@@ -246,7 +277,9 @@ private:
     std::optional<std::string> m_NhbToken;
     std::string m_Lang;
     std::string m_ClientType;
-    std::shared_ptr<LibZCSTask> m_CurrentTask;
+    // Held weakly: the running task lives by its attempt in flight or waiting to repeat, and
+    // its callbacks (which it holds) refer to it weakly too.
+    std::weak_ptr<LibZCSTask> m_CurrentTask;
     std::string m_UserAgent;
     std::optional<LibZCSConnectSettings> m_ConnectSettings;
     std::shared_ptr<zcs_macos::TransferClient> m_DataManager;

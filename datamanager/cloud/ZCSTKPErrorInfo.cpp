@@ -77,6 +77,22 @@ long ZCSTKPErrorInfo::errorCodeAtLast() {
     return error ? error->code : 0;
 }
 
+std::optional<ZCSUserInfo> ZCSTKPErrorInfo::userInfoAIndex(std::size_t index) {
+    const auto error = errorAtIndex(index);
+    if (!error) return std::nullopt;
+    return error->userInfo;
+}
+
+std::optional<ZCSUserInfo> ZCSTKPErrorInfo::userInfoAtFirst() {
+    return userInfoAIndex(0);
+}
+
+std::optional<ZCSUserInfo> ZCSTKPErrorInfo::userInfoAtLast() {
+    const auto error = lastError();
+    if (!error) return std::nullopt;
+    return error->userInfo;
+}
+
 std::optional<std::string> ZCSTKPErrorInfo::userInfoDataWithKey(const std::string& key,
                                                                 std::size_t index) {
     const auto error = errorAtIndex(index);
@@ -85,5 +101,7 @@ std::optional<std::string> ZCSTKPErrorInfo::userInfoDataWithKey(const std::strin
     if (it == error->userInfo.end()) return std::nullopt;
     return it->second;
 }
+
+void ZCSTKPErrorInfo::printAllErrors() {}
 
 }  // namespace pelor::ubodatamanager::tkp

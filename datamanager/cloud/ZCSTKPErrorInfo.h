@@ -40,8 +40,15 @@ public:
     static long errorCodeAtFirst();
     static long errorCodeAtLast();
     static long errorCodeAtIndex(std::size_t index);
+    // The user information of that error (empty when it has none); none when there is no such
+    // error.
+    static std::optional<ZCSUserInfo> userInfoAtFirst();
+    static std::optional<ZCSUserInfo> userInfoAtLast();
+    static std::optional<ZCSUserInfo> userInfoAIndex(std::size_t index);
     static std::optional<std::string> userInfoDataWithKey(const std::string& key,
                                                           std::size_t index);
+    // Writes nothing: the list is read through the operations above.
+    static void printAllErrors();
 };
 
 }  // namespace pelor::ubodatamanager::tkp

@@ -80,7 +80,7 @@ TEST(ZCSTKPErrorInfoTest, ListOperations) {
     EXPECT_EQ(tkp::ZCSTKPErrorInfo::errorCodeAtFirst(), 702);
     EXPECT_EQ(tkp::ZCSTKPErrorInfo::errorCodeAtLast(), 902);
     EXPECT_EQ(tkp::ZCSTKPErrorInfo::errorCodeAtIndex(2), 0);
-    EXPECT_EQ(tkp::ZCSTKPErrorInfo::firstError()->domain, tkp::ZCS_APP_DOMAIN);
+    EXPECT_EQ(tkp::ZCSTKPErrorInfo::firstError()->domain, ZCS_APP_DOMAIN);
     EXPECT_FALSE(tkp::ZCSTKPErrorInfo::userInfoDataWithKey("MESSAGE", 1));
 
     // The result carries the first failure; status and description only for codes 1 and 2.
@@ -103,6 +103,31 @@ TEST(ZCSTKPErrorInfoTest, ListOperations) {
     EXPECT_EQ(other.errorDescription(), "");
     tkp::ZCSTKPErrorInfo::resetErrors();
     EXPECT_FALSE(tkp::ZCSTKPErrorInfo::isError());
+}
+
+// The user information of the first, last and n-th record, each its own; none past the end.
+TEST(ZCSTKPErrorInfoTest, UserInformationOfFirstLastAndIndexedRecords) {
+    tkp::ZCSTKPErrorInfo::resetErrors();
+    EXPECT_FALSE(tkp::ZCSTKPErrorInfo::userInfoAtFirst());
+    EXPECT_FALSE(tkp::ZCSTKPErrorInfo::userInfoAtLast());
+    EXPECT_FALSE(tkp::ZCSTKPErrorInfo::userInfoAIndex(0));
+    tkp::ZCSTKPErrorInfo::setErrorWithCode(1, {{"MESSAGE", "a"}, {"HTTP_STATUS", "401"}});
+    tkp::ZCSTKPErrorInfo::setErrorWithCode(902);
+    tkp::ZCSTKPErrorInfo::setErrorWithCode(805, {{"MESSAGE", "c"}});
+    const tkp::ZCSUserInfo first = {{"MESSAGE", "a"}, {"HTTP_STATUS", "401"}};
+    const tkp::ZCSUserInfo last = {{"MESSAGE", "c"}};
+    EXPECT_EQ(tkp::ZCSTKPErrorInfo::userInfoAtFirst(), first);
+    EXPECT_EQ(tkp::ZCSTKPErrorInfo::userInfoAtLast(), last);
+    EXPECT_EQ(tkp::ZCSTKPErrorInfo::userInfoAIndex(0), first);
+    // A record without user information answers it empty, not none.
+    ASSERT_TRUE(tkp::ZCSTKPErrorInfo::userInfoAIndex(1));
+    EXPECT_TRUE(tkp::ZCSTKPErrorInfo::userInfoAIndex(1)->empty());
+    EXPECT_EQ(tkp::ZCSTKPErrorInfo::userInfoAIndex(2), last);
+    EXPECT_FALSE(tkp::ZCSTKPErrorInfo::userInfoAIndex(3));
+    // Printing leaves the list as it was.
+    tkp::ZCSTKPErrorInfo::printAllErrors();
+    EXPECT_EQ(tkp::ZCSTKPErrorInfo::errorCount(), 3u);
+    tkp::ZCSTKPErrorInfo::resetErrors();
 }
 
 // "expires_in" is taken as the server sent it, cut toward zero; a number beyond the 32-bit
