@@ -71,12 +71,10 @@ UrlParts ParseUrl(const std::string& url) {
             parts.valid = true;
             parts.scheme = Lower(*scheme);
         }
-        if (auto host = part(CURLUPART_HOST, 0)) {
-            std::string text = std::move(*host);
-            if (text.size() >= 2 && text.front() == '[' && text.back() == ']') {
-                text = text.substr(1, text.size() - 2);
-            }
-            parts.host = Lower(text);
+        if (const auto host = part(CURLUPART_HOST, 0)) {
+            const std::string& text = *host;
+            const bool bracketed = text.size() >= 2 && text.front() == '[' && text.back() == ']';
+            parts.host = Lower(bracketed ? text.substr(1, text.size() - 2) : text);
         }
         if (const auto port = part(CURLUPART_PORT, CURLU_DEFAULT_PORT)) {
             char* end = nullptr;

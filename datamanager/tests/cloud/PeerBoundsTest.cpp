@@ -371,6 +371,9 @@ TEST_F(PeerBoundsTest, ARedirectToAnotherOriginCarriesOnlyThreeOfOurHeaders) {
 
 TEST_F(PeerBoundsTest, AnswersPastTheSizeBoundEndWithTheNetworkErrorAndLeaveNoFile) {
     platform::HttpSession::SetAnswerSizeBounds(kMiB, kMiB);
+    // Made before any request: on a loaded machine, compressing 300 MB inside the handler can
+    // take longer than the stall bound, and the call would end with the time-out instead.
+    GzipOfZeros();
     ASSERT_FALSE(Initialize(m_Plain.Url("/main")));
     for (const char* path : {"/gzip", "/plain-chunked"}) {
         SCOPED_TRACE(path);
