@@ -306,12 +306,13 @@ std::string UboDataManager::getSaveWorkList() {
         if (workId == "." || workId == "..") continue;
         const std::string path = WorkFile(workId);
         std::string workJson;
-        if (!ReadWorkFile(path, workJson)) {
+        if (!ReadRegularFile(path, workJson)) {
             LogD("Work Data is Not Saved %s", path.c_str());
             continue;
         }
-        // A damaged work is listed under its folder's name, so that it can be seen and deleted.
-        const bool damaged = !IsWorkText(workJson);
+        // A damaged work (also one cut inside a character) is listed under its folder's name, so
+        // that it can be seen and deleted.
+        const bool damaged = !IsUtf8(workJson) || !IsWorkText(workJson);
         if (damaged) {
             LogE("Work Data is damaged %s", path.c_str());
             workJson = "{}";

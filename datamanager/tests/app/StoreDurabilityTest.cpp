@@ -16,6 +16,7 @@
 #include "app/preferences/UboPreferences.h"
 #include "app/store/UboDataManager.h"
 #include "capi/PresetTree.h"
+#include "platform/AnalyticsBackend.h"
 #include "platform/Dispatch.h"
 #include "platform/HttpSession.h"
 #include "support/HeicWriter.h"
@@ -205,6 +206,30 @@ TEST_F(StoreDurabilityTest, ADecodedTemplateImageIsOnDiskWhenAnswered) {
     ASSERT_EQ(pelor::ubodatamanager::commands::decodeTemplateImages(request), "{}");
     EXPECT_GE(DurableAt(sync.Events(), url), 0);
     EXPECT_EQ(ubo_test::readFileBytes(url), payload);
+}
+
+// Each analytics record is on disk once it is queued.
+TEST_F(StoreDurabilityTest, EveryQueuedAnalyticsRecordIsFlushed) {
+    platform::IAnalyticsServiceManager& analytics = platform::AnalyticsServiceManager();
+    const std::string folder = UboDataManager::gaCachePath();
+    analytics.setCustomCachesDir(folder);
+    analytics.setOptOut(false);
+    analytics.setAgreement(true);
+    RecordingFileSync sync;
+    const auto tracker = analytics.newTracker("secret", "G-1", std::nullopt, false);
+    tracker->send(platform::AnalyticsScreenViewBuilder("Home", "/home").build(), {});
+    tracker->send(platform::AnalyticsScreenViewBuilder("Edit", "/edit").build(), {});
+    const Events events = sync.Events();
+    // The back end's defaults again, for the other tests of this process.
+    analytics.setAgreement(false);
+    analytics.setCustomCachesDir("");
+    const std::string queue = folder + "/" + platform::kAnalyticsQueueFileName;
+    std::size_t flushes = 0;
+    for (const auto& event : events) {
+        flushes += event.kind == Kind::SyncFileData && event.path == queue;
+    }
+    EXPECT_EQ(flushes, 2u);
+    EXPECT_EQ(dm_test::Lines(capi_test::ReadText(queue)).size(), 2u);
 }
 
 // A completion that reports the download and the events recorded by then.

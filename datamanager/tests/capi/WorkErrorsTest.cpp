@@ -292,7 +292,9 @@ TEST_F(WorkErrorsTest, DamagedWorksAreReportedListedUnderTheirFolderAndDeletable
         std::string id;
         std::string text;
     };
-    const Case cases[] = {{"CUT1", saved.substr(0, 1)},
+    const std::string named = Json{{"workId", "GOOD"}, {"title", "\u65e5\u672c"}}.dump();
+    const Case cases[] = {{"CUTCHAR", named.substr(0, named.find("\xe6\x97\xa5") + 1)},
+                          {"CUT1", saved.substr(0, 1)},
                           {"CUT100", saved.substr(0, 100)},
                           {"CUTLAST", saved.substr(0, saved.size() - 1)},
                           {"ARRAY", "[]"}};
