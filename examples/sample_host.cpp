@@ -1,7 +1,8 @@
 // A small host of the rendering library: loads the shared library with dlopen, as the desktop
 // application does, imports one photo, switches on the automatic photo fix and a sepia toning,
-// writes the preview and the full-size image and prints where they are. A PNG photo, which the
-// library imports without correction, gets its working PNG and thumbnail printed instead.
+// writes the preview and the full-size image and prints where the preview, the final BMP and the
+// thumbnail are. A PNG photo, which the library imports without correction, gets its working PNG
+// and thumbnail printed instead. Every file it names is still there when it exits.
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -10,9 +11,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -86,8 +89,24 @@ bool WriteDataUrl(const std::string& dataUrl, const std::filesystem::path& path)
     return static_cast<bool>(out);
 }
 
+// Prints "<label>: <path>" for files that exist; false (and a message) for one that does not.
+bool PrintPaths(std::initializer_list<std::pair<const char*, std::filesystem::path>> files) {
+    for (const auto& [label, path] : files) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(path, ec)) {
+            std::fprintf(stderr, "the %s is missing: %s\n", label, path.c_str());
+            return false;
+        }
+    }
+    for (const auto& [label, path] : files) std::printf("%s: %s\n", label, path.c_str());
+    return true;
+}
+
 }  // namespace
 
+// The host makes no clean-up call before it exits: cleanUpGarbage starts a pass in the background
+// that removes the files of photos the engine does not hold (an as-is import's thumbnail among
+// them), so a file just named could be gone once the host has exited.
 int main(int argc, char** argv) {
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s path/to/libplsdkrendering.so photo\n", argv[0]);
@@ -134,9 +153,8 @@ int main(int argc, char** argv) {
     // an "asis_" id, and the correction calls do not take it.
     if (id.rfind("asis_", 0) == 0) {
         std::printf("PNG photos are imported without correction\n");
-        std::printf("working image: %s\n", (base / "image" / (id + ".png")).c_str());
-        std::printf("thumbnail: %s\n", (base / "svgs" / (id + ".png")).c_str());
-        return Check("cleanUpGarbage", Parse(lib.Call("cleanUpGarbage", R"({"cleanUpMode":1})")))
+        return PrintPaths({{"working image", base / "image" / (id + ".png")},
+                           {"thumbnail", base / "svgs" / (id + ".png")}})
                    ? 0
                    : 1;
     }
@@ -161,10 +179,9 @@ int main(int argc, char** argv) {
     if (!Check("imageProcessingExecFinal", Parse(lib.Call("imageProcessingExecFinal", id))))
         return 1;
 
-    std::printf("preview: %s\n", previewPath.c_str());
-    std::printf("final: %s\n", (base / "image" / (id + ".bmp")).c_str());
-    std::printf("thumbnail: %s\n", (base / "svgs" / (id + ".jpg")).c_str());
-    if (!Check("cleanUpGarbage", Parse(lib.Call("cleanUpGarbage", R"({"cleanUpMode":1})"))))
-        return 1;
-    return 0;
+    return PrintPaths({{"preview", previewPath},
+                       {"final BMP", base / "image" / (id + ".bmp")},
+                       {"thumbnail", base / "svgs" / (id + ".jpg")}})
+               ? 0
+               : 1;
 }
