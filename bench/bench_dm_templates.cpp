@@ -14,8 +14,8 @@
 
 #include "BenchRatio.h"
 #include "BenchTemplateImages.h"
-#include "app/UBODesktop.h"
-#include "app/store/UboDataManager.h"
+#include "api/UBODesktop.h"
+#include "store/UboDataManager.h"
 #include "core/image/ExtractPAJpeg.h"
 
 namespace {

@@ -1,13 +1,14 @@
+// The blocking front of the content-service client: one call, one operation, its result as JSON text.
 #include "cloud/CMSConnect.h"
 
 #include <filesystem>
 #include <memory>
 
 #include "UBODataManager.h"
-#include "app/config/UBOConfig.h"
-#include "app/error/ErrorResultText.h"
-#include "app/locale/UBOLocale.h"
-#include "app/store/UboDataManager.h"
+#include "base/config/UBOConfig.h"
+#include "base/error/ErrorResultText.h"
+#include "base/locale/UBOLocale.h"
+#include "store/UboDataManager.h"
 #include "cloud/LibCMS.h"
 #include "cloud/WrapperCall.h"
 #include "core/json/JsonText.h"

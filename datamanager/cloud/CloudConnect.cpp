@@ -1,3 +1,4 @@
+// The blocking front of the cloud-connect client: one call, one operation, its result as JSON text.
 #include "cloud/CloudConnect.h"
 
 #include <sys/stat.h>
@@ -14,10 +15,10 @@
 #include <unordered_map>
 
 #include "UBODataManager.h"
-#include "app/config/UBOConfig.h"
-#include "app/error/ErrorResultText.h"
-#include "app/locale/UBOLocale.h"
-#include "app/store/UboDataManager.h"
+#include "base/config/UBOConfig.h"
+#include "base/error/ErrorResultText.h"
+#include "base/locale/UBOLocale.h"
+#include "store/UboDataManager.h"
 #include "cloud/LibCMS.h"
 #include "cloud/LibZCS.h"
 #include "cloud/WrapperCall.h"

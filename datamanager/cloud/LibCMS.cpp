@@ -1,3 +1,4 @@
+// The asynchronous content-service client: lists, thumbnails and downloads with repeats and cancel.
 #include "cloud/LibCMS.h"
 
 #include <sys/stat.h>

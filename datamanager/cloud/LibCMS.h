@@ -1,3 +1,4 @@
+// The asynchronous content-service client, its tasks and its error codes.
 #pragma once
 
 #include <atomic>

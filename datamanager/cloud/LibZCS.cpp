@@ -1,3 +1,4 @@
+// The asynchronous cloud-connect client: service and data lists, downloads, uploads, cancel.
 #include "cloud/LibZCS.h"
 
 #include <cctype>

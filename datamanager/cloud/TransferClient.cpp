@@ -1,3 +1,4 @@
+// The online clients' HTTP transfer client: requests, downloads, progress, cancel over libcurl.
 #include "cloud/TransferClient.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The account service's HTTP digest challenge: parsing and the SHA-512 answer.
 #include "cloud/ZCSTKPDigest.h"
 
 #include <openssl/evp.h>
@@ -5,7 +6,7 @@
 #include <cctype>
 #include <string_view>
 
-#include "platform/RandomBytes.h"
+#include "core/util/RandomBytes.h"
 
 namespace pelor::ubodatamanager::tkp {
 

@@ -1,3 +1,4 @@
+// The token provider's settings, requests and results, and the account service's replies read.
 #include "cloud/ZCSTKPRecords.h"
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// What the token provider keeps between runs: the device id file and the keychain entries.
 #include "cloud/ZCSTKPStore.h"
 
 #include <unistd.h>
@@ -9,7 +10,7 @@
 #include "cloud/ZCSTKPErrorInfo.h"
 #include "platform/Folders.h"
 #include "platform/Keychain.h"
-#include "platform/RandomBytes.h"
+#include "core/util/RandomBytes.h"
 
 namespace pelor::ubodatamanager::tkp {
 

@@ -1,3 +1,4 @@
+// file:// addresses of absolute paths.
 #include "platform/FileUrl.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// Small text and byte helpers of the data manager: leading integers, UUIDs, saturating numbers.
 #include "core/util/Util.h"
 
 #include <cctype>
@@ -6,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/RandomBytes.h"
+#include "core/util/RandomBytes.h"
 
 namespace pelor::ubodatamanager {
 

@@ -4,8 +4,8 @@
 #include <regex>
 #include <thread>
 
-#include "app/AppTestSupport.h"
-#include "app/store/UboDataManager.h"
+#include "support/StoreEnvironment.h"
+#include "store/UboDataManager.h"
 #include "cloud/CMSConnect.h"
 #include "cloud/CloudTestMain.h"
 #include "cloud/LibCMS.h"

@@ -1,6 +1,6 @@
 // The cloud-connect wrapper's steps around the client: the system test of a service, the type
 // tests, folder pages built from the client's answers and the error forms.
-#include "app/AppTestSupport.h"
+#include "support/StoreEnvironment.h"
 #include "cloud/CloudConnect.h"
 #include "cloud/CloudTestMain.h"
 #include "platform/OsVersion.h"

@@ -9,8 +9,8 @@
 #include <regex>
 #include <thread>
 
-#include "app/config/UBOConfig.h"
-#include "app/store/UboDataManager.h"
+#include "base/config/UBOConfig.h"
+#include "store/UboDataManager.h"
 #include "cloud/CMSConnect.h"
 #include "cloud/CloudConnect.h"
 #include "cloud/LibCMS.h"
