@@ -8,7 +8,7 @@
 #include <mutex>
 #include <vector>
 
-#include "api/UBODesktopOnline.h"
+#include "cloud/OnlineServices.h"
 #include "base/config/UBOConfig.h"
 #include "base/locale/UBOLocale.h"
 #include "base/preferences/UboPreferences.h"
