@@ -12,6 +12,7 @@
 #include "base/preferences/UboPreferences.h"
 #include "base/paths/PathChecks.h"
 #include "base/paths/ResourceFolder.h"
+#include "base/paths/StorePaths.h"
 #include "core/util/Util.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileSync.h"
@@ -42,55 +43,55 @@ UboDataManager& UboDataManager::sharedManager() {
 }
 
 std::string UboDataManager::appDataPath() {
-    return Join(Join(platform::ApplicationSupportFolder(), "Pelor"), ApplicationFolderName());
+    return paths::AppDataPath();
 }
 
 std::string UboDataManager::logRootPath() {
-    return appDataPath();
+    return paths::LogRootPath();
 }
 
 std::string UboDataManager::workRootPath() {
-    return Join(appDataPath(), "WorkData");
+    return paths::WorkRootPath();
 }
 
 std::string UboDataManager::templateRootPath() {
-    return Join(appDataPath(), "TemplateData");
+    return paths::TemplateRootPath();
 }
 
 std::string UboDataManager::gaCachePath() {
-    return Join(appDataPath(), "ga");
+    return paths::GaCachePath();
 }
 
 std::string UboDataManager::workDirectoryPath(const std::string& workId) {
-    return Join(workRootPath(), workId);
+    return paths::WorkDirectoryPath(workId);
 }
 
 std::string UboDataManager::picturesInWorkDirectoryPath(const std::string& workId) {
-    return Join(workDirectoryPath(workId), "pictures");
+    return paths::PicturesInWorkDirectoryPath(workId);
 }
 
 std::string UboDataManager::templatesInWorkDirectoryPath(const std::string& workId) {
-    return Join(workDirectoryPath(workId), "templates");
+    return paths::TemplatesInWorkDirectoryPath(workId);
 }
 
 std::string UboDataManager::thumbnailInWorkDirectoryPath(const std::string& workId) {
-    return Join(workDirectoryPath(workId), "thumbnails");
+    return paths::ThumbnailInWorkDirectoryPath(workId);
 }
 
 std::string UboDataManager::templateDirectoryPath(const std::string& themeId) {
-    return Join(templateRootPath(), themeId);
+    return paths::TemplateDirectoryPath(themeId);
 }
 
 std::string UboDataManager::templateThumbnailPath() {
-    return Join(templateRootPath(), "thumbnails");
+    return paths::TemplateThumbnailPath();
 }
 
 std::string UboDataManager::temporaryPath() {
-    return Join(platform::TemporaryFolder(), "ubo");
+    return paths::TemporaryPath();
 }
 
 std::string UboDataManager::cloudIconThumbnailPath() {
-    return Join(temporaryPath(), "cloudicons");
+    return paths::CloudIconThumbnailPath();
 }
 
 std::string UboDataManager::splitPNGPath() {
