@@ -193,7 +193,7 @@ std::optional<std::string> DigestHash(const std::string& text) {
 
 std::string NewCNonce() {
     unsigned char bytes[16];
-    platform::RandomBytes(bytes, sizeof bytes);
+    util::RandomBytes(bytes, sizeof bytes);
     return ToHex(bytes, sizeof bytes);
 }
 

@@ -31,7 +31,7 @@ void DeletePath(const std::string& path) {
 // A version 4 UUID in upper-case hexadecimal, "-" between its groups.
 std::string NewUuid() {
     unsigned char bytes[16];
-    platform::RandomBytes(bytes, sizeof bytes);
+    util::RandomBytes(bytes, sizeof bytes);
     bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
     bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
     static const char* hex = "0123456789ABCDEF";

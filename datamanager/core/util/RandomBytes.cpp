@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <stdexcept>
 
-namespace pelor::ubodatamanager::platform {
+namespace pelor::ubodatamanager::util {
 
 void RandomBytes(unsigned char* out, std::size_t size) {
     std::size_t filled = 0;
@@ -22,4 +22,4 @@ void RandomBytes(unsigned char* out, std::size_t size) {
     }
 }
 
-}  // namespace pelor::ubodatamanager::platform
+}  // namespace pelor::ubodatamanager::util

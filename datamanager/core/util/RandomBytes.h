@@ -3,10 +3,10 @@
 
 #include <cstddef>
 
-namespace pelor::ubodatamanager::platform {
+namespace pelor::ubodatamanager::util {
 
 // Fills out with size bytes from the kernel's random source (getrandom). Raises
 // std::runtime_error when the kernel gives none: ids made from anything weaker could collide.
 void RandomBytes(unsigned char* out, std::size_t size);
 
-}  // namespace pelor::ubodatamanager::platform
+}  // namespace pelor::ubodatamanager::util
