@@ -8,6 +8,7 @@
 #include "cloud/LibZCSLog.h"
 #include "cloud/ZCSTKPConstants.h"
 #include "cloud/ZCSTKPMobileTKP.h"
+#include "core/util/PercentEncode.h"
 #include "platform/CurlSetup.h"
 
 extern "C" {
@@ -81,18 +82,7 @@ std::optional<std::string> WebAddress(const nlohmann::json& dictionary, const ch
 // RFC 3986 is percent-encoded ("/" included), so an argument can never add a path segment or a
 // query member.
 std::string LibZCSPercentEncode(const std::string& text) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
+    return util::PercentEncode(text, util::kUnreservedMarks);
 }
 
 // The bearer token travels only over https or to this machine, judged by the host that libcurl
