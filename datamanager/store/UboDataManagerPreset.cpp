@@ -127,6 +127,164 @@ std::string PresetFolder(const UboDataManager& store) {
     return store.resourcePath() + "/templates_preset";
 }
 
+// What every layout of a package is prepared from: the theme and the two skeletons.
+struct LayoutInputs {
+    std::string category;
+    std::string subCategory;
+    std::string themeXml;
+    std::string templateSkeleton;
+    std::string workSkeleton;
+};
+
+// One package being installed into target: every read stays inside the package, every write
+// goes into the batch. A write into the store that failed sets writeFailed, which holds the
+// preset version back.
+class PackageInstall {
+public:
+    PackageInstall(const std::string& themeId, const std::string& packagePath,
+                   const std::string& packageRoot, const std::string& target,
+                   platform::AtomicFileBatch& batch, bool& writeFailed)
+        : m_ThemeId(themeId),
+          m_PackagePath(packagePath),
+          m_PackageRoot(packageRoot),
+          m_Batch(batch),
+          m_WriteFailed(writeFailed),
+          m_PackageTemplate(packagePath + "/template"),
+          m_TargetTemplate(target + "/template"),
+          m_RealPackageTemplate(RealPathOf(m_PackageTemplate)),
+          m_RealTargetTemplate(RealPathOf(m_TargetTemplate)) {}
+
+    // theme.xml, ThemeExInfo.xml and thumbnail.png into the store; the text of theme.xml in
+    // themeXml.
+    bool CopyThemeFiles(std::string& themeXml) {
+        for (const char* file : {"theme.xml", "ThemeExInfo.xml", "thumbnail.png"}) {
+            // The earlier file keeps its name until the new one replaces it whole, so no kill or
+            // failure leaves an installed template without it.
+            const std::string to = m_TargetTemplate + "/" + file;
+            std::string text;
+            if (!ReadPackageFile(m_PackageTemplate + "/" + file, text)) return false;
+            if (!WriteStoreFile(to, text)) {
+                LogE("Error %s", ("cannot write " + to).c_str());
+                return false;
+            }
+            if (file == std::string_view("theme.xml")) themeXml = std::move(text);
+        }
+        return true;
+    }
+
+    // One layout read and checked, prepared by the document core and its three files written;
+    // the template images it names in images.
+    bool InstallLayout(const std::string& layout, const LayoutInputs& inputs,
+                       std::vector<std::string>& images) {
+        const std::string base = m_PackageTemplate + "/qzr/" + layout;
+        std::string svg, settings, defaults;
+        if (!ReadPackageFile(base + ".svg", svg)) return false;
+        error_info check{0, -1};
+        // The very bytes that are prepared and installed are the ones checked.
+        if (!check_svg_text(svg.data(), svg.size(), &check)) {
+            LogE("Invalid SVG: %s, error %d at line %ld.\n", (base + ".svg").c_str(), check.code,
+                 static_cast<long>(check.line));
+            return false;
+        }
+        if (!ReadPackageFile(base + ".settings.xml", settings) ||
+            !ReadPackageFile(base + ".settings.xml.default.xml", defaults) || !IsUtf8(svg) ||
+            !IsUtf8(settings) || !IsUtf8(defaults)) {
+            LogE("prepareTemplate refused %s: layout %s incomplete or not UTF-8", m_ThemeId.c_str(),
+                 layout.c_str());
+            return false;
+        }
+        std::string preparedSvg, workInfo, templateInfo;
+        {
+            CUBODataManager& core = CUBODataManager::GetInstance();
+            std::lock_guard<std::mutex> lock(CUBODataManager::Lock());
+            core.prepareTemplate(inputs.category, inputs.subCategory, m_ThemeId, inputs.themeXml,
+                                 settings, defaults, svg, inputs.templateSkeleton,
+                                 inputs.workSkeleton);
+            preparedSvg = core.getTemplateSVG();
+            workInfo = core.getWorkSkelton();
+            templateInfo = core.getTemplateSkelton();
+            images = core.getTemplateImages();
+        }
+        const std::string out = m_TargetTemplate + "/qzr/" + layout;
+        for (const auto& [path, text] :
+             {std::pair<std::string, const std::string&>{out + ".svg", preparedSvg},
+              {out + ".workinfo.json", workInfo},
+              {out + ".template.json", templateInfo}}) {
+            if (!WriteStoreFile(path, text)) {
+                LogE("Error Saved. %s", path.c_str());
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // The template images a layout names copied into the store, each once for the package.
+    bool CopyImages(const std::vector<std::string>& images) {
+        for (const std::string& relative : images) {
+            // An image an earlier layout named has passed its checks and is copied already.
+            if (m_CopiedImages.count(relative) != 0) continue;
+            if (!IsSafeRelativePath(m_PackageTemplate, m_RealPackageTemplate, relative) ||
+                !IsSafeRelativePath(m_TargetTemplate, m_RealTargetTemplate, relative)) {
+                LogE("prepareTemplate refused %s: image path %s leaves the template",
+                     m_ThemeId.c_str(), relative.c_str());
+                return false;
+            }
+            m_CopiedImages.insert(relative);
+            const std::string to = m_TargetTemplate + "/" + relative;
+            const int in = OpenPackageFile(m_PackageTemplate + "/" + relative);
+            if (in < 0) return false;
+            std::error_code error;
+            fs::create_directories(fs::path(to).parent_path(), error);
+            // Images are only copied, never looked into: the kernel copies them.
+            const bool copied = Stored(m_Batch.addCopy(in, to));
+            close(in);
+            if (!copied) {
+                LogE("Error %s", ("cannot write " + to).c_str());
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    // A package file that cannot be read, or resolves outside the package, refuses the package.
+    static bool Readable(bool ok, const std::string& path) {
+        if (!ok) LogE("prepareTemplate refused: cannot read %s inside the package", path.c_str());
+        return ok;
+    }
+    bool ReadPackageFile(const std::string& path, std::string& text) const {
+        return Readable(
+            ResolvesInside(m_PackageRoot, m_PackagePath, path) && ReadRegularFile(path, text),
+            path);
+    }
+    // A descriptor of the package file, -1 when refused.
+    int OpenPackageFile(const std::string& path) const {
+        const int fd =
+            ResolvesInside(m_PackageRoot, m_PackagePath, path) ? OpenRegularFile(path) : -1;
+        Readable(fd >= 0, path);
+        return fd;
+    }
+    bool Stored(bool ok) {
+        if (!ok) m_WriteFailed = true;
+        return ok;
+    }
+    bool WriteStoreFile(const std::string& path, const std::string& text) {
+        return Stored(m_Batch.add(path, text));
+    }
+
+    const std::string& m_ThemeId;
+    const std::string& m_PackagePath;
+    const std::string& m_PackageRoot;
+    platform::AtomicFileBatch& m_Batch;
+    bool& m_WriteFailed;
+    const std::string m_PackageTemplate;
+    const std::string m_TargetTemplate;
+    const std::string m_RealPackageTemplate;
+    const std::string m_RealTargetTemplate;
+    // Images that several layouts name are copied once.
+    std::set<std::string> m_CopiedImages;
+};
+
 }  // namespace
 
 void UboDataManager::initialize() {
@@ -257,30 +415,6 @@ bool UboDataManager::installPackage(const std::string& themeId, const std::strin
                                     const std::string& packageRoot, bool isEncoded,
                                     platform::AtomicFileBatch& batch) {
     std::error_code error;
-    // A package file that cannot be read, or resolves outside the package, refuses the package.
-    auto readable = [&](bool ok, const std::string& path) {
-        if (!ok) LogE("prepareTemplate refused: cannot read %s inside the package", path.c_str());
-        return ok;
-    };
-    auto readPackageFile = [&](const std::string& path, std::string& text) {
-        return readable(
-            ResolvesInside(packageRoot, packagePath, path) && ReadRegularFile(path, text), path);
-    };
-    // A descriptor of the package file, -1 when refused.
-    auto openPackageFile = [&](const std::string& path) {
-        const int fd = ResolvesInside(packageRoot, packagePath, path) ? OpenRegularFile(path) : -1;
-        readable(fd >= 0, path);
-        return fd;
-    };
-    // A write into the store that failed holds the preset version back.
-    auto stored = [&](bool ok) {
-        if (!ok) m_PresetWriteFailed = true;
-        return ok;
-    };
-    auto writeStoreFile = [&](const std::string& path, const std::string& text) {
-        return stored(batch.add(path, text));
-    };
-
     const std::string target = templateDirectoryPath(themeId);
     setupTemplateDirectory(themeId, packagePath);
     if (!fs::is_directory(target + "/template/qzr", error)) {
@@ -288,104 +422,29 @@ bool UboDataManager::installPackage(const std::string& themeId, const std::strin
         m_PresetWriteFailed = true;
         return false;
     }
-    std::string themeXml;
-    for (const char* file : {"theme.xml", "ThemeExInfo.xml", "thumbnail.png"}) {
-        // The earlier file keeps its name until the new one replaces it whole, so no kill or
-        // failure leaves an installed template without it.
-        const std::string to = target + "/template/" + file;
-        std::string text;
-        if (!readPackageFile(packagePath + "/template/" + file, text)) return false;
-        if (!writeStoreFile(to, text)) {
-            LogE("Error %s", ("cannot write " + to).c_str());
-            return false;
-        }
-        if (file == std::string_view("theme.xml")) themeXml = std::move(text);
-    }
-    std::string workSkeleton, templateSkeleton;
-    if (!ReadRegularFile(resourceFilePath("work_info_skeleton.json"), workSkeleton) ||
-        !ReadRegularFile(resourceFilePath("work_template_info_skeleton.json"), templateSkeleton) ||
-        !IsUtf8(workSkeleton) || !IsUtf8(templateSkeleton) || !IsUtf8(themeXml)) {
+    PackageInstall install(themeId, packagePath, packageRoot, target, batch, m_PresetWriteFailed);
+    LayoutInputs inputs;
+    if (!install.CopyThemeFiles(inputs.themeXml)) return false;
+    if (!ReadRegularFile(resourceFilePath("work_info_skeleton.json"), inputs.workSkeleton) ||
+        !ReadRegularFile(resourceFilePath("work_template_info_skeleton.json"),
+                         inputs.templateSkeleton) ||
+        !IsUtf8(inputs.workSkeleton) || !IsUtf8(inputs.templateSkeleton) ||
+        !IsUtf8(inputs.themeXml)) {
         LogE("prepareTemplate refused %s: skeleton or theme missing or not UTF-8", themeId.c_str());
         return false;
     }
-    CUBODataManager& core = CUBODataManager::GetInstance();
-    std::string category, subCategory;
     {
+        CUBODataManager& core = CUBODataManager::GetInstance();
         std::lock_guard<std::mutex> lock(CUBODataManager::Lock());
-        category = core.getCategory(themeXml);
-        subCategory = core.getSubCategory(themeXml);
+        inputs.category = core.getCategory(inputs.themeXml);
+        inputs.subCategory = core.getSubCategory(inputs.themeXml);
     }
-    LogD("prepareTemplate category=%s, theme=%s", category.c_str(), themeId.c_str());
+    LogD("prepareTemplate category=%s, theme=%s", inputs.category.c_str(), themeId.c_str());
 
-    // Images that several layouts name are copied once.
-    std::set<std::string> copiedImages;
-    const std::string packageTemplate = packagePath + "/template";
-    const std::string targetTemplate = target + "/template";
-    const std::string realPackageTemplate = RealPathOf(packageTemplate);
-    const std::string realTargetTemplate = RealPathOf(targetTemplate);
     for (const std::string& layout : getLayoutNames(packagePath)) {
-        const std::string base = packagePath + "/template/qzr/" + layout;
-        std::string svg, settings, defaults;
-        if (!readPackageFile(base + ".svg", svg)) return false;
-        error_info check{0, -1};
-        // The very bytes that are prepared and installed are the ones checked.
-        if (!check_svg_text(svg.data(), svg.size(), &check)) {
-            LogE("Invalid SVG: %s, error %d at line %ld.\n", (base + ".svg").c_str(), check.code,
-                 static_cast<long>(check.line));
-            return false;
-        }
-        if (!readPackageFile(base + ".settings.xml", settings) ||
-            !readPackageFile(base + ".settings.xml.default.xml", defaults) || !IsUtf8(svg) ||
-            !IsUtf8(settings) || !IsUtf8(defaults)) {
-            LogE("prepareTemplate refused %s: layout %s incomplete or not UTF-8", themeId.c_str(),
-                 layout.c_str());
-            return false;
-        }
-        std::string preparedSvg, workInfo, templateInfo;
         std::vector<std::string> images;
-        {
-            std::lock_guard<std::mutex> lock(CUBODataManager::Lock());
-            core.prepareTemplate(category, subCategory, themeId, themeXml, settings, defaults, svg,
-                                 templateSkeleton, workSkeleton);
-            preparedSvg = core.getTemplateSVG();
-            workInfo = core.getWorkSkelton();
-            templateInfo = core.getTemplateSkelton();
-            images = core.getTemplateImages();
-        }
-        const std::string out = target + "/template/qzr/" + layout;
-        for (const auto& [path, text] :
-             {std::pair<std::string, const std::string&>{out + ".svg", preparedSvg},
-              {out + ".workinfo.json", workInfo},
-              {out + ".template.json", templateInfo}}) {
-            if (!writeStoreFile(path, text)) {
-                LogE("Error Saved. %s", path.c_str());
-                return false;
-            }
-        }
-        if (!isEncoded) continue;
-        for (const std::string& relative : images) {
-            // An image an earlier layout named has passed its checks and is copied already.
-            if (copiedImages.count(relative) != 0) continue;
-            if (!IsSafeRelativePath(packageTemplate, realPackageTemplate, relative) ||
-                !IsSafeRelativePath(targetTemplate, realTargetTemplate, relative)) {
-                LogE("prepareTemplate refused %s: image path %s leaves the template",
-                     themeId.c_str(), relative.c_str());
-                return false;
-            }
-            copiedImages.insert(relative);
-            const std::string to = target + "/template/" + relative;
-            const std::string from = packagePath + "/template/" + relative;
-            const int in = openPackageFile(from);
-            if (in < 0) return false;
-            fs::create_directories(fs::path(to).parent_path(), error);
-            // Images are only copied, never looked into: the kernel copies them.
-            const bool copied = stored(batch.addCopy(in, to));
-            close(in);
-            if (!copied) {
-                LogE("Error %s", ("cannot write " + to).c_str());
-                return false;
-            }
-        }
+        if (!install.InstallLayout(layout, inputs, images)) return false;
+        if (isEncoded && !install.CopyImages(images)) return false;
     }
     return true;
 }
