@@ -15,8 +15,8 @@
 #include "BenchRatio.h"
 #include "BenchTemplateImages.h"
 #include "api/UBODesktop.h"
-#include "store/UboDataManager.h"
 #include "core/image/ExtractPAJpeg.h"
+#include "store/UboDataManager.h"
 
 namespace {
 

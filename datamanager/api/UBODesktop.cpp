@@ -17,9 +17,9 @@
 #include "base/log/CLogger.h"
 #include "base/log/LoggerHelper.h"
 #include "base/preferences/UboPreferences.h"
-#include "store/UboDataManager.h"
 #include "cloud/CMSConnect.h"
 #include "cloud/CloudConnect.h"
+#include "store/UboDataManager.h"
 
 namespace pelor::ubodatamanager {
 

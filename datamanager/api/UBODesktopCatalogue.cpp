@@ -4,10 +4,10 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
-#include "store/analytics/UBOGoogleAnalytics.h"
 #include "base/error/ErrorResultText.h"
-#include "store/UboDataManager.h"
 #include "core/json/CJsonObject.h"
+#include "store/UboDataManager.h"
+#include "store/analytics/UBOGoogleAnalytics.h"
 
 namespace pelor::ubodatamanager::commands {
 

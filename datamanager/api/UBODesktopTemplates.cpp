@@ -5,14 +5,14 @@
 #include <vector>
 
 #include "base/log/CLogger.h"
-#include "store/TemplateImageHelpers.h"
-#include "store/UboDataManager.h"
 #include "core/image/ExtractPAJpeg.h"
 #include "core/image/ExtractVux.h"
 #include "core/json/CJsonObject.h"
 #include "core/json/JsonText.h"
 #include "core/util/Base64.h"
 #include "platform/AtomicFile.h"
+#include "store/TemplateImageHelpers.h"
+#include "store/UboDataManager.h"
 
 namespace pelor::ubodatamanager::commands {
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "base/log/CLogger.h"
-#include "store/UboDataManager.h"
 #include "core/json/CJsonObject.h"
+#include "store/UboDataManager.h"
 
 namespace pelor::ubodatamanager::commands {
 

@@ -8,9 +8,9 @@
 
 #include "cloud/ZCSTKPConstants.h"
 #include "cloud/ZCSTKPErrorInfo.h"
+#include "core/util/RandomBytes.h"
 #include "platform/Folders.h"
 #include "platform/Keychain.h"
-#include "core/util/RandomBytes.h"
 
 namespace pelor::ubodatamanager::tkp {
 

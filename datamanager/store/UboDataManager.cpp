@@ -9,10 +9,10 @@
 
 #include "base/error/ErrorResultText.h"
 #include "base/log/CFileUtil.h"
-#include "base/preferences/UboPreferences.h"
 #include "base/paths/PathChecks.h"
 #include "base/paths/ResourceFolder.h"
 #include "base/paths/StorePaths.h"
+#include "base/preferences/UboPreferences.h"
 #include "core/util/Util.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileSync.h"

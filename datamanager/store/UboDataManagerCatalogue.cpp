@@ -8,17 +8,17 @@
 #include <mutex>
 #include <vector>
 
-#include "cloud/OnlineServices.h"
 #include "base/config/UBOConfig.h"
 #include "base/locale/UBOLocale.h"
-#include "base/preferences/UboPreferences.h"
 #include "base/paths/PathChecks.h"
-#include "store/UboDataManager.h"
+#include "base/preferences/UboPreferences.h"
+#include "cloud/OnlineServices.h"
 #include "core/document/CUBODataManager.h"
 #include "core/util/Utf8.h"
 #include "platform/AtomicFile.h"
 #include "platform/FontList.h"
 #include "platform/OsVersion.h"
+#include "store/UboDataManager.h"
 
 namespace pelor::ubodatamanager {
 

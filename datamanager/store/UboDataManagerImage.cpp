@@ -6,13 +6,13 @@
 #include <cstring>
 
 #include "base/paths/PathChecks.h"
-#include "store/StoreFiles.h"
-#include "store/UboDataManager.h"
 #include "core/document/CUBODataManager.h"
 #include "core/util/Base64.h"
 #include "platform/AtomicFile.h"
 #include "platform/HeifToJpeg.h"
 #include "platform/ImageHeader.h"
+#include "store/StoreFiles.h"
+#include "store/UboDataManager.h"
 
 namespace pelor::ubodatamanager {
 

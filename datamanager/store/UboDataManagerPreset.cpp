@@ -17,15 +17,15 @@
 
 #include "base/config/UBOConfig.h"
 #include "base/locale/UBOLocale.h"
-#include "base/preferences/UboPreferences.h"
 #include "base/paths/PathChecks.h"
-#include "store/StoreFiles.h"
-#include "store/UboDataManager.h"
+#include "base/preferences/UboPreferences.h"
 #include "core/document/CUBODataManager.h"
 #include "core/svg/SvgChecker.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileUrl.h"
 #include "platform/ImageHeader.h"
+#include "store/StoreFiles.h"
+#include "store/UboDataManager.h"
 
 namespace pelor::ubodatamanager {
 

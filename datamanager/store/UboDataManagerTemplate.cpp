@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "base/log/CFileUtil.h"
-#include "store/UboDataManager.h"
 #include "core/image/GoxTemplateResizeSeparate.h"
 #include "core/json/CJsonObject.h"
 #include "platform/AtomicFile.h"
+#include "store/UboDataManager.h"
 
 namespace pelor::ubodatamanager {
 

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "base/paths/PathChecks.h"
-#include "store/TemplateImageHelpers.h"
-#include "store/UboDataManager.h"
 #include "core/image/ExtractPAJpeg.h"
 #include "core/image/ExtractVux.h"
 #include "core/util/Base64.h"
 #include "platform/ScreenInfo.h"
+#include "store/TemplateImageHelpers.h"
+#include "store/UboDataManager.h"
 
 namespace pelor::ubodatamanager {
 

@@ -12,10 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include "base/locale/UBOLocale.h"
-#include "base/preferences/UboPreferences.h"
 #include "base/paths/PathChecks.h"
-#include "store/StoreFiles.h"
-#include "store/UboDataManager.h"
+#include "base/preferences/UboPreferences.h"
 #include "core/document/CUBODataManager.h"
 #include "core/image/ExtractVux.h"
 #include "core/json/CJsonObject.h"
@@ -23,6 +21,8 @@
 #include "core/svg/SvgChecker.h"
 #include "core/util/Util.h"
 #include "platform/AtomicFile.h"
+#include "store/StoreFiles.h"
+#include "store/UboDataManager.h"
 
 namespace pelor::ubodatamanager {
 

@@ -6,9 +6,9 @@
 #include <climits>
 #include <stdexcept>
 
-#include "core/document/DocumentJson.h"
 #include "core/calendar/CalendarPageCreator.h"
 #include "core/calendar/QZRDateTimeFormatterCommon.h"
+#include "core/document/DocumentJson.h"
 #include "core/xml/CXml.h"
 
 namespace pelor::ubodatamanager {

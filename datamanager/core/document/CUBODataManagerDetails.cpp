@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "core/document/CUBODataManager.h"
-#include "core/document/DocumentJson.h"
 #include "core/calendar/CalendarPageCreator.h"
 #include "core/calendar/QZRDateTimeFormatterCommon.h"
+#include "core/document/CUBODataManager.h"
+#include "core/document/DocumentJson.h"
 #include "core/xml/CXml.h"
 
 namespace pelor::ubodatamanager {

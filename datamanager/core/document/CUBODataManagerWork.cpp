@@ -2,9 +2,9 @@
 // of calendar works.
 #include <algorithm>
 
+#include "core/calendar/CalendarPageCreator.h"
 #include "core/document/CUBODataManager.h"
 #include "core/document/DocumentJson.h"
-#include "core/calendar/CalendarPageCreator.h"
 #include "core/xml/CXml.h"
 
 namespace pelor::ubodatamanager {

@@ -11,11 +11,11 @@
 #include <string>
 #include <utility>
 
-#include "support/StoreEnvironment.h"
 #include "api/UBODesktop.h"
+#include "core/util/MallocText.h"
 #include "store/StoreFiles.h"
 #include "store/UboDataManager.h"
-#include "core/util/MallocText.h"
+#include "support/StoreEnvironment.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "support/StoreEnvironment.h"
 #include "api/UBODesktopCatalogue.h"
-#include "store/analytics/UBOGoogleAnalytics.h"
 #include "base/preferences/UboPreferences.h"
 #include "core/document/CUBODataManager.h"
 #include "platform/AnalyticsBackend.h"
 #include "platform/OsVersion.h"
+#include "store/analytics/UBOGoogleAnalytics.h"
+#include "support/StoreEnvironment.h"
 
 namespace {
 

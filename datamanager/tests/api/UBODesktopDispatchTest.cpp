@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "support/StoreEnvironment.h"
 #include "api/UBODesktop.h"
+#include "support/StoreEnvironment.h"
 
 namespace {
 

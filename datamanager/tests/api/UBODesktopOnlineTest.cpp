@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "support/StoreEnvironment.h"
 #include "api/UBODesktop.h"
 #include "api/UBODesktopOnline.h"
-#include "store/UboDataManager.h"
 #include "platform/CurlSetup.h"
 #include "platform/HttpFetch.h"
+#include "store/UboDataManager.h"
 #include "support/CloudTestSupport.h"
 #include "support/LoopbackServers.h"
+#include "support/StoreEnvironment.h"
 
 namespace {
 

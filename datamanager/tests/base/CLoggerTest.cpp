@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <regex>
 
-#include "support/StoreEnvironment.h"
 #include "UBODataManager.h"
 #include "base/log/CFileUtil.h"
 #include "base/log/CLogger.h"
 #include "base/log/LoggerHelper.h"
+#include "support/StoreEnvironment.h"
 
 namespace {
 

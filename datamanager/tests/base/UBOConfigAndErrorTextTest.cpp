@@ -4,11 +4,11 @@
 #include <climits>
 #include <nlohmann/json.hpp>
 
-#include "support/StoreEnvironment.h"
 #include "UBODataManager.h"
 #include "base/config/UBOConfig.h"
 #include "base/error/ErrorResultText.h"
 #include "store/UboDataManager.h"
+#include "support/StoreEnvironment.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "support/StoreEnvironment.h"
 #include "base/locale/UBOLocale.h"
 #include "platform/SystemLocale.h"
+#include "support/StoreEnvironment.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <random>
 #include <thread>
 
-#include "support/StoreEnvironment.h"
 #include "base/preferences/UboPreferences.h"
+#include "support/StoreEnvironment.h"
 
 namespace {
 

@@ -11,16 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "support/StoreEnvironment.h"
 #include "api/UBODesktopTemplates.h"
 #include "base/preferences/UboPreferences.h"
-#include "store/UboDataManager.h"
 #include "capi/PresetTree.h"
 #include "platform/Dispatch.h"
 #include "platform/HttpSession.h"
+#include "store/UboDataManager.h"
 #include "support/HeicWriter.h"
 #include "support/LoopbackServers.h"
 #include "support/RecordingFileSync.h"
+#include "support/StoreEnvironment.h"
 #include "support/TemplateImageWriters.h"
 
 // libx265, used only by the tests to make HEIC files, keeps one encoder block for the process.

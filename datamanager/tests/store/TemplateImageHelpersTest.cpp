@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "core/util/Base64.h"
 #include "store/TemplateImageHelpers.h"
 #include "store/UboDataManager.h"
-#include "core/util/Base64.h"
 #include "support/DmTestEnvironment.h"
 
 namespace {

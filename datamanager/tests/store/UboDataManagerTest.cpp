@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <set>
 
-#include "support/StoreEnvironment.h"
 #include "base/log/LoggerHelper.h"
 #include "base/paths/PathChecks.h"
 #include "store/UboDataManager.h"
+#include "support/StoreEnvironment.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <random>
 #include <string>
 
-#include "support/StoreEnvironment.h"
-#include "store/UboDataManager.h"
+#include "core/util/Base64.h"
 #include "core/util/Utf8.h"
 #include "platform/AtomicFile.h"
-#include "core/util/Base64.h"
+#include "store/UboDataManager.h"
+#include "support/StoreEnvironment.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
 // Process-state resets and a private store environment for the tests.
 #pragma once
 
-// Process-state resets and a store environment of its own for the tests of the commands, the store and the ground services.
+// Process-state resets and a store environment of its own for the tests of the commands, the store
+// and the ground services.
 #include "base/config/UBOConfig.h"
 #include "base/log/CLogger.h"
 #include "support/DmTestEnvironment.h"

@@ -10,12 +10,12 @@
 #include <thread>
 
 #include "base/config/UBOConfig.h"
-#include "store/UboDataManager.h"
 #include "cloud/CMSConnect.h"
 #include "cloud/CloudConnect.h"
 #include "cloud/LibCMS.h"
 #include "cloud/LibZCS.h"
 #include "platform/Keychain.h"
+#include "store/UboDataManager.h"
 #include "support/CloudConnectFake.h"
 #include "support/HeicWriter.h"
 #include "tkp/TkpTestSupport.h"
