@@ -14,8 +14,8 @@
 #include <string>
 
 #include "BenchRatio.h"
-#include "app/config/UBOConfig.h"
-#include "app/store/UboDataManager.h"
+#include "base/config/UBOConfig.h"
+#include "store/UboDataManager.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 
 #include "BenchRatio.h"
 #include "BenchTemplateImages.h"
-#include "app/UBODesktop.h"
-#include "app/store/UboDataManager.h"
+#include "api/UBODesktop.h"
 #include "core/image/ExtractPAJpeg.h"
+#include "store/UboDataManager.h"
 
 namespace {
 

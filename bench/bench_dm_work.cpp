@@ -11,7 +11,7 @@
 #include <string>
 
 #include "BenchRatio.h"
-#include "core/CUBODataManager.h"
+#include "core/document/CUBODataManager.h"
 #include "core/xml/XmlLibrary.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "FuzzFolder.h"
-#include "app/config/UBOConfig.h"
+#include "base/config/UBOConfig.h"
 #include "cloud/CloudConnect.h"
 #include "cloud/WrapperCall.h"
 #include "core/json/JsonText.h"

@@ -6,8 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "app/UBODesktopCollage.h"
-#include "core/CollageSetting.h"
+#include "api/UBODesktopCollage.h"
+#include "core/collage/CollageSetting.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "FuzzFolder.h"
-#include "app/UBODesktop.h"
+#include "api/UBODesktop.h"
 
 namespace {
 

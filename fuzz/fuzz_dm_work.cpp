@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "core/CUBODataManager.h"
+#include "core/document/CUBODataManager.h"
 
 namespace {
 

@@ -1,13 +1,14 @@
+// The blocking front of the content-service client: one call, one operation, one JSON result.
 #include "cloud/CMSConnect.h"
 
 #include <filesystem>
 #include <memory>
 
 #include "UBODataManager.h"
-#include "app/config/UBOConfig.h"
-#include "app/error/ErrorResultText.h"
-#include "app/locale/UBOLocale.h"
-#include "app/store/UboDataManager.h"
+#include "base/config/UBOConfig.h"
+#include "base/error/ErrorResultText.h"
+#include "base/locale/UBOLocale.h"
+#include "base/paths/StorePaths.h"
 #include "cloud/LibCMS.h"
 #include "cloud/WrapperCall.h"
 #include "core/json/JsonText.h"
@@ -74,7 +75,7 @@ bool CMSConnect::initialize() {
     settings.retryInterval = config.numberForKey("cmsRetryInterval");
     settings.connectionTimeout = config.numberForKey("cmsConnectionTimeout");
     settings.logLevel = config.numberForKey("libCMSLogLevel");
-    settings.logPath = (std::filesystem::path(UboDataManager::logRootPath()) / "logs").string();
+    settings.logPath = (std::filesystem::path(paths::LogRootPath()) / "logs").string();
     const UBOLocale& locale = UBOLocale::sharedInstance();
     auto call = std::make_shared<WrapperCall>();
     LibCMS::sharedInstance().initialize(
@@ -226,7 +227,7 @@ std::string CMSConnect::downloadTemplateThumbnails(const std::string& thumbnails
 std::string CMSConnect::DownloadToTemporaryFolder(const char* name, const char* failure,
                                                   const std::string& url,
                                                   const std::string& fileName) {
-    const std::string folder = UboDataManager::temporaryPath();
+    const std::string folder = paths::TemporaryPath();
     const std::string path = (std::filesystem::path(folder) / fileName).string();
     if (!cloud::IsDirectlyInside(path, folder)) {
         LogE("%s. error=%s", name, "the file name leaves the temporary folder");

@@ -1,3 +1,4 @@
+// The blocking front of the content-service client.
 #pragma once
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// The online clients' log families: console lines, log file lines, response files.
 #include "cloud/ClientLog.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// The online clients' log families: settings, console lines and log file lines.
 #pragma once
 
 #include <fmt/format.h>

@@ -1,3 +1,4 @@
+// The blocking front of the cloud-connect client: one call, one operation, its result as JSON text.
 #include "cloud/CloudConnect.h"
 
 #include <sys/stat.h>
@@ -14,10 +15,10 @@
 #include <unordered_map>
 
 #include "UBODataManager.h"
-#include "app/config/UBOConfig.h"
-#include "app/error/ErrorResultText.h"
-#include "app/locale/UBOLocale.h"
-#include "app/store/UboDataManager.h"
+#include "base/config/UBOConfig.h"
+#include "base/error/ErrorResultText.h"
+#include "base/locale/UBOLocale.h"
+#include "base/paths/StorePaths.h"
 #include "cloud/LibCMS.h"
 #include "cloud/LibZCS.h"
 #include "cloud/WrapperCall.h"
@@ -208,7 +209,7 @@ bool CloudConnect::initialize() {
     settings.retryInterval = config.numberForKey("zcsRetryInterval");
     settings.connectionTimeout = config.numberForKey("zcsConnectionTimeout");
     settings.logLevel = config.numberForKey("libZCSLogLevel");
-    settings.logPath = (std::filesystem::path(UboDataManager::logRootPath()) / "logs").string();
+    settings.logPath = (std::filesystem::path(paths::LogRootPath()) / "logs").string();
     LibZCSServerConfig server;
     server.zcsServerUrl = config.stringForKey("zcsServerUrl");
     server.nhbAuthRegistrationServerUrl = config.stringForKey("nhbAuthRegistrationServerUrl");
@@ -297,7 +298,7 @@ std::optional<std::string> CloudConnect::downloadIcon(const std::string& iconUrl
     // The service id names the file: only an id that is a plain file name gets one.
     if (!cloud::IsPlainFileName(serviceId, kMaxEntryIdBytes)) return std::nullopt;
     const std::string path =
-        (std::filesystem::path(UboDataManager::cloudIconThumbnailPath()) / serviceId).string();
+        (std::filesystem::path(paths::CloudIconThumbnailPath()) / serviceId).string();
     if (FileExists(path)) return path;
     auto call = std::make_shared<WrapperCall>();
     LibCMS::sharedInstance().getContent(
@@ -474,7 +475,7 @@ std::string CloudConnect::getCloudContent(const std::string& serviceId, const st
     const std::string key = FileKey(entryId, updateTime);
     LogD("CloudConnect. getCloudContent fileKey=%s", key.c_str());
     const std::string folder =
-        (std::filesystem::path(UboDataManager::temporaryPath()) / "CloudData").string();
+        (std::filesystem::path(paths::TemporaryPath()) / "CloudData").string();
     const std::string path =
         folder + "/" + key + "_" + std::to_string(updateTime) + extensionFromMimeType(mimeType);
     if (const int error = platform::MakeFolder(folder, 0700, true); error != 0) {

@@ -1,3 +1,4 @@
+// The blocking front of the cloud-connect client.
 #pragma once
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// The asynchronous content-service client: lists, thumbnails and downloads with repeats and cancel.
 #include "cloud/LibCMS.h"
 
 #include <sys/stat.h>
@@ -35,12 +36,6 @@ std::optional<cloud::ClientLogSettings> CMSLogSettings() {
         LibCMS::sharedInstance().connectSettings();
     if (!settings) return std::nullopt;
     return cloud::ClientLogSettings{settings->logLevel, settings->logPath};
-}
-
-long StatusOf(const SessionTaskPtr& task) {
-    if (!task) return 0;
-    const auto response = task->response();
-    return response ? response->statusCode : 0;
 }
 
 int Percentage(const cloud::Progress& progress) {
@@ -157,11 +152,6 @@ std::shared_ptr<LibCMSTask> LibCMSTask::make(LibCMS& owner) {
     return std::shared_ptr<LibCMSTask>(new LibCMSTask(std::move(context)));
 }
 
-void LibCMSTask::SetExecuting(const SessionTaskPtr& task) {
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    m_Executing = task;
-}
-
 void LibCMSTask::getData(const std::string& endpoint, const nlohmann::json& parameters,
                          cloud::ProgressCallback progress, cloud::SuccessCallback success,
                          Failure failure, int retryCount) {
@@ -169,7 +159,7 @@ void LibCMSTask::getData(const std::string& endpoint, const nlohmann::json& para
     auto self = shared_from_this();
     auto onFailure = [self, endpoint, parameters, progress, success, failure, retryCount](
                          const SessionTaskPtr& task, const ClientError& error) {
-        if (!self->needsRetry(StatusOf(task), error, retryCount)) {
+        if (!self->needsRetry(cloud::ResponseStatusOf(task), error, retryCount)) {
             failure(task, error);
             return;
         }
@@ -181,14 +171,12 @@ void LibCMSTask::getData(const std::string& endpoint, const nlohmann::json& para
                 self->getData(endpoint, parameters, progress, success, failure, retryCount + 1);
             });
     };
-    {
-        // Checked and started under the lock, so a cancel either sees the request or stops it.
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        if (!isCanceled()) {
-            m_Executing = m_Context->dataManager->get(endpoint, parameters, progress, success,
-                                                      std::move(onFailure));
-            return;
-        }
+    // Checked and started under the lock, so a cancel either sees the request or stops it.
+    if (StartUnlessCanceled([&] {
+            return m_Context->dataManager->get(endpoint, parameters, progress, success,
+                                               std::move(onFailure));
+        })) {
+        return;
     }
     LibCMSLogE("Canceled.");
     failure(nullptr, LibCMS::errorWithCode(LIBCMS_ERROR_CANCELED));
@@ -208,7 +196,7 @@ void LibCMSTask::download(const std::string& url, cloud::ProgressCallback progre
             completion(response, file, std::nullopt);
             return;
         }
-        if (!self->needsRetry(StatusOf(task), error, retryCount)) {
+        if (!self->needsRetry(cloud::ResponseStatusOf(task), error, retryCount)) {
             completion(response, std::nullopt, error);
             return;
         }
@@ -220,17 +208,16 @@ void LibCMSTask::download(const std::string& url, cloud::ProgressCallback progre
                 self->download(url, progress, destination, completion, retryCount + 1);
             });
     };
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        if (!isCanceled()) {
+    if (StartUnlessCanceled([&] {
             cloud::URLRequest request;
             request.url = url;
             request.setValue(m_Context->userAgent, "User-Agent");
-            m_Executing = m_Context->downloadManager->download(request, destination, progress,
-                                                               std::move(onDone));
-            m_Executing->resume();
-            return;
-        }
+            SessionTaskPtr task = m_Context->downloadManager->download(request, destination,
+                                                                       progress, std::move(onDone));
+            task->resume();
+            return task;
+        })) {
+        return;
     }
     LibCMSLogE("Canceled.");
     completion(std::nullopt, std::nullopt, LibCMS::errorWithCode(LIBCMS_ERROR_CANCELED));
@@ -241,16 +228,6 @@ bool LibCMSTask::needsRetry(long statusCode, const std::optional<ClientError>& e
     LibCMSLogD("needsRetry {}, {}", statusCode, error ? error->description() : "(null)");
     if (retryCount >= m_Context->settings.retryCount) return false;
     return cloud::IsTransientTransportError(error);
-}
-
-void LibCMSTask::cancel() {
-    m_Canceled = true;
-    SessionTaskPtr executing;
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        executing = m_Executing;
-    }
-    if (executing) executing->cancel();
 }
 
 // ---- LibCMS ----
@@ -276,19 +253,15 @@ std::string LibCMS::getOSVersion() {
 }
 
 ClientError LibCMS::errorWithCode(long code, const char* description) {
-    ClientError error{LIBCMS_ERROR_DOMAIN, code, {}};
-    if (description != nullptr) error.userInfo[cloud::kErrorDescriptionKey] = description;
-    return error;
+    return cloud::ServiceError(LIBCMS_ERROR_DOMAIN, code, description);
 }
 
 ClientError LibCMS::errorWithHttpStatus(long statusCode, const ClientError& error) {
     if (error.domain == LIBCMS_ERROR_DOMAIN) return error;
     long code = statusCode;
     if (code == 0) {
-        code =
-            error.domain == platform::kURLErrorDomain && error.code == platform::kURLErrorTimedOut
-                ? LIBCMS_ERROR_CONNECT_TIMEOUT
-                : LIBCMS_ERROR_NETWORK_ERROR;
+        code = cloud::TransportFailureCode(error, LIBCMS_ERROR_CONNECT_TIMEOUT,
+                                           LIBCMS_ERROR_NETWORK_ERROR);
     }
     return ClientError{LIBCMS_ERROR_DOMAIN, code, error.userInfo};
 }
@@ -451,7 +424,8 @@ void LibCMS::getMainList(const std::string& url, ErrorCompletion completion) {
                 completion(std::nullopt);
             },
             [this, task, completion](const SessionTaskPtr& sessionTask, const ClientError& error) {
-                const long status = LogFailure("getMainList", StatusOf(sessionTask), error);
+                const long status =
+                    LogFailure("getMainList", cloud::ResponseStatusOf(sessionTask), error);
                 EndTask(task);
                 completion(errorWithHttpStatus(status, error));
             },
@@ -580,8 +554,8 @@ void LibCMS::getContentsDetailList(const std::string& listType,
                 completion(filtered, parsed, std::nullopt);
             },
             [this, task, completion](const SessionTaskPtr& sessionTask, const ClientError& error) {
-                const long status =
-                    LogFailure("getContentsDetailList", StatusOf(sessionTask), error);
+                const long status = LogFailure("getContentsDetailList",
+                                               cloud::ResponseStatusOf(sessionTask), error);
                 EndTask(task);
                 completion(std::nullopt, std::nullopt, errorWithHttpStatus(status, error));
             },

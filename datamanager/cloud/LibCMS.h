@@ -1,3 +1,4 @@
+// The asynchronous content-service client, its tasks and its error codes.
 #pragma once
 
 #include <atomic>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "UBODataManager.h"
+#include "cloud/ServiceClientCore.h"
 #include "cloud/TransferClient.h"
 #include "platform/Dispatch.h"
 
@@ -46,7 +48,7 @@ public:
 class LibCMS;
 
 // One operation of the content client: its attempts, repeats and cancel.
-class LibCMSTask : public std::enable_shared_from_this<LibCMSTask> {
+class LibCMSTask : public cloud::CancellableTask, public std::enable_shared_from_this<LibCMSTask> {
 public:
     using Failure = std::function<void(const cloud::SessionTaskPtr&, const cloud::ClientError&)>;
     using DownloadCompletion = std::function<void(const std::optional<cloud::HTTPURLResponse>&,
@@ -63,18 +65,12 @@ public:
                   const std::string& destination, DownloadCompletion completion, int retryCount);
     bool needsRetry(long statusCode, const std::optional<cloud::ClientError>& error,
                     int retryCount) const;
-    void cancel();
-    bool isCanceled() const { return m_Canceled.load(); }
 
 private:
     struct Context;
     explicit LibCMSTask(std::shared_ptr<Context> context) : m_Context(std::move(context)) {}
-    void SetExecuting(const cloud::SessionTaskPtr& task);
 
     std::shared_ptr<Context> m_Context;
-    std::atomic<bool> m_Canceled{false};
-    std::mutex m_Mutex;
-    cloud::SessionTaskPtr m_Executing;
 };
 
 // The asynchronous client of the content service, one per process.

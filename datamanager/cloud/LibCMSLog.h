@@ -1,3 +1,4 @@
+// The content client's log family.
 #pragma once
 
 // The content client's log family: "[libcms] " on the console, "libcms.log" in the client's

@@ -1,3 +1,4 @@
+// The asynchronous cloud-connect client: service and data lists, downloads, uploads, cancel.
 #include "cloud/LibZCS.h"
 
 #include <cctype>
@@ -7,6 +8,7 @@
 #include "cloud/LibZCSLog.h"
 #include "cloud/ZCSTKPConstants.h"
 #include "cloud/ZCSTKPMobileTKP.h"
+#include "core/util/PercentEncode.h"
 #include "platform/CurlSetup.h"
 
 extern "C" {
@@ -43,12 +45,6 @@ std::optional<cloud::ClientLogSettings> ZCSLogSettings() {
     return cloud::ClientLogSettings{settings->logLevel, settings->logPath};
 }
 
-long StatusOf(const SessionTaskPtr& task) {
-    if (!task) return 0;
-    const auto response = task->response();
-    return response ? response->statusCode : 0;
-}
-
 std::string MemberText(const nlohmann::json& body, const char* key) {
     const auto it = body.find(key);
     if (it == body.end()) return "(null)";
@@ -80,18 +76,7 @@ std::optional<std::string> WebAddress(const nlohmann::json& dictionary, const ch
 // RFC 3986 is percent-encoded ("/" included), so an argument can never add a path segment or a
 // query member.
 std::string LibZCSPercentEncode(const std::string& text) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
+    return util::PercentEncode(text, util::kUnreservedMarks);
 }
 
 // The bearer token travels only over https or to this machine, judged by the host that libcurl
@@ -167,28 +152,6 @@ struct LibZCSTask::Context {
     std::string userAgent;
 };
 
-SessionTaskPtr LibZCSTask::executingTask() const {
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    return m_Executing;
-}
-
-bool LibZCSTask::StartUnlessCanceled(const std::function<SessionTaskPtr()>& start) {
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    if (isCanceled()) return false;
-    m_Executing = start();
-    return true;
-}
-
-void LibZCSTask::cancel() {
-    SessionTaskPtr executing;
-    {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        m_Canceled = true;
-        executing = m_Executing;
-    }
-    if (executing) executing->cancel();
-}
-
 // ---- LibZCSDataTask ----
 
 std::shared_ptr<LibZCSTask::Context> LibZCSTask::MakeContext(LibZCS& owner) {
@@ -220,7 +183,7 @@ void LibZCSS3Task::Attempt(const char* kind, const std::string& url, int retryCo
     const auto queue = m_Context->runQueue;
     Finish handler = [self, again, finish, retryCount, retryInterval, queue](
                          const SessionTaskPtr& task, const std::optional<ClientError>& error) {
-        if (!error || !self->needsRetry(StatusOf(task), error, retryCount)) {
+        if (!error || !self->needsRetry(cloud::ResponseStatusOf(task), error, retryCount)) {
             finish(task, error);
             return;
         }
@@ -449,7 +412,7 @@ void LibZCSDataTask::Attempt(Kind kind, const std::string& url, const nlohmann::
     cloud::SuccessCallback onSuccess = [=](const SessionTaskPtr& task,
                                            cloud::SuccessValue&& value) {
         const auto* dictionary = std::get_if<nlohmann::json>(&value);
-        if (kind == Kind::Get && polling && StatusOf(task) == 202) {
+        if (kind == Kind::Get && polling && cloud::ResponseStatusOf(task) == 202) {
             LibZCSLogD("DataTask getData. http status=202. response status={}",
                        dictionary != nullptr ? MemberText(*dictionary, "status") : "(null)");
             queue->asyncAfter(retryInterval, [again] { again(0); });
@@ -469,7 +432,7 @@ void LibZCSDataTask::Attempt(Kind kind, const std::string& url, const nlohmann::
         }
     };
     cloud::FailureCallback onFailure = [=](const SessionTaskPtr& task, const ClientError& error) {
-        if (!self->needsRetry(StatusOf(task), error, retryCount)) {
+        if (!self->needsRetry(cloud::ResponseStatusOf(task), error, retryCount)) {
             self->Fail(task, error);
             return;
         }
@@ -533,9 +496,7 @@ LibZCSConnectSettings LibZCS::getDefaultConnectSetting() {
 }
 
 ClientError LibZCS::createError(long code, const char* description) {
-    ClientError error{LIBZCS_ERROR_DOMAIN, code, {}};
-    if (description != nullptr) error.userInfo[cloud::kErrorDescriptionKey] = description;
-    return error;
+    return cloud::ServiceError(LIBZCS_ERROR_DOMAIN, code, description);
 }
 
 ClientError LibZCS::errorWithHttpStatus(long statusCode, const std::optional<ClientError>& error) {
@@ -553,10 +514,8 @@ ClientError LibZCS::errorWithHttpStatus(long statusCode, const std::optional<Cli
         if (statusCode == 500 && bodyCode == 2403) mapped.code = 1402;
         if (statusCode == 500 && bodyCode == 2401) mapped.code = 1401;
     } else {
-        mapped.code =
-            error->domain == platform::kURLErrorDomain && error->code == platform::kURLErrorTimedOut
-                ? LIBZCS_ERROR_CONNECT_TIMEOUT
-                : LIBZCS_ERROR_NETWORK_ERROR;
+        mapped.code = cloud::TransportFailureCode(*error, LIBZCS_ERROR_CONNECT_TIMEOUT,
+                                                  LIBZCS_ERROR_NETWORK_ERROR);
     }
     return mapped;
 }
@@ -798,7 +757,7 @@ void LibZCS::RunJsonOperation(const JsonOperation& op, ValueCompletion completio
                                                     const ClientError& error) {
             LibZCSLogI("{} failed", op.name);
             LibZCSLogE("{} Error: {}", op.name, error.description());
-            const long status = StatusOf(sessionTask);
+            const long status = cloud::ResponseStatusOf(sessionTask);
             LibZCSLogE("{}. statusCode: {}", op.name, status);
             EndTask(weak);
             completion(std::nullopt, errorWithHttpStatus(status, error));
@@ -926,7 +885,7 @@ void LibZCS::getContent(const std::string& serviceId, const std::string& entryId
         auto failure = [fail](const SessionTaskPtr& sessionTask, const ClientError& error) {
             LibZCSLogI("getContent failed");
             LibZCSLogE("getContent Error: {}", error.description());
-            const long status = StatusOf(sessionTask);
+            const long status = cloud::ResponseStatusOf(sessionTask);
             LibZCSLogE("getContent. statusCode: {}", status);
             fail(errorWithHttpStatus(status, error));
         };
@@ -1033,7 +992,7 @@ void LibZCS::postContent(const std::string& serviceId, const std::string& entryI
                             LibZCSLogI("postContent pooling status failed");
                             LibZCSLogE("postContent pooling status Error: {}",
                                        pollError.description());
-                            const long status = StatusOf(sessionTask);
+                            const long status = cloud::ResponseStatusOf(sessionTask);
                             LibZCSLogE("postContent. pooling statusCode: {}", status);
                             finish(weakPoll, errorWithHttpStatus(status, pollError));
                         },
@@ -1044,7 +1003,7 @@ void LibZCS::postContent(const std::string& serviceId, const std::string& entryI
         auto failure = [weak, finish](const SessionTaskPtr& sessionTask, const ClientError& error) {
             LibZCSLogI("postContent get url failed");
             LibZCSLogE("postContent get url Error: {}", error.description());
-            const long status = StatusOf(sessionTask);
+            const long status = cloud::ResponseStatusOf(sessionTask);
             LibZCSLogE("postContent. get url statusCode: {}", status);
             finish(weak, errorWithHttpStatus(status, error));
         };

@@ -1,3 +1,4 @@
+// The asynchronous cloud-connect client, its tasks and its error codes.
 #pragma once
 
 #include <atomic>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "UBODataManager.h"
+#include "cloud/ServiceClientCore.h"
 #include "cloud/TransferClient.h"
 #include "platform/Dispatch.h"
 
@@ -53,32 +55,19 @@ public:
 
 class LibZCS;
 
-// The cancellable base of the client's tasks: the flag and the session task of the latest
-// attempt. A task holds its caller's callbacks only until it ends, whichever way it ends (an
+// The base of the client's tasks: the shared cancellable core and the client's state as the task
+// started. A task holds its caller's callbacks only until it ends, whichever way it ends (an
 // outcome, a cancel, a refusal before any request); the callbacks must not hold the task
 // (callers keep a weak reference), and only an attempt in flight or waiting to repeat keeps a
 // task alive, so a task that is dropped without ending takes its callbacks with it.
-class LibZCSTask : public std::enable_shared_from_this<LibZCSTask> {
-public:
-    virtual ~LibZCSTask() = default;
-    void cancel();
-    bool isCanceled() const { return m_Canceled.load(); }
-    cloud::SessionTaskPtr executingTask() const;
-
+class LibZCSTask : public cloud::CancellableTask, public std::enable_shared_from_this<LibZCSTask> {
 protected:
     struct Context;
     explicit LibZCSTask(std::shared_ptr<Context> context) : m_Context(std::move(context)) {}
     // The client's clients, queue and settings as they are now.
     static std::shared_ptr<Context> MakeContext(LibZCS& owner);
-    // Runs start() unless cancelled, under the lock that cancel() takes, and keeps its task.
-    bool StartUnlessCanceled(const std::function<cloud::SessionTaskPtr()>& start);
 
     std::shared_ptr<Context> m_Context;
-
-private:
-    std::atomic<bool> m_Canceled{false};
-    mutable std::mutex m_Mutex;
-    cloud::SessionTaskPtr m_Executing;
 };
 
 // The JSON requests against the cloud-connect service, with their repeats and polls.

@@ -1,3 +1,4 @@
+// The cloud-connect client's log family.
 #include "cloud/LibZCSLog.h"
 
 #include <atomic>

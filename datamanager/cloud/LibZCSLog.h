@@ -1,3 +1,4 @@
+// The cloud-connect client's log family.
 #pragma once
 
 // The cloud-connect client's log family: "[libzcs] " on the console, "libzcs.log" in the

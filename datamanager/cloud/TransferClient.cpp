@@ -1,33 +1,15 @@
+// The online clients' HTTP transfer client: requests, downloads, progress, cancel over libcurl.
 #include "cloud/TransferClient.h"
 
 #include <cstdio>
 
+#include "core/util/PercentEncode.h"
 #include "core/util/Utf8.h"
 #include "platform/CurlSetup.h"
 
 namespace pelor::ubodatamanager::cloud {
 
 namespace {
-
-bool IsUnreserved(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '.' || c == '_' || c == '~';
-}
-
-std::string PercentEncode(const std::string& text) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (IsUnreserved(c)) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
 
 std::string ParameterText(const nlohmann::json& value) {
     if (value.is_string()) return value.get<std::string>();
@@ -74,7 +56,8 @@ std::string EndpointWithQuery(const std::string& endpoint, const nlohmann::json&
     std::string query;
     for (const auto& [key, value] : parameters.items()) {
         if (!query.empty()) query += '&';
-        query += PercentEncode(key) + '=' + PercentEncode(ParameterText(value));
+        query += util::PercentEncode(key, util::kUnreservedMarks) + '=' +
+                 util::PercentEncode(ParameterText(value), util::kUnreservedMarks);
     }
     const std::size_t hash = endpoint.find('#');
     std::string base = endpoint.substr(0, hash);

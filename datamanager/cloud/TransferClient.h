@@ -1,3 +1,4 @@
+// The HTTP transfer client, one copy for each online client.
 #pragma once
 
 #include "cloud/TransferClientCore.h"

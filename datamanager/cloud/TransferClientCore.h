@@ -1,3 +1,4 @@
+// What tells the two copies of the transfer client apart.
 #pragma once
 
 #include <memory>

@@ -1,3 +1,4 @@
+// The transfer layer's requests, errors and answer descriptions.
 #include "cloud/TransferTypes.h"
 
 #include <strings.h>

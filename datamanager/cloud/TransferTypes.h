@@ -1,3 +1,4 @@
+// The transfer layer's task, response, progress and error records.
 #pragma once
 
 #include <cstdint>

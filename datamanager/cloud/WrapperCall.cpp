@@ -1,3 +1,4 @@
+// What the two blocking online wrappers share: the result slot and the JSON writer.
 #include "cloud/WrapperCall.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// What the two blocking online wrappers share: the result slot of one call and the JSON writer.
 #pragma once
 
 // What the two blocking online wrappers share: the result slot of one call, the JSON writer

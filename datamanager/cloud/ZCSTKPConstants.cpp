@@ -1,3 +1,4 @@
+// The token provider's exported result codes and named constants.
 #include "cloud/ZCSTKPConstants.h"
 
 extern "C" {

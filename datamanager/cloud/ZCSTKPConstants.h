@@ -1,3 +1,4 @@
+// The token provider's result codes and named constants.
 #pragma once
 
 // The token provider's result codes and named constants: data exported by the library for hosts

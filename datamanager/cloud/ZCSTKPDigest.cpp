@@ -1,3 +1,4 @@
+// The account service's HTTP digest challenge: parsing and the SHA-512 answer.
 #include "cloud/ZCSTKPDigest.h"
 
 #include <openssl/evp.h>
@@ -5,7 +6,7 @@
 #include <cctype>
 #include <string_view>
 
-#include "platform/RandomBytes.h"
+#include "core/util/RandomBytes.h"
 
 namespace pelor::ubodatamanager::tkp {
 
@@ -192,7 +193,7 @@ std::optional<std::string> DigestHash(const std::string& text) {
 
 std::string NewCNonce() {
     unsigned char bytes[16];
-    platform::RandomBytes(bytes, sizeof bytes);
+    util::RandomBytes(bytes, sizeof bytes);
     return ToHex(bytes, sizeof bytes);
 }
 

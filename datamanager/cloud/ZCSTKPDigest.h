@@ -1,3 +1,4 @@
+// The account service's HTTP digest challenge and its answer.
 #pragma once
 
 // The account service's HTTP digest challenge (RFC 7616 with SHA-512, qop "auth").

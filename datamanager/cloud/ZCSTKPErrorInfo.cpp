@@ -1,3 +1,4 @@
+// The token provider's process-wide list of the failures of one operation.
 #include "cloud/ZCSTKPErrorInfo.h"
 
 #include <mutex>

@@ -1,3 +1,4 @@
+// The token provider's process-wide list of the failures of one operation.
 #pragma once
 
 // The token provider's process-wide list of the failures of one operation: the operation's

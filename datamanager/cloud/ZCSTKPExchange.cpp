@@ -1,3 +1,4 @@
+// One exchange with the account service: a prepared request sent and waited on.
 #include "cloud/ZCSTKPExchange.h"
 
 #include <iconv.h>

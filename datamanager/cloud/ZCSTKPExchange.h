@@ -1,3 +1,4 @@
+// One exchange with the account service.
 #pragma once
 
 // One exchange with the account service: sends a prepared request, waits for it on the calling

@@ -1,3 +1,4 @@
+// The token provider: device registration and bearer tokens, one operation at a time.
 #include "cloud/ZCSTKPMobileTKP.h"
 
 #include <mutex>

@@ -1,3 +1,4 @@
+// The token provider: bearer tokens of the cloud-connect service from the account service.
 #pragma once
 
 // The token provider: bearer tokens of the cloud-connect service from the account service,

@@ -1,3 +1,4 @@
+// The token provider's settings, requests and results, and the account service's replies read.
 #include "cloud/ZCSTKPRecords.h"
 
 #include <atomic>
@@ -8,6 +9,7 @@
 #include "cloud/ZCSTKPConstants.h"
 #include "cloud/ZCSTKPErrorInfo.h"
 #include "core/util/Base64.h"
+#include "core/util/PercentEncode.h"
 #include "core/util/Util.h"
 
 namespace pelor::ubodatamanager::tkp {
@@ -259,21 +261,7 @@ std::string ZCSBase64Encode(const std::string& bytes) {
 
 std::string ZCSUrlEncoding(const std::string& text) {
     // Unreserved characters, sub-delimiters and ":" "@" "/" "?" of a query (RFC 3986).
-    static const std::string kept = "-._~!$&'()*+,;=:@/?";
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (const unsigned char c : text) {
-        if (std::isalnum(c) && c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (kept.find(static_cast<char>(c)) != std::string::npos) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
+    return util::PercentEncode(text, "-._~!$&'()*+,;=:@/?");
 }
 
 // The text under key of a reply object: none when missing or null. Reading a key of anything but

@@ -1,3 +1,4 @@
+// Settings, requests and results of the token provider, and the replies of the account service.
 #pragma once
 
 // Settings, requests and results of the token provider, and the replies of the account service.

@@ -1,3 +1,4 @@
+// The two requests to the account service: device registration and client-credentials token.
 #include "cloud/ZCSTKPRequests.h"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// The two requests to the account service and the reading of their replies.
 #pragma once
 
 // The two requests to the account service (device registration, client-credentials token):

@@ -1,3 +1,4 @@
+// What the token provider keeps between runs: the device id file and the keychain entries.
 #include "cloud/ZCSTKPStore.h"
 
 #include <unistd.h>
@@ -7,9 +8,9 @@
 
 #include "cloud/ZCSTKPConstants.h"
 #include "cloud/ZCSTKPErrorInfo.h"
+#include "core/util/RandomBytes.h"
 #include "platform/Folders.h"
 #include "platform/Keychain.h"
-#include "platform/RandomBytes.h"
 
 namespace pelor::ubodatamanager::tkp {
 
@@ -30,7 +31,7 @@ void DeletePath(const std::string& path) {
 // A version 4 UUID in upper-case hexadecimal, "-" between its groups.
 std::string NewUuid() {
     unsigned char bytes[16];
-    platform::RandomBytes(bytes, sizeof bytes);
+    util::RandomBytes(bytes, sizeof bytes);
     bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
     bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
     static const char* hex = "0123456789ABCDEF";

@@ -1,3 +1,4 @@
+// What the token provider keeps between runs.
 #pragma once
 
 // What the token provider keeps between runs: the device id in a property-list file under the

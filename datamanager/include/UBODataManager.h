@@ -1,3 +1,4 @@
+// The library's public C interface: initialize, execute, term, calendar texts and result blocks.
 #ifndef UBO_DATA_MANAGER_H
 #define UBO_DATA_MANAGER_H
 

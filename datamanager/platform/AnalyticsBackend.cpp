@@ -1,3 +1,4 @@
+// The analytics framework's default back end, keeping its records on this machine.
 #include "platform/AnalyticsBackend.h"
 
 #include <fcntl.h>

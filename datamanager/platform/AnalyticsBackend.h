@@ -1,3 +1,4 @@
+// The analytics framework: a process-wide service manager and its back end.
 #pragma once
 
 #include <map>

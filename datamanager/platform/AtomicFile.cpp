@@ -1,3 +1,4 @@
+// Files written under a temporary name, flushed and renamed into place.
 #include "platform/AtomicFile.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// Files that reach their final name whole: temporary name, flush, rename.
 #pragma once
 
 #include <functional>

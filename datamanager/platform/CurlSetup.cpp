@@ -1,3 +1,4 @@
+// The one libcurl set-up that every HTTP user of the library shares.
 #include "platform/CurlSetup.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The one libcurl set-up that every HTTP user of the library shares.
 #pragma once
 
 #include <curl/curl.h>

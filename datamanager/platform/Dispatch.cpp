@@ -1,3 +1,4 @@
+// Serial queues on named worker threads, semaphores and one-time initialisation.
 #include "platform/Dispatch.h"
 
 #include <pthread.h>

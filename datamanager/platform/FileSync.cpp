@@ -1,3 +1,4 @@
+// The flushes and renames that make the library's files durable.
 #include "platform/FileSync.h"
 
 #include <fcntl.h>

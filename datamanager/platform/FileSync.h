@@ -1,3 +1,4 @@
+// The flushes and renames that make the library's files durable, behind one narrow interface.
 #pragma once
 
 #include <string>

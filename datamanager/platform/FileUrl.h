@@ -1,3 +1,4 @@
+// file:// addresses of absolute paths.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// The user's folders: home, data, configuration, private temporary and documents.
 #pragma once
 
 #include <cstdint>

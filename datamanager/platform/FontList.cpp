@@ -1,3 +1,4 @@
+// The installed fonts from fontconfig.
 #include "platform/FontList.h"
 
 #include <fontconfig/fontconfig.h>

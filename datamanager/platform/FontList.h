@@ -1,3 +1,4 @@
+// The installed fonts and their English names.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// HEIC/HEIF photos decoded with libheif and written as JPEG.
 #include "platform/HeifToJpeg.h"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// HEIC/HEIF photos: recognised, sized and converted to JPEG.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// One blocking GET of an http or https address.
 #include "platform/HttpFetch.h"
 
 #include <condition_variable>

@@ -1,3 +1,4 @@
+// One blocking GET of an http or https address.
 #pragma once
 
 #include <optional>

@@ -1,3 +1,4 @@
+// HTTP sessions over libcurl: requests, redirects, answers and URL error codes.
 #include "platform/HttpSession.h"
 
 #include <curl/curl.h>

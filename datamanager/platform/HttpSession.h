@@ -1,3 +1,4 @@
+// HTTP sessions over libcurl and their answers.
 #pragma once
 
 #include <functional>

@@ -1,3 +1,4 @@
+// The pixel size of an encoded image read from its header, the format sniffed from its bytes.
 #include "platform/ImageHeader.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// The pixel size of the first image of an encoded file, read from its header only.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// The desktop's credential store through libsecret.
 #include "platform/Keychain.h"
 
 #include <libsecret/secret.h>

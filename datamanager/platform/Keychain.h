@@ -1,3 +1,4 @@
+// The desktop's credential store.
 #pragma once
 
 // The desktop's credential store (the Secret Service, through libsecret): texts kept under a

@@ -1,3 +1,4 @@
+// The distribution's release read from os-release.
 #include "platform/OsVersion.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// The distribution's release.
 #pragma once
 
 #include <optional>

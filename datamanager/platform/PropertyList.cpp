@@ -1,3 +1,4 @@
+// Property-list files of one dictionary of texts through libplist.
 #include "platform/PropertyList.h"
 
 #include <plist/plist.h>

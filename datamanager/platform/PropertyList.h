@@ -1,3 +1,4 @@
+// Property-list files holding one dictionary of texts.
 #pragma once
 
 // Property-list files holding one dictionary of texts (libplist): XML and binary lists are

@@ -1,3 +1,4 @@
+// The screens' frames from XRandR.
 #include "platform/ScreenInfo.h"
 
 #include <X11/Xlib.h>

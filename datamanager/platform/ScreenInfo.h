@@ -1,3 +1,4 @@
+// The frames of the screens.
 #pragma once
 
 #include <vector>

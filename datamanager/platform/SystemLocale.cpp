@@ -1,3 +1,4 @@
+// The system's current locale from the environment, replaceable by tests.
 #include "platform/SystemLocale.h"
 
 #include <atomic>

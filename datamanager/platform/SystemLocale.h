@@ -1,3 +1,4 @@
+// The system's current locale: language and country codes.
 #pragma once
 
 #include <string>

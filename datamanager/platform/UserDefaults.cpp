@@ -1,3 +1,4 @@
+// The per-user store of small text settings, kept as one JSON file.
 #include "platform/UserDefaults.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// The per-user store of small text settings that survive restarts.
 #pragma once
 
 #include <functional>

@@ -1,3 +1,4 @@
+// Fills one calendar page SVG: year, month, weekday names and day cells.
 #include "core/calendar/CalendarPageCreator.h"
 
 #include <climits>

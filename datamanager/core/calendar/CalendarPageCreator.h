@@ -1,3 +1,4 @@
+// Fills one page of a standard or matrix calendar template SVG.
 #pragma once
 
 // Fills one page of a standard or matrix calendar template SVG: year, month, weekday names and

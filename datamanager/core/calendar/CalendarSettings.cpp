@@ -1,3 +1,4 @@
+// The settings of a calendar work read from its JSON.
 #include "core/calendar/CalendarSettings.h"
 
 #include <climits>

@@ -1,3 +1,4 @@
+// The settings of a calendar work.
 #pragma once
 
 // The settings of a calendar work (start, range, first weekday, text formats, fonts, colours,

@@ -1,3 +1,4 @@
+// Process-wide text tables of the calendar code: month and weekday texts of the locales.
 #pragma once
 
 // Process-wide text tables of the calendar code: the month and weekday texts of the 20 locales,

@@ -1,3 +1,4 @@
+// Date arithmetic and date texts of the calendar code.
 #include "core/calendar/QZRDateTimeFormatterCommon.h"
 
 #include <climits>

@@ -1,3 +1,4 @@
+// Date arithmetic and date texts of the calendar code.
 #pragma once
 
 // Date arithmetic and date texts of the calendar code: month lengths, weekdays, weekday, month

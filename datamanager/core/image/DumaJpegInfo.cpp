@@ -1,3 +1,4 @@
+// The JPEG reader of the image I/O layer over libjpeg.
 #include "core/image/DumaJpegInfo.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The JPEG reader of the image I/O layer.
 #pragma once
 
 // The JPEG reader of the image I/O layer: decodes a JPEG file (grey, colour or CMYK) into an

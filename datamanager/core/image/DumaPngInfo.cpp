@@ -1,3 +1,4 @@
+// The PNG reader and writer of the image I/O layer over libpng.
 #include "core/image/DumaPngInfo.h"
 
 #include <png.h>

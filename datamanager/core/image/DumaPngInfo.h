@@ -1,3 +1,4 @@
+// The small image I/O layer beneath the template tile splitter.
 #pragma once
 
 // The small image I/O layer beneath the template tile splitter: image records held as 8-bit

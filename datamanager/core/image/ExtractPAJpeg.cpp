@@ -1,3 +1,4 @@
+// Unscrambles template JPEG images into plain JPEG.
 #include "core/image/ExtractPAJpeg.h"
 
 #include <sys/stat.h>

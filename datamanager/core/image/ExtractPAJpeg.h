@@ -1,3 +1,4 @@
+// Turns a scrambled template JPEG back into a plain JPEG.
 #pragma once
 
 #include <cstdint>

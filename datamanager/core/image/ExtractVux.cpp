@@ -1,3 +1,4 @@
+// Takes the JPEG or PNG out of a legacy image container.
 #include "core/image/ExtractVux.h"
 
 #include <sys/stat.h>

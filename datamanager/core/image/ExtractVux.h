@@ -1,3 +1,4 @@
+// Takes the JPEG or PNG file out of a legacy image container.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// The template tile splitter: a template image fitted and cut into tiles.
 #include "core/image/GoxTemplateResizeSeparate.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// The template tile splitter.
 #pragma once
 
 // The template tile splitter: fits a template image (PNG, or JPEG converted to the same form)

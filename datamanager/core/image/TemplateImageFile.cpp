@@ -1,3 +1,4 @@
+// Template image files: regular files opened for reading, outputs renamed into place.
 #include "core/image/TemplateImageFile.h"
 
 #include <fcntl.h>

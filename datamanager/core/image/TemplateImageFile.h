@@ -1,3 +1,4 @@
+// Template image files: regular files opened for reading, outputs renamed into place.
 #pragma once
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The data manager's JSON object: tolerant getters, setters written through to the root.
 #include "core/json/CJsonObject.h"
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// The data manager's JSON object over nlohmann-json.
 #pragma once
 
 #include <climits>

@@ -1,3 +1,4 @@
+// JSON text parsed with a nesting limit, and the fast check of a JSON object text.
 #include "core/json/JsonText.h"
 
 #include <cstdint>

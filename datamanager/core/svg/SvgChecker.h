@@ -1,3 +1,4 @@
+// The SVG checker: whether an SVG document may be installed as a template page.
 #pragma once
 
 // Decides whether an SVG document may be installed as a template page: no script, no event

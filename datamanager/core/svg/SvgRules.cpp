@@ -1,3 +1,4 @@
+// The text rules of the SVG checker: references, CSS references and script names.
 #include "core/svg/SvgRules.h"
 
 #include <algorithm>

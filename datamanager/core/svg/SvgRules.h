@@ -1,3 +1,4 @@
+// The text rules of the SVG checker.
 #pragma once
 
 // The text rules of the SVG checker: references, functional references in CSS and the script

@@ -1,3 +1,4 @@
+// Base64 encoding and decoding.
 #include "core/util/Base64.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// Base64 encoding and decoding (RFC 4648 alphabet).
 #pragma once
 
 #include <cstddef>

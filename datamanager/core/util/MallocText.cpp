@@ -1,3 +1,4 @@
+// NUL-terminated texts in blocks of the C allocator.
 #include "core/util/MallocText.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// A NUL-terminated text in a block of the C allocator, owned until handed over.
 #pragma once
 
 #include <cstddef>

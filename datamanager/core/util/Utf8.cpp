@@ -1,3 +1,4 @@
+// UTF-8 checks and repair.
 #include "core/util/Utf8.h"
 
 #include <cstdint>

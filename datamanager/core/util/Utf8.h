@@ -1,3 +1,4 @@
+// UTF-8 checks and repair.
 #pragma once
 
 #include <string>

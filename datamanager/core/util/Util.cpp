@@ -1,3 +1,4 @@
+// Small text and byte helpers of the data manager: leading integers, UUIDs, saturating numbers.
 #include "core/util/Util.h"
 
 #include <cctype>
@@ -6,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/RandomBytes.h"
+#include "core/util/RandomBytes.h"
 
 namespace pelor::ubodatamanager {
 
@@ -24,7 +25,7 @@ void AppendDigits(std::string& text, std::uint32_t value, int digits) {
 namespace util {
 
 void RandomUuidBytes(unsigned char bytes[16]) {
-    platform::RandomBytes(bytes, 16);
+    util::RandomBytes(bytes, 16);
     bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
     bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
 }

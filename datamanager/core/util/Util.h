@@ -1,3 +1,4 @@
+// Small text and byte helpers of the data manager.
 #pragma once
 
 #include <cstdint>

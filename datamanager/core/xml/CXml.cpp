@@ -1,3 +1,4 @@
+// The data manager's XML document class over libxml2: parsing, XPath queries and edits.
 #include "core/xml/CXml.h"
 
 #include <libxml/xpathInternals.h>

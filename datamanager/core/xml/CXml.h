@@ -1,3 +1,4 @@
+// The data manager's XML document class over libxml2.
 #pragma once
 
 // The data manager's XML document class over libxml2: queries that parse a text, evaluate one

@@ -1,3 +1,4 @@
+// libxml2's process-wide state: initialisation, the lock and the parse limits.
 #include "core/xml/XmlLibrary.h"
 
 #include <libxml/SAX2.h>

@@ -1,3 +1,4 @@
+// The data manager's one door to libxml2's process-wide state.
 #pragma once
 
 // The data manager's one door to libxml2's process-wide state: initialisation, the lock that

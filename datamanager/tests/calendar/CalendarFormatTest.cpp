@@ -1,3 +1,4 @@
+// Tests of the calendar's date arithmetic and date texts.
 #include <gtest/gtest.h>
 
 #include <stdexcept>

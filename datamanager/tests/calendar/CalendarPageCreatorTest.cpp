@@ -1,3 +1,4 @@
+// Tests of the calendar page filler: the texts and styles of the filled page SVG.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,4 @@
+// Templates, item groups and settings shared by the page tests of the calendar.
 #pragma once
 
 // Templates, item groups and settings shared by the page tests of the calendar.

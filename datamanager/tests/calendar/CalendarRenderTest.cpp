@@ -1,3 +1,4 @@
+// Tests of filled calendar pages rendered with librsvg.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,4 @@
+// Tests of the calendar work settings read from JSON.
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Runs code against the built library in a fresh child process with private folders.
 #pragma once
 
 // Runs code against the built library in a fresh child process with private folders, as a host

@@ -1,3 +1,4 @@
+// The minimal host dm_exec started on a script of commands in the test's folders.
 #pragma once
 
 // The minimal host dm_exec started on a script of commands in the test's folders: run to its

@@ -1,3 +1,4 @@
+// A synthetic resource tree of presets made from the document core's fixtures.
 #pragma once
 
 // A synthetic resource tree of presets: packages made from the document core's fixtures, with
@@ -9,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "core/CUBODataManager.h"
+#include "core/document/CUBODataManager.h"
 #include "support/TemplateImageWriters.h"
 
 namespace capi_test {

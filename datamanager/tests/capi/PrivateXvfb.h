@@ -1,3 +1,4 @@
+// A private X server without hardware (Xvfb) with screens of known sizes.
 #pragma once
 
 // A private X server without hardware (Xvfb) with screens of known sizes, started by the test and

@@ -12,7 +12,7 @@
 #include "capi/ChildLibrary.h"
 #include "capi/PresetTree.h"
 #include "capi/WorkTree.h"
-#include "core/CUBODataManager.h"
+#include "core/document/CUBODataManager.h"
 #include "support/DmTestEnvironment.h"
 #include "support/TemplateImageWriters.h"
 

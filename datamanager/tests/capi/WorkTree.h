@@ -1,3 +1,4 @@
+// A store with one installed card template for the work commands, and a command runner.
 #pragma once
 
 // A store with one installed card template for the work commands, and a runner of command lists

@@ -4,11 +4,11 @@
 #include <regex>
 #include <thread>
 
-#include "app/AppTestSupport.h"
-#include "app/store/UboDataManager.h"
 #include "cloud/CMSConnect.h"
 #include "cloud/CloudTestMain.h"
 #include "cloud/LibCMS.h"
+#include "store/UboDataManager.h"
+#include "support/StoreEnvironment.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The cloud-connect wrapper's steps around the client: the system test of a service, the type
 // tests, folder pages built from the client's answers and the error forms.
-#include "app/AppTestSupport.h"
 #include "cloud/CloudConnect.h"
 #include "cloud/CloudTestMain.h"
 #include "platform/OsVersion.h"
+#include "support/StoreEnvironment.h"
 
 namespace {
 

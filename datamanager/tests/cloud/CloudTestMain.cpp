@@ -1,3 +1,4 @@
+// The cloud tests' main: shared set-up before the tests run.
 #include "cloud/CloudTestMain.h"
 
 #include "platform/CurlSetup.h"

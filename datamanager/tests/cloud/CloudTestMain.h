@@ -1,3 +1,4 @@
+// Shared set-up of the cloud tests: no proxies, a trusted test CA, short time-outs.
 #pragma once
 
 // Shared set-up of the cloud tests: no proxies, a trusted test CA, a short default time-out.

@@ -1,3 +1,4 @@
+// Tests of the data manager's JSON object: getters per member kind, setters through to the root.
 #include <gtest/gtest.h>
 
 #include <climits>

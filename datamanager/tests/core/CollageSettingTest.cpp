@@ -1,3 +1,4 @@
+// Tests of the collage layout engine against layouts worked by hand.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/CollageSetting.h"
+#include "core/collage/CollageSetting.h"
 
 namespace {
 

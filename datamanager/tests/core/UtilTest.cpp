@@ -1,3 +1,4 @@
+// Tests of the small text and byte helpers: UUIDs, leading integers, saturating numbers.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>

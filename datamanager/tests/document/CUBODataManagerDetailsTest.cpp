@@ -1,3 +1,4 @@
+// Tests of the document core's option lists, calendar ranges, disc details and page renders.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,4 @@
+// Tests of the document core's image, stamp and saved-work records.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,4 @@
+// Tests of the document core's marked template SVG.
 #include <gtest/gtest.h>
 
 #include <string>

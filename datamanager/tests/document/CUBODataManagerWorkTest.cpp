@@ -1,3 +1,4 @@
+// Tests of the document core's work pages, calendar works included.
 #include <gtest/gtest.h>
 
 #include <set>

@@ -1,3 +1,4 @@
+// Template packages of the test data and the reset of the document core.
 #include "document/DocumentTestSupport.h"
 
 #include <fstream>

@@ -1,3 +1,4 @@
+// Template packages of the test data and the reset of the document core.
 #pragma once
 
 // Template packages of datamanager/tests/data/templates/ and the reset of the document core's
@@ -9,7 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "core/CUBODataManager.h"
+#include "core/document/CUBODataManager.h"
 
 namespace document_test {
 

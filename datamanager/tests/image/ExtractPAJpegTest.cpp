@@ -1,3 +1,4 @@
+// Tests of the template JPEG unscrambler against plain libjpeg decodes.
 #include <gtest/gtest.h>
 #include <jpeglib.h>
 

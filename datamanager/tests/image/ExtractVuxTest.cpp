@@ -1,3 +1,4 @@
+// Tests of the legacy image container extractor.
 #include <gtest/gtest.h>
 
 #include "TemplateImageSecrets.h"

@@ -1,3 +1,4 @@
+// Tests of the template tile splitter: tile sizes, files and pixels.
 #include <gtest/gtest.h>
 #include <png.h>
 #include <zlib.h>

@@ -1,3 +1,4 @@
+// A private folder for the template image tests, with a bound on the size of files written.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the platform layer: locale names, user folders, atomic files and batches, and more.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pwd.h>

@@ -1,3 +1,4 @@
+// A loopback account service for the token provider's tests, with digest challenges.
 #pragma once
 
 // A loopback account service for the token provider's tests: every POST must carry an answer to

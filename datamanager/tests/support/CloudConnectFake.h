@@ -1,3 +1,4 @@
+// A loopback cloud-connect service for the cloud-connect client's tests.
 #pragma once
 
 // A loopback cloud-connect service for the cloud-connect client's tests: replies scripted per

@@ -1,3 +1,4 @@
+// Waiting for asynchronous answers in the cloud clients' tests, always with a deadline.
 #pragma once
 
 // Waiting for asynchronous answers in the cloud clients' tests, always with a deadline, and a

@@ -1,3 +1,4 @@
+// Private folders and environment overrides for the data manager's tests.
 #pragma once
 
 // Private folders and environment overrides for the data manager's tests.

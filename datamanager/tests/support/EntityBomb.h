@@ -1,3 +1,4 @@
+// XML texts with nested entity declarations for the parse-limit tests.
 #pragma once
 
 #include <string>

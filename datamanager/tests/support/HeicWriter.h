@@ -1,3 +1,4 @@
+// HEIC fixtures for the data manager's tests, made with libheif's own encoder.
 #pragma once
 
 // HEIC fixtures for the data manager's tests, made with libheif's own HEVC encoder.

@@ -1,3 +1,4 @@
+// Private HTTP and HTTPS servers on 127.0.0.1 for the cloud clients' tests.
 #pragma once
 
 // Private HTTP and HTTPS servers on 127.0.0.1 for the cloud clients' tests: cpp-httplib servers

@@ -1,3 +1,4 @@
+// Test code run in a child process with a small private tmpfs over one folder.
 #include "support/PrivateTmpfs.h"
 
 #include <fcntl.h>

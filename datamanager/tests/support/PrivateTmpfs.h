@@ -1,3 +1,4 @@
+// Test code run in a child process with a small private tmpfs over one folder.
 #pragma once
 
 // Runs test code in a child process with a small tmpfs of its own mounted over one folder, so

@@ -1,3 +1,4 @@
+// A file-sync layer for tests that records every flush and rename of the library in order.
 #pragma once
 
 // A file-sync layer for tests: it records every flush and rename of the library in order (and

@@ -1,3 +1,4 @@
+// Renders an SVG text with librsvg, for the test programs that link it.
 #pragma once
 
 // Renders an SVG text with librsvg, for the test programs that link it (their area.cmake).

@@ -1,3 +1,4 @@
+// Writers of the template image formats for tests: scrambled JPEG and legacy containers.
 #include "support/TemplateImageWriters.h"
 
 #include <jpeglib.h>

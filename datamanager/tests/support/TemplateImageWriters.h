@@ -1,3 +1,4 @@
+// Writers of the template image formats for tests: scrambled JPEG and legacy containers.
 #pragma once
 
 // Writers of the template image formats for tests: the scrambler of template JPEG files and the

@@ -1,3 +1,4 @@
+// Reads an XML text back with plain libxml2, independently of the library's document class.
 #include "support/XPathRead.h"
 
 #include <gtest/gtest.h>

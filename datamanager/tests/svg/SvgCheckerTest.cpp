@@ -1,3 +1,4 @@
+// Tests of the SVG checker: documents accepted and refused as template pages.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// Tests of the SVG checker's text rules: references, CSS references and script names.
 #include <gtest/gtest.h>
 
 #include <string>

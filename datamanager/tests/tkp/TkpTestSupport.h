@@ -1,3 +1,4 @@
+// Shared set-up of the token provider's tests: a private home folder and deployment settings.
 #pragma once
 
 // Shared set-up of the token provider's tests: a private home folder, the deployment settings

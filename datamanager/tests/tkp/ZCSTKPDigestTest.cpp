@@ -1,3 +1,4 @@
+// Tests of the account service's digest challenge and its answer, checked with OpenSSL.
 #include <gtest/gtest.h>
 
 #include <set>

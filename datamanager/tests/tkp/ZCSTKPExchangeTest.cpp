@@ -1,3 +1,4 @@
+// Tests of one exchange with the account service over loopback servers.
 #include <gtest/gtest.h>
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// Tests of the token provider's records and the account service's replies.
 #include <gtest/gtest.h>
 
 #include "cloud/ZCSTKPConstants.h"

@@ -1,3 +1,4 @@
+// Tests of the two requests to the account service and the reading of their replies.
 #include <gtest/gtest.h>
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// Tests of what the token provider keeps between runs.
 #include <gtest/gtest.h>
 #include <plist/plist.h>
 #include <sys/stat.h>

@@ -9,13 +9,13 @@
 #include <regex>
 #include <thread>
 
-#include "app/config/UBOConfig.h"
-#include "app/store/UboDataManager.h"
+#include "base/config/UBOConfig.h"
 #include "cloud/CMSConnect.h"
 #include "cloud/CloudConnect.h"
 #include "cloud/LibCMS.h"
 #include "cloud/LibZCS.h"
 #include "platform/Keychain.h"
+#include "store/UboDataManager.h"
 #include "support/CloudConnectFake.h"
 #include "support/HeicWriter.h"
 #include "tkp/TkpTestSupport.h"

@@ -1,3 +1,4 @@
+// The private keyring session the keyring tests run in.
 #pragma once
 
 #include <spawn.h>

@@ -1,3 +1,4 @@
+// The cloud-connect client's test fixture: loopback services and a private keyring.
 #pragma once
 
 // The cloud-connect client's test fixture: a loopback cloud-connect service, the loopback

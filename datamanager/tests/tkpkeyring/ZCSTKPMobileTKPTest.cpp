@@ -1,3 +1,4 @@
+// Tests of the token provider against a loopback account service and a private keyring.
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -1,3 +1,4 @@
+// Tests of the data manager's XML document class, read back with plain libxml2.
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
 #include <libxml/xpath.h>
