@@ -54,11 +54,12 @@ void createWorkCalender(std::vector<CJsonObject>& pages, std::vector<CJsonObject
             pattern = CJsonObject(ToText(pages.front()));
             Objectify(pattern);
         }
+        // Every page carries the same calendar settings: set once into the pattern it copies.
+        SetObjectAt(pattern, {"pageSettings", "layoutDefaultSettings", "defaultCalendarSettings"},
+                    calendar);
         pages.clear();
         for (int i = 0; i < count; ++i) {
             CJsonObject page = pattern;
-            SetObjectAt(page, {"pageSettings", "layoutDefaultSettings", "defaultCalendarSettings"},
-                        calendar);
             page.SetStringValue("pageData", document::CalendarPage(creator, templateText, i));
             pages.push_back(std::move(page));
         }
