@@ -15,6 +15,28 @@ __attribute__((target("avx2"))) inline __m256i Pairs(const unsigned short* base,
     return _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), at, 2);
 }
 
+// The node below and the weight of the node above of eight table positions, as the table's
+// index and weight tables hold them, worked out rather than gathered: the cells are 4096
+// positions wide (the weight is the position in the cell over 4), bar the last one of 3840 from
+// 61440 on (the weight is 1024 (k - 61440) / 3840 = 4 (k - 61440) / 15, the division by 15 a
+// product with 34953 shifted by 19, exact for every position of that cell).
+__attribute__((target("avx2"))) inline void NodeAndWeight(__m256i k, __m256i& node,
+                                                          __m256i& weight) {
+    constexpr int kCell = 4096;
+    constexpr int kLastCell = (CIB3DRGB::kGrid - 2) * kCell;
+    static_assert(CIB3DRGB::kLastPosition - kLastCell == 3840 && CIB3DRGB::kWeightOne == 1024);
+    const __m256i inLast = _mm256_cmpgt_epi32(k, _mm256_set1_epi32(kLastCell - 1));
+    const __m256i lastWeight = _mm256_srli_epi32(
+        _mm256_mullo_epi32(_mm256_slli_epi32(_mm256_sub_epi32(k, _mm256_set1_epi32(kLastCell)), 2),
+                           _mm256_set1_epi32(34953)),
+        19);
+    node = _mm256_blendv_epi8(_mm256_srli_epi32(k, 12), _mm256_set1_epi32(CIB3DRGB::kGrid - 2),
+                              inLast);
+    weight =
+        _mm256_blendv_epi8(_mm256_srli_epi32(_mm256_and_si256(k, _mm256_set1_epi32(kCell - 1)), 2),
+                           lastWeight, inLast);
+}
+
 __attribute__((target("avx2"))) int Raw88Avx2(const uint16_t* s, uint16_t* d, int width,
                                               const RowTables& t) {
     constexpr int G = CIB3DRGB::kGrid;
@@ -39,12 +61,10 @@ __attribute__((target("avx2"))) int Raw88Avx2(const uint16_t* s, uint16_t* d, in
         const __m256i kR = _mm256_min_epi32(_mm256_max_epi32(r, zero), last);
         const __m256i kG = _mm256_min_epi32(_mm256_max_epi32(g, zero), last);
         const __m256i kB = _mm256_min_epi32(_mm256_max_epi32(b, zero), last);
-        const __m256i wR = _mm256_i32gather_epi32(t.weight, kR, 4);
-        const __m256i wG = _mm256_i32gather_epi32(t.weight, kG, 4);
-        const __m256i wB = _mm256_i32gather_epi32(t.weight, kB, 4);
-        const __m256i iR = _mm256_i32gather_epi32(t.index, kR, 4);
-        const __m256i iG = _mm256_i32gather_epi32(t.index, kG, 4);
-        const __m256i iB = _mm256_i32gather_epi32(t.index, kB, 4);
+        __m256i wR, wG, wB, iR, iG, iB;
+        NodeAndWeight(kR, iR, wR);
+        NodeAndWeight(kG, iG, wG);
+        NodeAndWeight(kB, iB, wB);
         const __m256i n0 = _mm256_mullo_epi32(
             _mm256_add_epi32(_mm256_mullo_epi32(
                                  _mm256_add_epi32(_mm256_mullo_epi32(iR, _mm256_set1_epi32(G)), iG),

@@ -72,8 +72,6 @@ inline int32_t Min(int32_t a, int32_t b) {
 // What the loop below needs of a table, for a row kernel of its own.
 struct RowTables {
     const unsigned short* nodes;
-    const int32_t* index;
-    const int32_t* weight;
     const int32_t* first;   // [8], by the order code of the weights
     const int32_t* second;  // [8]
     int32_t oRGB;
@@ -138,7 +136,7 @@ void CIB_TetraIPLRGB(Src* src, Dst* dst, Table* table, CIBRect* rect) {
         src->SetCursor(s);
         int x = 0;
         if constexpr (kRaw88) {
-            const IBTetraDetail::RowTables tables{nodes, index, weight, first, second, oRGB};
+            const IBTetraDetail::RowTables tables{nodes, first, second, oRGB};
             x = IBTetraDetail::RowRaw88Wide(s, d, width, tables);
             s += 3 * static_cast<int64_t>(x);
             d += 3 * static_cast<int64_t>(x);

@@ -141,7 +141,8 @@ TEST(CIBTetraIPLRGB, AnyTableMatchesTheReferenceWalkTiesAndTopsIncluded) {
 
 // Rows of every width from 1 to 19 pixels (every remainder after whole groups of pixels taken
 // at once, and the last pixels of a row), samples over the whole 16-bit range (past the last
-// node too) and the rectangle's left edge inside the row, into another image and in place.
+// node too) and the rectangle's left edge inside the row, into another image and in place; then
+// every sample value of each channel.
 TEST(CIBTetraIPLRGB, EveryRowWidthMatchesTheReferenceWalk) {
     CIB3DRGB t;
     std::mt19937 rng(11);
@@ -176,6 +177,29 @@ TEST(CIBTetraIPLRGB, EveryRowWidthMatchesTheReferenceWalk) {
             }
             EXPECT_EQ(mismatches, 0) << "width " << width << " left " << left;
         }
+    }
+    // Every sample value in each channel once, the others random.
+    for (int channel = 0; channel < 3; ++channel) {
+        const int n = 65536;
+        std::vector<uint16_t> in(static_cast<size_t>(n) * 3);
+        for (int i = 0; i < n; ++i) {
+            for (int c = 0; c < 3; ++c) {
+                in[3 * i + c] = static_cast<uint16_t>(c == channel ? i : sample(rng));
+            }
+        }
+        CIBImageRAW8_8 src, dst;
+        Fill(src, n, 1, in);
+        dst.Create(n, 1);
+        CIB_TetraIPLRGB(&src, &dst, &t, nullptr);
+        int mismatches = 0;
+        for (int i = 0; i < n; ++i) {
+            for (int c = 0; c < 3; ++c) {
+                const int32_t want =
+                    ReferenceSum(t, in[3 * i], in[3 * i + 1], in[3 * i + 2], c) >> 10;
+                mismatches += dst.RowPtr(0)[3 * i + c] != want;
+            }
+        }
+        EXPECT_EQ(mismatches, 0) << "every value of channel " << channel;
     }
 }
 
