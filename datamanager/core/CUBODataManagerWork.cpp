@@ -1,6 +1,7 @@
 // Work creation: the work JSON from the files of template preparation, with the calendar pages
 // of calendar works.
 #include <algorithm>
+#include <utility>
 
 #include "core/CUBODataManager.h"
 #include "core/DocumentJson.h"
@@ -128,7 +129,7 @@ std::string CUBODataManager::createWork(
         Objectify(pages.front());
         pages.front().SetStringValue("pageData", templateSvg);
     }
-    work.SetObjectArrayValue("pages", pages);
+    work.SetObjectArrayValue("pages", std::move(pages));
     return ToText(work);
 }
 
