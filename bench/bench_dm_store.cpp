@@ -278,6 +278,8 @@ void BM_Floor_GetSaveWorkList50Works(benchmark::State& state) {
     for (auto _ : state) {
         std::size_t works = 0;
         for (const auto& entry : fs::directory_iterator(root)) {
+            // The works that the photo registrations make are never saved: no record to read.
+            if (!fs::exists(entry.path() / "work-info.json")) continue;
             std::ifstream in(entry.path() / "work-info.json", std::ios::binary);
             const std::string text((std::istreambuf_iterator<char>(in)), {});
             works += Json::parse(text).is_object();
@@ -286,9 +288,10 @@ void BM_Floor_GetSaveWorkList50Works(benchmark::State& state) {
     }
 }
 
-// "registImages" of the photos into a new work, its pictures emptied between the runs.
-void RegisterPhotos(benchmark::State& state, const std::vector<std::string>& photos) {
-    const std::string workId = NewWork();
+// "registImages" of the photos into a work of their own, its pictures emptied between the runs.
+// The work is made once per process, however often the benchmark runs.
+void RegisterPhotos(benchmark::State& state, const std::string& workId,
+                    const std::vector<std::string>& photos) {
     const std::string arguments = Json{{"workId", workId}, {"selectedImages", photos}}.dump();
     for (auto _ : state) {
         if (Execute("registImages", arguments).find("\"data\"") == std::string::npos) {
@@ -301,7 +304,8 @@ void RegisterPhotos(benchmark::State& state, const std::vector<std::string>& pho
 }
 
 void BM_Ours_RegistImages20Jpegs24Mp(benchmark::State& state) {
-    RegisterPhotos(state, g_Photos);
+    static const std::string workId = NewWork();
+    RegisterPhotos(state, workId, g_Photos);
 }
 
 void BM_Floor_RegistImages20Jpegs24Mp(benchmark::State& state) {
@@ -320,7 +324,8 @@ void BM_Floor_RegistImages20Jpegs24Mp(benchmark::State& state) {
 }
 
 void BM_Ours_HeicToJpeg12Mp(benchmark::State& state) {
-    RegisterPhotos(state, {g_Heic});
+    static const std::string workId = NewWork();
+    RegisterPhotos(state, workId, {g_Heic});
 }
 
 void BM_Floor_HeicToJpeg12Mp(benchmark::State& state) {

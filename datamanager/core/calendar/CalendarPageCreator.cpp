@@ -73,6 +73,16 @@ int CalendarPageCreatorInternal::CheckItemType(const std::string& itemtype) {
     return kDate;
 }
 
+int CalendarPageCreatorInternal::TypeOf(const std::string& itemtype) {
+    const auto known = m_types.find(itemtype);
+    if (known != m_types.end()) {
+        return known->second;
+    }
+    const int type = CheckItemType(itemtype);
+    m_types.emplace(itemtype, type);
+    return type;
+}
+
 int CalendarPageCreatorInternal::offsetMonth(const std::string& basismonth) {
     int a = 0;
     int b = 0;
@@ -195,7 +205,7 @@ void CalendarPageCreatorInternal::FillTitle(const CalendarItem& item, int type, 
 }
 
 void CalendarPageCreatorInternal::FillStandardItem(const CalendarItem& item, int year, int month) {
-    const int type = CheckItemType(item.itemtype);
+    const int type = TypeOf(item.itemtype);
     if (type == kYear || type == kMonth) {
         FillTitle(item, type, year, month);
         return;
@@ -225,7 +235,7 @@ void CalendarPageCreatorInternal::FillStandardItem(const CalendarItem& item, int
 }
 
 void CalendarPageCreatorInternal::FillMatrixItem(const CalendarItem& item, int year, int month) {
-    const int type = CheckItemType(item.itemtype);
+    const int type = TypeOf(item.itemtype);
     if (type == kYear || type == kMonth) {
         FillTitle(item, type, year, month);
         return;
@@ -282,7 +292,12 @@ void CalendarPageCreatorInternal::createPage(std::string& out, const std::string
     }
     PrepareHeaders();
     const bool standard = m_calendarType == CALENDAR_TYPE_STANDARD;
-    if (!m_xml.setXmlString(templateSvg)) {
+    if (!m_templateRead || templateSvg != m_templateText) {
+        m_templateText = templateSvg;
+        m_templateParsed = m_template.setXmlString(templateSvg);
+        m_templateRead = true;
+    }
+    if (!m_templateParsed || !m_xml.CopyDocumentOf(m_template)) {
         return;
     }
     if (m_itemGroups != nullptr) {

@@ -50,6 +50,8 @@ public:
 
 private:
     void PrepareHeaders();
+    // CheckItemType, worked out once per item type for all the pages.
+    int TypeOf(const std::string& itemtype);
     void FillStandardItem(const CalendarItem& item, int year, int month);
     void FillMatrixItem(const CalendarItem& item, int year, int month);
     void FillTitle(const CalendarItem& item, int type, int year, int month);
@@ -61,12 +63,18 @@ private:
     std::string WeekdayColour(int weekday) const;
 
     Xml::CXml m_xml;
+    // The template of the last page, parsed once: each page starts from a copy of its tree.
+    Xml::CXml m_template;
+    std::string m_templateText;
+    bool m_templateRead = false;
+    bool m_templateParsed = false;
     std::string m_calendarType;
     int m_layoutMonths;
     const CalendarItemsList* m_itemGroups;
     std::shared_ptr<CalendarSettings> m_settings;
     std::map<std::string, std::string> m_headerTexts;
     std::map<std::string, std::string> m_headerColours;
+    std::map<std::string, int> m_types;
 };
 
 class CalendarPageCreator {

@@ -1,6 +1,7 @@
 // Work creation: the work JSON from the files of template preparation, with the calendar pages
 // of calendar works.
 #include <algorithm>
+#include <utility>
 
 #include "core/calendar/CalendarPageCreator.h"
 #include "core/document/CUBODataManager.h"
@@ -54,11 +55,12 @@ void createWorkCalender(std::vector<CJsonObject>& pages, std::vector<CJsonObject
             pattern = CJsonObject(ToText(pages.front()));
             Objectify(pattern);
         }
+        // Every page carries the same calendar settings: set once into the pattern it copies.
+        SetObjectAt(pattern, {"pageSettings", "layoutDefaultSettings", "defaultCalendarSettings"},
+                    calendar);
         pages.clear();
         for (int i = 0; i < count; ++i) {
             CJsonObject page = pattern;
-            SetObjectAt(page, {"pageSettings", "layoutDefaultSettings", "defaultCalendarSettings"},
-                        calendar);
             page.SetStringValue("pageData", document::CalendarPage(creator, templateText, i));
             pages.push_back(std::move(page));
         }
@@ -127,7 +129,7 @@ std::string CUBODataManager::createWork(
         Objectify(pages.front());
         pages.front().SetStringValue("pageData", templateSvg);
     }
-    work.SetObjectArrayValue("pages", pages);
+    work.SetObjectArrayValue("pages", std::move(pages));
     return ToText(work);
 }
 

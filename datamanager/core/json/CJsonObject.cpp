@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <utility>
 
 #include "core/json/JsonText.h"
 #include "core/util/Util.h"
@@ -365,6 +366,16 @@ void CJsonObject::SetObjectArrayValue(const std::string& key,
     json array = json::array();
     for (const CJsonObject& other : others) {
         array.push_back(CopyForSet(other.m_Value));
+    }
+    SetMember(key, std::move(array));
+}
+void CJsonObject::SetObjectArrayValue(const std::string& key, std::vector<CJsonObject>&& others) {
+    json array = json::array();
+    for (CJsonObject& other : others) {
+        array.push_back(other.m_Value.is_null() ||
+                                (other.m_Value.is_structured() && other.m_Value.empty())
+                            ? json::object()
+                            : std::move(other.m_Value));
     }
     SetMember(key, std::move(array));
 }

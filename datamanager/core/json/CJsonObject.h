@@ -62,6 +62,8 @@ public:
     void SetStringArrayValue(const std::string& key, const std::vector<std::string>& value);
     void SetObjectValue(const std::string& key, const CJsonObject& other);
     void SetObjectArrayValue(const std::string& key, const std::vector<CJsonObject>& others);
+    // The same, taking the objects' values instead of copying them.
+    void SetObjectArrayValue(const std::string& key, std::vector<CJsonObject>&& others);
 
     // The write-through step: writes value at path (a member name, then the steps already
     // collected) into ancestor, this object sitting there under name at position index.

@@ -232,6 +232,16 @@ bool CXml::setXmlString(const std::string& text) {
     return Load(text);
 }
 
+bool CXml::CopyDocumentOf(const CXml& other) {
+    Lock lock(LibraryMutex());
+    FinishParser();
+    if (other.document_ == nullptr) {
+        return false;
+    }
+    document_ = xmlCopyDoc(other.document_, 1);
+    return document_ != nullptr;
+}
+
 void CXml::getXmlString(std::string& out) {
     Lock lock(LibraryMutex());
     out.clear();

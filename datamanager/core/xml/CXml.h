@@ -47,6 +47,9 @@ public:
     void FinishParser();
 
     bool setXmlString(const std::string& text);
+    // Takes a copy of the other parser's document: the tree that parsing its text again would
+    // give, without the parse. False, holding nothing, when the other holds no document.
+    bool CopyDocumentOf(const CXml& other);
     void getXmlString(std::string& out);
 
     // a/b/c -> /*[name()='a']/*[name()='b']/*[name()='c']; for the library's constant paths only

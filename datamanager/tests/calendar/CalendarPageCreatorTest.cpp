@@ -370,6 +370,30 @@ TEST_F(CalendarPage, TemplateThatDoesNotParseGivesEmptyText) {
     EXPECT_EQ(Text(out, "d1"), "1");
 }
 
+// One creator for a run of pages: each page is made from the template it is given, also when
+// the template changes between pages and back.
+TEST_F(CalendarPage, OneCreatorMakesEachPageFromItsOwnTemplate) {
+    SettingsValues v;
+    v.year = 2024;
+    v.month = 1;
+    CalendarItemsList items = StandardItems();
+    CalendarPageCreator creator("standard", 1, &items, Settings(v));
+    const std::string standard = Fixture("standard.svg");
+    const std::string matrix = Fixture("matrix.svg");
+    std::string january, february, other, march;
+    creator.createPage(january, standard, 0);
+    creator.createPage(february, standard, 1);
+    creator.createPage(other, matrix, 2);
+    creator.createPage(march, standard, 2);
+    EXPECT_EQ(Text(january, "mo") + " " + Text(january, "d31"), "1 31");
+    EXPECT_EQ(Text(february, "mo") + " " + Text(february, "d29"), "2 29");
+    EXPECT_EQ(At(february, "d30"), kCleared);
+    // The matrix template holds none of the standard items' ids but cells of its own.
+    EXPECT_EQ(ubo_test::XPathValues(other, "//s:g[@id='d1']").size(), 0u);
+    EXPECT_EQ(ubo_test::XPathValues(other, "//s:g[@id='c11']").size(), 1u);
+    EXPECT_EQ(Text(march, "mo") + " " + Text(march, "d31"), "3 31");
+}
+
 TEST_F(CalendarPage, HugePageIndicesAndLayoutMonthsStayDefined) {
     SettingsValues v;
     v.year = 2024;

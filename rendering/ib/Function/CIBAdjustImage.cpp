@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "Function/IBToneUtil.h"
 #include "IBVectorPaths.h"
@@ -106,7 +109,8 @@ void LocalMean(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, int r, RowProgress& pro
     // a row adds and drops columns without tests at the borders.
     const int64_t pad = 3 * (static_cast<int64_t>(r) + 1);
     IBBuffer<int32_t> columns(static_cast<size_t>(n + 2 * pad));
-    IBBuffer<int32_t> sums(static_cast<size_t>(n));
+    // One spare sum past the row for the vector stores of its last pixel.
+    IBBuffer<int32_t> sums(static_cast<size_t>(n) + 1);
     std::fill(columns.get(), columns.get() + n + 2 * pad, 0);
     int32_t* c = columns.get() + pad;
     int32_t* out = sums.get();
@@ -130,7 +134,23 @@ void LocalMean(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, int r, RowProgress& pro
         out[0] = s0;
         out[1] = s1;
         out[2] = s2;
-        for (int x = 1; x < w; ++x) {
+        int x = 1;
+#ifdef __SSE2__
+        // The three sums in one vector (its fourth lane carries the next pixel's first column
+        // sum along, unused): each vector load reads one column sum past the pixel, inside the
+        // zero padding at the row's end, and each store writes one sum past it, which the next
+        // pixel overwrites and the row's last pixel leaves in the spare sum.
+        __m128i sum = _mm_setr_epi32(s0, s1, s2, 0);
+        for (; x < w; ++x) {
+            const int32_t* in = c + 3 * static_cast<int64_t>(x + r);
+            const int32_t* gone = c + 3 * static_cast<int64_t>(x - r - 1);
+            sum = _mm_add_epi32(
+                sum, _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(gone))));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * x), sum);
+        }
+#endif
+        for (; x < w; ++x) {
             const int32_t* in = c + 3 * static_cast<int64_t>(x + r);
             const int32_t* gone = c + 3 * static_cast<int64_t>(x - r - 1);
             s0 += in[0] - gone[0];

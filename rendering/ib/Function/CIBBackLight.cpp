@@ -6,6 +6,10 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define IB_BACKLIGHT_X86 1
+#endif
 
 #include "Function/IBFaceRegion.h"
 #include "Image/CIBArray.h"
@@ -202,6 +206,91 @@ void MapPixelPair(const uint16_t* s, uint16_t* out, const unsigned short* curve,
             out[3 * p + k] = l[p] == 0 ? 0 : Limit(v);
         }
     }
+}
+#endif
+
+#ifdef IB_BACKLIGHT_X86
+__attribute__((target("avx2"))) inline __m256d Times(double k, __m256d v) {
+    return _mm256_mul_pd(_mm256_set1_pd(k), v);
+}
+
+// Cut toward zero, as a conversion to int and back cuts the in-range values here (a zero may
+// keep a minus sign, which no later sum or product shows).
+__attribute__((target("avx2"))) inline __m256d Truncated(__m256d v) {
+    return _mm256_round_pd(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+}
+
+// Limited to 0 ... kWhite, and 0 where `black` is set.
+__attribute__((target("avx2"))) inline __m128i Limited(__m256d v, __m128i black) {
+    const __m128i i = _mm_max_epi32(_mm_min_epi32(_mm256_cvttpd_epi32(v), _mm_set1_epi32(kWhite)),
+                                    _mm_setzero_si128());
+    return _mm_andnot_si128(black, i);
+}
+
+// One channel of four pixels from their twelve samples (eight in `low`, four in `high`), picked
+// by byte shuffles.
+__attribute__((target("avx2"))) inline __m256d Channel(__m128i low, __m128i high, __m128i fromLow,
+                                                       __m128i fromHigh) {
+    return _mm256_cvtepi32_pd(
+        _mm_or_si128(_mm_shuffle_epi8(low, fromLow), _mm_shuffle_epi8(high, fromHigh)));
+}
+
+// Four pixels at once, for as many whole fours as the row holds; answers the pixels done. The
+// same double operations in the same order as MapPixel (no fused multiply-add), four lanes
+// wide, with the samples taken apart and put back together by byte shuffles.
+__attribute__((target("avx2"))) int MapRowAvx2(const uint16_t* s, uint16_t* d, int w,
+                                               const unsigned short* curve, const double* gains) {
+    const __m256d half = _mm256_set1_pd(0.5);
+    constexpr char z = -128;  // a shuffle index that gives a zero byte
+    int x = 0;
+    for (; x + 4 <= w; x += 4) {
+        // The twelve samples of four pixels, apart by channel.
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 3 * x));
+        const __m128i high = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + 3 * x + 8));
+        const __m256d r =
+            Channel(low, high, _mm_setr_epi8(0, 1, z, z, 6, 7, z, z, 12, 13, z, z, z, z, z, z),
+                    _mm_setr_epi8(z, z, z, z, z, z, z, z, z, z, z, z, 2, 3, z, z));
+        const __m256d g =
+            Channel(low, high, _mm_setr_epi8(2, 3, z, z, 8, 9, z, z, 14, 15, z, z, z, z, z, z),
+                    _mm_setr_epi8(z, z, z, z, z, z, z, z, z, z, z, z, 4, 5, z, z));
+        const __m256d b =
+            Channel(low, high, _mm_setr_epi8(4, 5, z, z, 10, 11, z, z, z, z, z, z, z, z, z, z),
+                    _mm_setr_epi8(z, z, z, z, z, z, z, z, 0, 1, z, z, 6, 7, z, z));
+        const __m128i lumas = _mm256_cvttpd_epi32(
+            _mm256_add_pd(_mm256_add_pd(Times(0.299, r), Times(0.587, g)), Times(0.114, b)));
+        alignas(16) int32_t l[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(l), lumas);
+        const __m256d yp =
+            _mm256_cvtepi32_pd(_mm_setr_epi32(curve[l[0]], curve[l[1]], curve[l[2]], curve[l[3]]));
+        const __m256d gain = _mm256_setr_pd(gains[l[0]], gains[l[1]], gains[l[2]], gains[l[3]]);
+        const __m256d cr = Truncated(_mm256_add_pd(
+            _mm256_mul_pd(Truncated(_mm256_sub_pd(_mm256_sub_pd(Times(0.5, r), Times(0.4187, g)),
+                                                  Times(0.0813, b))),
+                          gain),
+            half));
+        const __m256d cb = Truncated(_mm256_add_pd(
+            _mm256_mul_pd(Truncated(_mm256_add_pd(
+                              _mm256_sub_pd(Times(-0.1687, r), Times(0.3312, g)), Times(0.5, b))),
+                          gain),
+            half));
+        const __m128i black = _mm_cmpeq_epi32(lumas, _mm_setzero_si128());
+        const __m128i ro = Limited(_mm256_add_pd(yp, Times(1.401978, cr)), black);
+        const __m128i go = Limited(
+            _mm256_sub_pd(_mm256_sub_pd(yp, Times(0.34412, cb)), Times(0.71411, cr)), black);
+        const __m128i bo = Limited(_mm256_add_pd(yp, Times(1.771973, cb)), black);
+        // Back to R,G,B order: r0..r3 g0..g3 and b0..b3 as 16-bit samples, interleaved.
+        const __m128i rg = _mm_packus_epi32(ro, go);
+        const __m128i bb = _mm_packus_epi32(bo, bo);
+        const __m128i first = _mm_or_si128(
+            _mm_shuffle_epi8(rg, _mm_setr_epi8(0, 1, 8, 9, z, z, 2, 3, 10, 11, z, z, 4, 5, 12, 13)),
+            _mm_shuffle_epi8(bb, _mm_setr_epi8(z, z, z, z, 0, 1, z, z, z, z, 2, 3, z, z, z, z)));
+        const __m128i last = _mm_or_si128(
+            _mm_shuffle_epi8(rg, _mm_setr_epi8(z, z, 6, 7, 14, 15, z, z, z, z, z, z, z, z, z, z)),
+            _mm_shuffle_epi8(bb, _mm_setr_epi8(4, 5, z, z, z, z, 6, 7, z, z, z, z, z, z, z, z)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 3 * x), first);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 3 * x + 8), last);
+    }
+    return x;
 }
 #endif
 
@@ -436,10 +525,16 @@ void CIBBackLight::CIBCorrectBackLight(CIBImageRAW8_8* src, CIBImageRAW8_8* dst,
         for (int i = 1; i < kCurveSize; ++i) {
             gains[static_cast<size_t>(i)] = static_cast<double>(c[i]) / i * 0.4 + 0.6;
         }
+#ifdef IB_BACKLIGHT_X86
+        const bool wide = __builtin_cpu_supports("avx2");
+#endif
         for (int y = 0; y < h; ++y) {
             const uint16_t* s = src->RowPtr(y);
             uint16_t* d = dst->RowPtr(y);
             int x = 0;
+#ifdef IB_BACKLIGHT_X86
+            if (wide) x = MapRowAvx2(s, d, w, c, gains.data());
+#endif
 #ifdef __SSE2__
             for (; x + 2 <= w; x += 2) MapPixelPair(s + 3 * x, d + 3 * x, c, gains.data());
 #endif

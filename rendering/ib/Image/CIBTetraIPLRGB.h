@@ -68,6 +68,20 @@ inline int32_t Min(int32_t a, int32_t b) {
     const int32_t d = a - b;
     return b + (d & (d >> 31));
 }
+
+// What the loop below needs of a table, for a row kernel of its own.
+struct RowTables {
+    const unsigned short* nodes;
+    const int32_t* first;   // [8], by the order code of the weights
+    const int32_t* second;  // [8]
+    int32_t oRGB;
+};
+
+// 8.8 samples through the 8.8 table, eight pixels at a time on processors with AVX2: the same
+// integer sums as the loop below. Takes whole eights of pixels while at least one more pixel
+// follows them in the row (its samples are read, never used); answers the pixels done, 0 where
+// the processor has no AVX2.
+int RowRaw88Wide(const uint16_t* s, uint16_t* d, int width, const RowTables& t);
 }  // namespace IBTetraDetail
 
 template <typename Src, typename Dst, typename Table>
@@ -113,11 +127,21 @@ void CIB_TetraIPLRGB(Src* src, Dst* dst, Table* table, CIBRect* rect) {
     const int32_t second[8] = {oGB, oGB, oGB, oRG, oRB, oRB, oRG, oRG};
     const int width = right - left;
 
+    constexpr bool kRaw88 = std::is_same_v<Table, CIB3DRGB> &&
+                            std::is_same_v<typename Src::sample_type, uint16_t> &&
+                            std::is_same_v<DstSample, uint16_t> && Src::kFracBits == 8;
     for (int y = top; y < bottom; ++y) {
         auto* s = src->RowPtr(y) + static_cast<int64_t>(left) * 3;
         DstSample* d = dst->RowPtr(y - top);
         src->SetCursor(s);
-        for (int x = 0; x < width; ++x, s += 3, d += 3) {
+        int x = 0;
+        if constexpr (kRaw88) {
+            const IBTetraDetail::RowTables tables{nodes, first, second, oRGB};
+            x = IBTetraDetail::RowRaw88Wide(s, d, width, tables);
+            s += 3 * static_cast<int64_t>(x);
+            d += 3 * static_cast<int64_t>(x);
+        }
+        for (; x < width; ++x, s += 3, d += 3) {
             const int32_t kR = std::clamp<int32_t>(Map::Position(s[0]), 0, kLast);
             const int32_t kG = std::clamp<int32_t>(Map::Position(s[1]), 0, kLast);
             const int32_t kB = std::clamp<int32_t>(Map::Position(s[2]), 0, kLast);

@@ -205,6 +205,37 @@ TEST(CIBBackLight, AnIdentityCurveLeavesThePhotoAsItIs) {
 
 namespace {
 
+// The correction of one pixel written out from the rule: the luma through the curve, the
+// chroma scaled by the curve's value over the luma times 0.4 plus 0.6, black for luma 0.
+void ExpectedPixel(const Curve& curve, const uint16_t* p, int (&e)[3]) {
+    auto limit = [](int v) { return std::max(0, std::min(65280, v)); };
+    const int r = p[0], g = p[1], b = p[2];
+    const int luma = static_cast<int>(0.299 * r + 0.587 * g + 0.114 * b);
+    e[0] = e[1] = e[2] = 0;
+    if (luma == 0) return;
+    const double yp = curve[luma];
+    const double gain = yp / luma * 0.4 + 0.6;
+    const int cr =
+        static_cast<int>(static_cast<int>(0.5 * r - 0.4187 * g - 0.0813 * b) * gain + 0.5);
+    const int cb =
+        static_cast<int>(static_cast<int>(-0.1687 * r - 0.3312 * g + 0.5 * b) * gain + 0.5);
+    e[0] = limit(static_cast<int>(yp + 1.401978 * cr));
+    e[1] = limit(static_cast<int>(yp - 0.34412 * cb - 0.71411 * cr));
+    e[2] = limit(static_cast<int>(yp + 1.771973 * cb));
+}
+
+int Mismatches(const Curve& curve, Image& in, Image& out) {
+    int mismatches = 0;
+    for (int y = 0; y < in.GetHeight(); ++y) {
+        for (int x = 0; x < in.GetWidth(); ++x) {
+            int e[3];
+            ExpectedPixel(curve, in.RowPtr(y) + 3 * x, e);
+            for (int c = 0; c < 3; ++c) mismatches += out.RowPtr(y)[3 * x + c] != e[c];
+        }
+    }
+    return mismatches;
+}
+
 // Every pixel of a random image against the per-pixel rule, with a made curve.
 TEST(CIBBackLight, CorrectionMatchesThePixelRuleEverywhere) {
     const int w = 33, h = 7;
@@ -222,29 +253,46 @@ TEST(CIBBackLight, CorrectionMatchesThePixelRuleEverywhere) {
     Curve curve;
     CIBBackLight::CIBMakeBLCGammaCurve(30000, 12000, &curve, 7);
     CIBBackLight::CIBCorrectBackLight(&img, &out, &curve);
-    auto limit = [](int v) { return std::max(0, std::min(65280, v)); };
-    int mismatches = 0;
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            const uint16_t* p = img.RowPtr(y) + 3 * x;
-            const int r = p[0], g = p[1], b = p[2];
-            const int luma = static_cast<int>(0.299 * r + 0.587 * g + 0.114 * b);
-            int e[3] = {0, 0, 0};
-            if (luma != 0) {
-                const double yp = curve[luma];
-                const double gain = yp / luma * 0.4 + 0.6;
-                const int cr = static_cast<int>(
-                    static_cast<int>(0.5 * r - 0.4187 * g - 0.0813 * b) * gain + 0.5);
-                const int cb = static_cast<int>(
-                    static_cast<int>(-0.1687 * r - 0.3312 * g + 0.5 * b) * gain + 0.5);
-                e[0] = limit(static_cast<int>(yp + 1.401978 * cr));
-                e[1] = limit(static_cast<int>(yp - 0.34412 * cb - 0.71411 * cr));
-                e[2] = limit(static_cast<int>(yp + 1.771973 * cb));
+    EXPECT_EQ(Mismatches(curve, img, out), 0);
+}
+
+// Rows of every width from 1 to 13 pixels (each whole group of pixels that a wide path takes at
+// once, and every remainder), samples over the whole 16-bit range, dark pixels whose luma is 0
+// or 1 and chroma that cuts to zero from either side, with both kinds of curve, in place and
+// into another image.
+TEST(CIBBackLight, CorrectionMatchesThePixelRuleAtEveryRowWidth) {
+    uint32_t s = 7;
+    auto next = [&] {
+        s = s * 1664525u + 1013904223u;
+        return s >> 8;
+    };
+    for (const int subject : {9000, 30000}) {
+        Curve curve;
+        CIBBackLight::CIBMakeBLCGammaCurve(24000, subject, &curve, 9);
+        for (int w = 1; w <= 13; ++w) {
+            const int h = 5;
+            Image img, out, same;
+            img.Create(w, h);
+            out.Create(w, h);
+            same.Create(w, h);
+            for (int y = 0; y < h; ++y) {
+                for (int x = 0; x < w; ++x) {
+                    uint16_t* p = img.RowPtr(y) + 3 * x;
+                    const uint32_t kind = next() % 4;
+                    for (int c = 0; c < 3; ++c) {
+                        p[c] = static_cast<uint16_t>(kind == 0   ? next() % 4
+                                                     : kind == 1 ? 65535 - next() % 600
+                                                                 : next() % 65536);
+                    }
+                    std::copy(p, p + 3, same.RowPtr(y) + 3 * x);
+                }
             }
-            for (int c = 0; c < 3; ++c) mismatches += out.RowPtr(y)[3 * x + c] != e[c];
+            CIBBackLight::CIBCorrectBackLight(&img, &out, &curve);
+            CIBBackLight::CIBCorrectBackLight(&same, &same, &curve);
+            EXPECT_EQ(Mismatches(curve, img, out), 0) << "width " << w << " subject " << subject;
+            EXPECT_EQ(Mismatches(curve, img, same), 0) << "width " << w << " subject " << subject;
         }
     }
-    EXPECT_EQ(mismatches, 0);
 }
 
 }  // namespace

@@ -193,6 +193,58 @@ TEST(CIBEffectToolMasked, AreaPassGivesObjectContributorsTheHeaviestBackgroundCo
     }
 }
 
+// The area pass along x against the pass down the columns of the transposed image, which
+// applies the same rule in code of its own: random samples in all three channels, random object
+// masks and every narrowing from up to 23 pixels, so that each contributor of the row's last
+// pixel and each substitution is met.
+TEST(CIBEffectToolMasked, AreaPassAlongXMatchesThePassDownTheTransposedImage) {
+    uint32_t seed = 5;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    CIBEffectTool t;
+    for (int s = 2; s <= 23; ++s) {
+        for (int d = 1; d < s; ++d) {
+            const int rows = 3;
+            Raw across, down, outAcross, outDown;
+            across.Create(s, rows);
+            down.Create(rows, s);
+            std::vector<int> maskAcross(static_cast<size_t>(s) * rows);
+            std::vector<int> maskDown(maskAcross.size());
+            for (int y = 0; y < rows; ++y) {
+                for (int x = 0; x < s; ++x) {
+                    const int m = next() % 3 == 0 ? 255 : 0;
+                    maskAcross[static_cast<size_t>(y) * s + x] = m;
+                    maskDown[static_cast<size_t>(x) * rows + y] = m;
+                    for (int c = 0; c < 3; ++c) {
+                        const auto v = static_cast<uint16_t>(next() % 65281);
+                        across.RowPtr(y)[3 * x + c] = v;
+                        down.RowPtr(x)[3 * y + c] = v;
+                    }
+                }
+            }
+            CIBImageY8 ma, md;
+            MaskOf(ma, s, rows, maskAcross);
+            MaskOf(md, rows, s, maskDown);
+            outAcross.Create(d, rows);
+            outDown.Create(rows, d);
+            t.ResizeAveHorizon(across, outAcross, ma);
+            t.ResizeAveVertical(down, outDown, md);
+            int mismatches = 0;
+            for (int y = 0; y < rows; ++y) {
+                for (int i = 0; i < d; ++i) {
+                    for (int c = 0; c < 3; ++c) {
+                        mismatches +=
+                            outAcross.RowPtr(y)[3 * i + c] != outDown.RowPtr(i)[3 * y + c];
+                    }
+                }
+            }
+            EXPECT_EQ(mismatches, 0) << s << " to " << d;
+        }
+    }
+}
+
 TEST(CIBEffectToolMasked, LinearPassTakesTheBackgroundSideAndInterpolatesAtTheSameSize) {
     CIBEffectTool t;
     struct Case {

@@ -139,6 +139,70 @@ TEST(CIBTetraIPLRGB, AnyTableMatchesTheReferenceWalkTiesAndTopsIncluded) {
     }
 }
 
+// Rows of every width from 1 to 19 pixels (every remainder after whole groups of pixels taken
+// at once, and the last pixels of a row), samples over the whole 16-bit range (past the last
+// node too) and the rectangle's left edge inside the row, into another image and in place; then
+// every sample value of each channel.
+TEST(CIBTetraIPLRGB, EveryRowWidthMatchesTheReferenceWalk) {
+    CIB3DRGB t;
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> node(0, 65535);
+    for (int i = 0; i < CIB3DRGB::kNodeValues; ++i) {
+        t.GetTable()[i] = static_cast<unsigned short>(node(rng));
+    }
+    t.SetFilled(true);
+    std::uniform_int_distribution<int> sample(0, 65535);
+    for (int width = 1; width <= 19; ++width) {
+        for (const int left : {0, 1}) {
+            const int height = 3, full = width + left;
+            std::vector<uint16_t> in(static_cast<size_t>(full) * height * 3);
+            for (auto& v : in) v = static_cast<uint16_t>(sample(rng));
+            CIBImageRAW8_8 src, dst, same;
+            Fill(src, full, height, in);
+            Fill(same, full, height, in);
+            dst.Create(width, height);
+            CIBRect area{left, 0, full, height};
+            CIB_TetraIPLRGB(&src, &dst, &t, &area);
+            CIB_TetraIPLRGB(&same, &same, &t, &area);
+            int mismatches = 0;
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    const uint16_t* p = &in[(static_cast<size_t>(y) * full + left + x) * 3];
+                    for (int c = 0; c < 3; ++c) {
+                        const int32_t want = ReferenceSum(t, p[0], p[1], p[2], c) >> 10;
+                        mismatches += dst.RowPtr(y)[3 * x + c] != want;
+                        mismatches += same.RowPtr(y)[3 * x + c] != want;
+                    }
+                }
+            }
+            EXPECT_EQ(mismatches, 0) << "width " << width << " left " << left;
+        }
+    }
+    // Every sample value in each channel once, the others random.
+    for (int channel = 0; channel < 3; ++channel) {
+        const int n = 65536;
+        std::vector<uint16_t> in(static_cast<size_t>(n) * 3);
+        for (int i = 0; i < n; ++i) {
+            for (int c = 0; c < 3; ++c) {
+                in[3 * i + c] = static_cast<uint16_t>(c == channel ? i : sample(rng));
+            }
+        }
+        CIBImageRAW8_8 src, dst;
+        Fill(src, n, 1, in);
+        dst.Create(n, 1);
+        CIB_TetraIPLRGB(&src, &dst, &t, nullptr);
+        int mismatches = 0;
+        for (int i = 0; i < n; ++i) {
+            for (int c = 0; c < 3; ++c) {
+                const int32_t want =
+                    ReferenceSum(t, in[3 * i], in[3 * i + 1], in[3 * i + 2], c) >> 10;
+                mismatches += dst.RowPtr(0)[3 * i + c] != want;
+            }
+        }
+        EXPECT_EQ(mismatches, 0) << "every value of channel " << channel;
+    }
+}
+
 class TetraRectangle : public testing::Test {
 protected:
     void SetUp() override {

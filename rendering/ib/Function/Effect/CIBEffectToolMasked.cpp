@@ -8,6 +8,11 @@
 #include "Function/Effect/IBResizeRows.h"
 #include "Image/CIBException.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define IB_MASKED_X86 1
+#endif
+
 // The toolkit's passes under an object mask. Every mask map, index and fraction table is built
 // once per call; the per-pixel work reads bytes and table entries only.
 namespace {
@@ -133,6 +138,61 @@ int Substitute(const uint8_t* masks, const double* weights, int n) {
     if (!anyObject) return -2;
     return best;
 }
+
+// One row of the masked area pass along x into d pixels, `masks` holding the mask value of each
+// of the plan's contributors on this row: a contributor on the object takes the colour of the
+// heaviest background contributor of its pixel, where there is one.
+void AreaRowMasked(const uint16_t* in, uint16_t* out, int d, const AreaPlan& plan,
+                   const uint8_t* masks) {
+    for (int i = 0; i < d; ++i) {
+        const int from = plan.start[i], n = plan.start[i + 1] - from;
+        const int* pos = &plan.pos[from];
+        const double* wt = &plan.weight[from];
+        const uint8_t* mv = &masks[from];
+        const int best = Substitute(mv, wt, n);
+        int sum[kCh] = {0, 0, 0};
+        for (int t = 0; t < n; ++t) {
+            const int x = (best >= 0 && mv[t] != 0) ? pos[best] : pos[t];
+            const uint16_t* p = in + kCh * x;
+            for (int ch = 0; ch < kCh; ++ch) sum[ch] += static_cast<int>(p[ch] * wt[t]);
+        }
+        for (int ch = 0; ch < kCh; ++ch) out[kCh * i + ch] = Limit(sum[ch], 65280);
+    }
+}
+
+#ifdef IB_MASKED_X86
+// The same row with the three products of a contributor in one vector: the same double
+// products, cut toward zero and summed as integers. A vector reads a fourth sample, so the
+// row's last pixel (s - 1 of s) is taken one sample at a time.
+__attribute__((target("avx2"))) void AreaRowMaskedAvx2(const uint16_t* in, int s, uint16_t* out,
+                                                       int d, const AreaPlan& plan,
+                                                       const uint8_t* masks) {
+    for (int i = 0; i < d; ++i) {
+        const int from = plan.start[i], n = plan.start[i + 1] - from;
+        const int* pos = &plan.pos[from];
+        const double* wt = &plan.weight[from];
+        const uint8_t* mv = &masks[from];
+        const int best = Substitute(mv, wt, n);
+        __m128i sums = _mm_setzero_si128();
+        int last[kCh] = {0, 0, 0};
+        for (int t = 0; t < n; ++t) {
+            const int x = (best >= 0 && mv[t] != 0) ? pos[best] : pos[t];
+            const uint16_t* p = in + kCh * x;
+            if (x < s - 1) {
+                const __m256d v = _mm256_cvtepi32_pd(
+                    _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
+                sums = _mm_add_epi32(sums,
+                                     _mm256_cvttpd_epi32(_mm256_mul_pd(v, _mm256_set1_pd(wt[t]))));
+            } else {
+                for (int ch = 0; ch < kCh; ++ch) last[ch] += static_cast<int>(p[ch] * wt[t]);
+            }
+        }
+        alignas(16) int32_t sum[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(sum), sums);
+        for (int ch = 0; ch < kCh; ++ch) out[kCh * i + ch] = Limit(sum[ch] + last[ch], 65280);
+    }
+}
+#endif
 
 // A masked linear pass from s to d positions: its table, the mask positions of the source's
 // columns (xs of them) and rows (ys), and the length n of its rows.
@@ -348,25 +408,21 @@ void CIBEffectTool::ResizeAveHorizon(CIBImageRAW8_8& src, CIBImageRAW8_8& dst, C
     const std::vector<int> xmap = SourceMap(s, mask.GetWidth());
     const std::vector<int> ymap = SourceMap(h, mask.GetHeight());
     std::vector<uint8_t> masks(plan.pos.size());
+#ifdef IB_MASKED_X86
+    const bool wide = __builtin_cpu_supports("avx2");
+#endif
     for (int y = 0; y < h; ++y) {
         const uint8_t* m = mask.RowPtr(ymap[y]);
         for (size_t t = 0; t < plan.pos.size(); ++t) masks[t] = m[xmap[plan.pos[t]]];
         const uint16_t* in = src.RowPtr(y);
         uint16_t* out = dst.RowPtr(y);
-        for (int i = 0; i < d; ++i) {
-            const int from = plan.start[i], n = plan.start[i + 1] - from;
-            const int* pos = &plan.pos[from];
-            const double* wt = &plan.weight[from];
-            const uint8_t* mv = &masks[from];
-            const int best = Substitute(mv, wt, n);
-            int sum[kCh] = {0, 0, 0};
-            for (int t = 0; t < n; ++t) {
-                const int x = (best >= 0 && mv[t] != 0) ? pos[best] : pos[t];
-                const uint16_t* p = in + kCh * x;
-                for (int ch = 0; ch < kCh; ++ch) sum[ch] += static_cast<int>(p[ch] * wt[t]);
-            }
-            for (int ch = 0; ch < kCh; ++ch) out[kCh * i + ch] = Limit(sum[ch], 65280);
+#ifdef IB_MASKED_X86
+        if (wide) {
+            AreaRowMaskedAvx2(in, s, out, d, plan, masks.data());
+            continue;
         }
+#endif
+        AreaRowMasked(in, out, d, plan, masks.data());
     }
 }
 

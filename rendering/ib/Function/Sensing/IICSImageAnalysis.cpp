@@ -221,17 +221,109 @@ int32_t SaturatedInt(double v) {
     return static_cast<int32_t>(v);
 }
 
-// Calls fn(first, second, third byte) for every pixel of the area, row by row.
-template <class Fn>
-void ForEachPixel(const _IICS_IMAGEINFO& a, Fn&& fn) {
-    for (int y = 0; y < a.height; ++y) {
-        const uint8_t* p = a.pixels + static_cast<int64_t>(y) * a.stride;
-        for (const uint8_t* end = p + 3 * a.width; p != end; p += 3) fn(p[0], p[1], p[2]);
-    }
-}
 
 void StoreChannels(const _HST_INFO& hst, int first, int count, _ANALYSIS_BLOCK& block, int to) {
     for (int k = 0; k < count; ++k) block.channel[to + k] = hst.channel[first + k];
+}
+
+// Calls fn(lane, first, second, third byte) for every pixel of the area, row by row, the lane
+// taking turns between 0 and 1 along a row. Counting the lanes apart halves the chains of
+// increments of one counter where neighbouring pixels are alike; the counts add up after.
+template <class Fn>
+void ForEachPixelInTwoLanes(const _IICS_IMAGEINFO& a, Fn&& fn) {
+    for (int y = 0; y < a.height; ++y) {
+        const uint8_t* p = a.pixels + static_cast<int64_t>(y) * a.stride;
+        const uint8_t* const end = p + 3 * a.width;
+        for (; end - p >= 6; p += 6) {
+            fn(0, p[0], p[1], p[2]);
+            fn(1, p[3], p[4], p[5]);
+        }
+        if (p != end) fn(0, p[0], p[1], p[2]);
+    }
+}
+
+// Adds the R,G,B area's channel histograms to lanes[0] and lanes[1] (which may be one) and
+// `cubeStep` per pixel to its cell of the cube (when there is one); with kColours also counts
+// its near-grey, red-, green- and blue-dominant pixels.
+template <bool kColours>
+void CountRgb(const _IICS_IMAGEINFO& a, int32_t* const (&lanes)[2], int32_t* cube, int cubeStep,
+              int* colour) {
+    int counts[2][4] = {};
+    ForEachPixelInTwoLanes(a, [&](int lane, int r, int g, int b) {
+        int32_t* const h = lanes[lane];
+        ++h[r];
+        ++h[256 + g];
+        ++h[512 + b];
+        if (cube != nullptr) {
+            cube[((r + 16) >> 5) * 81 + ((g + 16) >> 5) * 9 + ((b + 16) >> 5)] += cubeStep;
+        }
+        if (!kColours) return;
+        const int rg = Abs(r - g);
+        const int rb = Abs(r - b);
+        const int gb = Abs(g - b);
+        if (rg <= kGreyTolerance && rb <= kGreyTolerance) {
+            ++counts[lane][0];
+        } else if (rg > kGreyTolerance && rb > kGreyTolerance && gb > kGreyTolerance) {
+            ++counts[lane][r > g ? (r > b ? 1 : 3) : (g > b ? 2 : 3)];
+        }
+    });
+    for (int i = 0; i < 4; ++i) colour[i] += counts[0][i] + counts[1][i];
+}
+
+// Adds the Y,Cb,Cr area's channel histograms and per-level Cb and Cr sums to lanes[0] and
+// lanes[1] (which may be one); with kSectors also counts its pixels by octant and by sector of
+// the (Cb, Cr) plane.
+template <bool kSectors>
+void CountYcc(const _IICS_IMAGEINFO& a, int32_t* const (&lanes)[2], int (&sectors)[2][8]) {
+    int counts[2][2][8] = {};
+    ForEachPixelInTwoLanes(a, [&](int lane, int lum, int cbByte, int crByte) {
+        int32_t* const h = lanes[lane];
+        ++h[lum];
+        ++h[256 + cbByte];
+        ++h[512 + crByte];
+        h[kYccCbSums + lum] += cbByte - 128;
+        h[kYccCrSums + lum] += crByte - 128;
+        if (kSectors) {
+            const uint8_t s = Sectors(cbByte - 128, crByte - 128);
+            ++counts[lane][0][s & 15];
+            ++counts[lane][1][s >> 4];
+        }
+    });
+    for (int k = 0; k < 2; ++k) {
+        for (int i = 0; i < 8; ++i) sectors[k][i] += counts[0][k][i] + counts[1][k][i];
+    }
+}
+
+// Adds the Y,Cb,Cr area's channel histograms, chroma and hue histograms and per-level Cr and Cb
+// sums to lanes[0] and lanes[1] (which may be one).
+void CountDips(const _IICS_IMAGEINFO& area, int32_t* const (&lanes)[2]) {
+    ForEachPixelInTwoLanes(area, [&](int lane, int lum, int cbByte, int crByte) {
+        int32_t* const h = lanes[lane];
+        ++h[lum];
+        ++h[kDipsCr + crByte];
+        ++h[kDipsCb + cbByte];
+        if (lum == 0 || lum == 255) return;
+        const int cb = cbByte - 128;
+        const int cr = crByte - 128;
+        const int a = Abs(cb);
+        const int b = Abs(cr);
+        const int chroma = kTables.root[a * a + b * b];
+        ++h[kDipsChroma + chroma];
+        // Only (0, 0) has no hue, and its chroma is 0.
+        if (chroma >= kChromaForHue) {
+            const int axis = AxisHue(cb, cr);
+            ++h[kDipsHue + (axis != -1 ? axis : PlaceHue(cb, cr, kTables.atan[a * kSide + b]))];
+        }
+        h[kDipsCrSums + lum] += crByte - 128;
+        h[kDipsCbSums + lum] += cbByte - 128;
+    });
+}
+
+void StoreSectorShares(const int (&sectors)[2][8], double n, _COLORSPASEINFO& space) {
+    for (int i = 0; i < 8; ++i) {
+        space.octantShare[i] = n > 0 ? sectors[0][i] * 100.0 / n : 0.0;
+        space.sectorShare[i] = n > 0 ? sectors[1][i] * 100.0 / n : 0.0;
+    }
 }
 
 }  // namespace
@@ -272,24 +364,12 @@ void IICS_sRGB_to_sRGB_HST(_COLORSPASEINFO* space) {
     const _IICS_IMAGEINFO& a = space->area;
     int32_t* cube = space->outputType == 0 ? space->cube : nullptr;
     int colour[4] = {0, 0, 0, 0};
-    const bool countColors = space->countColors;
-    ForEachPixel(a, [&](int r, int g, int b) {
-        ++h[r];
-        ++h[256 + g];
-        ++h[512 + b];
-        if (cube != nullptr) {
-            ++cube[((r + 16) >> 5) * 81 + ((g + 16) >> 5) * 9 + ((b + 16) >> 5)];
-        }
-        if (!countColors) return;
-        const int rg = Abs(r - g);
-        const int rb = Abs(r - b);
-        const int gb = Abs(g - b);
-        if (rg <= kGreyTolerance && rb <= kGreyTolerance) {
-            ++colour[0];
-        } else if (rg > kGreyTolerance && rb > kGreyTolerance && gb > kGreyTolerance) {
-            ++colour[r > g ? (r > b ? 1 : 3) : (g > b ? 2 : 3)];
-        }
-    });
+    int32_t* const lanes[2] = {h, h};
+    if (space->countColors) {
+        CountRgb<true>(a, lanes, cube, 1, colour);
+    } else {
+        CountRgb<false>(a, lanes, cube, 1, colour);
+    }
     const int64_t n = static_cast<int64_t>(a.width) * a.height;
     for (int i = 0; i < 4; ++i)
         space->colorPercent[i] = static_cast<int16_t>(Percent(colour[i], n));
@@ -300,49 +380,20 @@ void IICS_sYCbCr_to_sYCbCr_HST(_COLORSPASEINFO* space) {
     IICS_esd_memset(h, 0, kYccCounts * sizeof(int32_t));
     const _IICS_IMAGEINFO& a = space->area;
     int sectors[2][8] = {};
-    const bool countColors = space->countColors;
-    ForEachPixel(a, [&](int lum, int cbByte, int crByte) {
-        ++h[lum];
-        ++h[256 + cbByte];
-        ++h[512 + crByte];
-        h[kYccCbSums + lum] += cbByte - 128;
-        h[kYccCrSums + lum] += crByte - 128;
-        if (countColors) {
-            const uint8_t s = Sectors(cbByte - 128, crByte - 128);
-            ++sectors[0][s & 15];
-            ++sectors[1][s >> 4];
-        }
-    });
-    if (!space->countColors) return;
-    const double n = static_cast<double>(a.width) * a.height;
-    for (int i = 0; i < 8; ++i) {
-        space->octantShare[i] = n > 0 ? sectors[0][i] * 100.0 / n : 0.0;
-        space->sectorShare[i] = n > 0 ? sectors[1][i] * 100.0 / n : 0.0;
+    int32_t* const lanes[2] = {h, h};
+    if (!space->countColors) {
+        CountYcc<false>(a, lanes, sectors);
+        return;
     }
+    CountYcc<true>(a, lanes, sectors);
+    StoreSectorShares(sectors, static_cast<double>(a.width) * a.height, *space);
 }
 
 void IICS_sYCbCr_to_sYCbCrDIPS_HST(_COLORSPASEINFO* space) {
     int32_t* h = space->histogram;
     IICS_esd_memset(h, 0, kDipsCounts * sizeof(int32_t));
-    ForEachPixel(space->area, [&](int lum, int cbByte, int crByte) {
-        ++h[lum];
-        ++h[kDipsCr + crByte];
-        ++h[kDipsCb + cbByte];
-        if (lum == 0 || lum == 255) return;
-        const int cb = cbByte - 128;
-        const int cr = crByte - 128;
-        const int a = Abs(cb);
-        const int b = Abs(cr);
-        const int chroma = kTables.root[a * a + b * b];
-        ++h[kDipsChroma + chroma];
-        // Only (0, 0) has no hue, and its chroma is 0.
-        if (chroma >= kChromaForHue) {
-            const int axis = AxisHue(cb, cr);
-            ++h[kDipsHue + (axis != -1 ? axis : PlaceHue(cb, cr, kTables.atan[a * kSide + b]))];
-        }
-        h[kDipsCrSums + lum] += crByte - 128;
-        h[kDipsCbSums + lum] += cbByte - 128;
-    });
+    int32_t* const lanes[2] = {h, h};
+    CountDips(space->area, lanes);
 }
 
 void IICS_ColorSpaceChange(_COLORSPASEINFO* space) {
@@ -426,6 +477,129 @@ void HST_CalHistogram(_HST_INFO* hst) {
     hst->darkCr = meanAt(kYccCrSums, hst->darkLevel);
 }
 
+namespace {
+
+// The statistics of one area's histograms (space->histogram, `pixels` pixels) into its block,
+// and for the whole image the whole-image results of the pass.
+void StoreArea(const _COLORSPASEINFO& space, _ANALYSIS_INFO* info, bool whole, int pass, int pixels,
+               _ANALYSIS_BLOCK& block) {
+    _HST_INFO hst;
+    IICS_esd_memset(&hst, 0, sizeof(hst));
+    hst.pixelCount = pixels;
+    hst.channelCount = SET_PIXELSIZE[pass];
+    hst.colorType = SET_OUTPUTCOLORTYPE[pass];
+    hst.bins = SET_COLORRANGE[pass];
+    hst.offsets = SET_PLUS_RANGE[pass];
+    hst.histogram = space.histogram;
+    HST_CalHistogram(&hst);
+
+    if (pass == 0) {
+        StoreChannels(hst, 0, 3, block, _ANALYSIS_BLOCK::kR);
+    } else if (pass == 1) {
+        StoreChannels(hst, 0, 3, block, _ANALYSIS_BLOCK::kY);
+        block.brightLevel = hst.brightLevel;
+        block.darkLevel = hst.darkLevel;
+        if (!whole) {
+            block.brightCb = hst.brightCb;
+            block.brightCr = hst.brightCr;
+            block.darkCb = hst.darkCb;
+            block.darkCr = hst.darkCr;
+        }
+    } else {
+        StoreChannels(hst, 3, 4, block, _ANALYSIS_BLOCK::kChroma);
+    }
+    if (!whole) return;
+
+    const int32_t* h = space.histogram;
+    if (pass == 0) {
+        info->greyPercent = space.colorPercent[0];
+        info->redPercent = space.colorPercent[1];
+        info->greenPercent = space.colorPercent[2];
+        info->bluePercent = space.colorPercent[3];
+    } else if (pass == 1) {
+        const double octants = TopTwo(space.octantShare);
+        const double sectors = TopTwo(space.sectorShare);
+        info->concentration = octants > sectors ? octants : sectors;
+    } else {
+        IICS_esd_memcpy(info->chromaHistogram, sizeof(info->chromaHistogram), h + kDipsChroma,
+                        sizeof(info->chromaHistogram));
+        IICS_esd_memcpy(info->hueHistogram, sizeof(info->hueHistogram), h + kDipsHue,
+                        sizeof(info->hueHistogram));
+        for (int level = 0; level < 256; ++level) {
+            _ANALYSIS_LEVEL& l = info->level[level];
+            l.count = h[level];
+            l.countAgain = h[level];
+            l.crSum = h[kDipsCrSums + level];
+            l.cbSum = h[kDipsCbSums + level];
+        }
+    }
+}
+
+// The whole image and its 6 x 6 grid of the R,G,B pass (0) or the Y,Cb,Cr pass (1) in one visit
+// of every pixel: the parts tile the image, so the whole image's histograms are the sums of the
+// parts', its colour counts are counted along, and the R,G,B pass adds two to the cube per pixel
+// (once for the whole image, once for its part), as measuring the whole image and then every
+// part would.
+void MeasureWholeAndGrid(_COLORSPASEINFO* space, _ANALYSIS_INFO* info, int pass) {
+    constexpr int kGrid = _ANALYSIS_INFO::kGrid;
+    const _IICS_IMAGEINFO image = space->area;
+    const int counts = pass == 0 ? kRgbCounts : kYccCounts;
+    int32_t* const part = space->histogram;
+    // The second lane and the whole image's sums lie beyond the largest histogram of one area.
+    int32_t* const lanes[2] = {part, space->histogram + kDipsCounts};
+    int32_t* const sum = space->histogram + kDipsCounts + kYccCounts;
+    static_assert((kDipsCounts + 2 * kYccCounts) * sizeof(int32_t) <=
+                  _IICS_ANALYSISINPUT::kWorkBytes);
+    IICS_esd_memset(sum, 0, counts * sizeof(int32_t));
+    int colour[4] = {0, 0, 0, 0};
+    int sectors[2][8] = {};
+    const int partWidth = image.width / kGrid;
+    const int partHeight = image.height / kGrid;
+    for (int r = 0; r < kGrid; ++r) {
+        const int height = r == kGrid - 1 ? image.height - (kGrid - 1) * partHeight : partHeight;
+        for (int c = 0; c < kGrid; ++c) {
+            const int width = c == kGrid - 1 ? image.width - (kGrid - 1) * partWidth : partWidth;
+            const _IICS_IMAGEINFO area = {width, height, image.stride,
+                                          image.pixels +
+                                              static_cast<int64_t>(r) * partHeight * image.stride +
+                                              static_cast<int64_t>(c) * partWidth * 3};
+            IICS_esd_memset(lanes[0], 0, counts * sizeof(int32_t));
+            IICS_esd_memset(lanes[1], 0, counts * sizeof(int32_t));
+            if (pass == 0) {
+                CountRgb<true>(area, lanes, space->cube, 2, colour);
+            } else {
+                CountYcc<true>(area, lanes, sectors);
+            }
+            for (int i = 0; i < counts; ++i) {
+                part[i] += lanes[1][i];
+                sum[i] += part[i];
+            }
+            StoreArea(*space, info, false, pass, width * height, info->part[r][c]);
+        }
+    }
+    const int64_t n = static_cast<int64_t>(image.width) * image.height;
+    if (pass == 0) {
+        for (int i = 0; i < 4; ++i)
+            space->colorPercent[i] = static_cast<int16_t>(Percent(colour[i], n));
+    } else {
+        StoreSectorShares(sectors, static_cast<double>(n), *space);
+    }
+    IICS_esd_memcpy(part, counts * sizeof(int32_t), sum, counts * sizeof(int32_t));
+    StoreArea(*space, info, true, pass, image.width * image.height, info->whole);
+}
+
+// The whole image of the chroma and hue pass (2), counted in two lanes.
+void MeasureWhole(_COLORSPASEINFO* space, _ANALYSIS_INFO* info, int pass) {
+    int32_t* const lanes[2] = {space->histogram, space->histogram + kDipsCounts};
+    static_assert(2 * kDipsCounts * sizeof(int32_t) <= _IICS_ANALYSISINPUT::kWorkBytes);
+    IICS_esd_memset(lanes[0], 0, 2 * kDipsCounts * sizeof(int32_t));
+    CountDips(space->area, lanes);
+    for (int i = 0; i < kDipsCounts; ++i) lanes[0][i] += lanes[1][i];
+    StoreArea(*space, info, true, pass, space->area.width * space->area.height, info->whole);
+}
+
+}  // namespace
+
 void IICS_ImageAnalysis_Part(_COLORSPASEINFO* space, _ANALYSIS_INFO* info, _IICS_ANARESULTTYPE type,
                              int columns, int rows, int pass) {
     const _IICS_IMAGEINFO image = space->area;
@@ -444,58 +618,8 @@ void IICS_ImageAnalysis_Part(_COLORSPASEINFO* space, _ANALYSIS_INFO* info, _IICS
                                  static_cast<int64_t>(c) * partWidth * 3;
             space->countColors = whole;
             IICS_ColorSpaceChange(space);
-
-            _HST_INFO hst;
-            IICS_esd_memset(&hst, 0, sizeof(hst));
-            hst.pixelCount = width * height;
-            hst.channelCount = SET_PIXELSIZE[pass];
-            hst.colorType = SET_OUTPUTCOLORTYPE[pass];
-            hst.bins = SET_COLORRANGE[pass];
-            hst.offsets = SET_PLUS_RANGE[pass];
-            hst.histogram = space->histogram;
-            HST_CalHistogram(&hst);
-
-            _ANALYSIS_BLOCK& block = whole ? info->whole : info->part[r][c];
-            if (pass == 0) {
-                StoreChannels(hst, 0, 3, block, _ANALYSIS_BLOCK::kR);
-            } else if (pass == 1) {
-                StoreChannels(hst, 0, 3, block, _ANALYSIS_BLOCK::kY);
-                block.brightLevel = hst.brightLevel;
-                block.darkLevel = hst.darkLevel;
-                if (!whole) {
-                    block.brightCb = hst.brightCb;
-                    block.brightCr = hst.brightCr;
-                    block.darkCb = hst.darkCb;
-                    block.darkCr = hst.darkCr;
-                }
-            } else {
-                StoreChannels(hst, 3, 4, block, _ANALYSIS_BLOCK::kChroma);
-            }
-            if (!whole) continue;
-
-            const int32_t* h = space->histogram;
-            if (pass == 0) {
-                info->greyPercent = space->colorPercent[0];
-                info->redPercent = space->colorPercent[1];
-                info->greenPercent = space->colorPercent[2];
-                info->bluePercent = space->colorPercent[3];
-            } else if (pass == 1) {
-                const double octants = TopTwo(space->octantShare);
-                const double sectors = TopTwo(space->sectorShare);
-                info->concentration = octants > sectors ? octants : sectors;
-            } else {
-                IICS_esd_memcpy(info->chromaHistogram, sizeof(info->chromaHistogram),
-                                h + kDipsChroma, sizeof(info->chromaHistogram));
-                IICS_esd_memcpy(info->hueHistogram, sizeof(info->hueHistogram), h + kDipsHue,
-                                sizeof(info->hueHistogram));
-                for (int level = 0; level < 256; ++level) {
-                    _ANALYSIS_LEVEL& l = info->level[level];
-                    l.count = h[level];
-                    l.countAgain = h[level];
-                    l.crSum = h[kDipsCrSums + level];
-                    l.cbSum = h[kDipsCbSums + level];
-                }
-            }
+            StoreArea(*space, info, whole, pass, width * height,
+                      whole ? info->whole : info->part[r][c]);
         }
     }
     space->area = image;
@@ -516,10 +640,10 @@ void IICS_ImageAnalysis(const _IICS_ANALYSISINPUT* input, _ANALYSIS_INFO* info) 
         space.outputType = SET_OUTPUTTYPE[pass];
         space.colorType = SET_OUTPUTCOLORTYPE[pass];
         space.area = image;
-        IICS_ImageAnalysis_Part(&space, info, IICS_ANARESULT_WHOLE, 1, 1, pass);
         if (pass < 2) {
-            IICS_ImageAnalysis_Part(&space, info, IICS_ANARESULT_PART, _ANALYSIS_INFO::kGrid,
-                                    _ANALYSIS_INFO::kGrid, pass);
+            MeasureWholeAndGrid(&space, info, pass);
+        } else {
+            MeasureWhole(&space, info, pass);
         }
         space.area = image;
     }
