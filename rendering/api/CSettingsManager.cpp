@@ -5,7 +5,7 @@
 #include "CReply.h"
 #include "util/CFileUtil.h"
 #include "util/Url.h"
-#include "wrapper/PLBundle.h"
+#include "wrapper/host/PLBundle.h"
 
 namespace pelor::sdk::rendering {
 

@@ -10,8 +10,8 @@
 #include "imageprocessing/CIBWrapper.h"
 #include "job/CPrintJob.h"
 #include "util/CFileUtil.h"
-#include "wrapper/PLBundle.h"
-#include "wrapper/PLFaceDetector.h"
+#include "wrapper/host/PLBundle.h"
+#include "wrapper/face/PLFaceDetector.h"
 
 namespace pelor::sdk::rendering {
 

@@ -17,7 +17,7 @@
 #include "util/CFileUtil.h"
 #include "util/CLogger.h"
 #include "util/CTavoException.h"
-#include "wrapper/PLJpegErrorManager.h"
+#include "wrapper/codecs/PLJpegErrorManager.h"
 
 namespace pelor::sdk::rendering::image {
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "util/CTavoException.h"
-#include "wrapper/PLImage.h"
+#include "wrapper/codecs/PLImage.h"
 
 namespace pelor::sdk::rendering::image {
 

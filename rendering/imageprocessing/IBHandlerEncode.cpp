@@ -5,7 +5,7 @@
 #include "imageprocessing/IBHandler.h"
 #include "util/CAtomicFile.h"
 #include "util/CTavoException.h"
-#include "wrapper/PLJpegEncoder.h"
+#include "wrapper/codecs/PLJpegEncoder.h"
 
 namespace pelor::sdk::rendering::imageprocessing {
 

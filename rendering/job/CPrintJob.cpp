@@ -2,7 +2,7 @@
 
 #include "CReply.h"
 #include "util/CTavoException.h"
-#include "wrapper/PLPrinter.h"
+#include "wrapper/print/PLPrinter.h"
 
 namespace pelor::sdk::rendering::job {
 

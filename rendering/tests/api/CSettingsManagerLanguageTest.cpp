@@ -4,7 +4,7 @@
 #include "CSettingsManager.h"
 #include "json/CJsonObject.h"
 #include "support/TempFolder.h"
-#include "wrapper/PLBundle.h"
+#include "wrapper/host/PLBundle.h"
 
 using pelor::sdk::rendering::CApplicationContext;
 using pelor::sdk::rendering::CSettingsManager;

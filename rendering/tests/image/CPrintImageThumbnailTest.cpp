@@ -3,7 +3,7 @@
 #include "ImageFixtures.h"
 #include "image/CPrintImage.h"
 #include "util/CFilePtr.h"
-#include "wrapper/PLJpegEncoder.h"
+#include "wrapper/codecs/PLJpegEncoder.h"
 
 using pelor::sdk::rendering::image::CPrintImage;
 namespace fx = fixtures;

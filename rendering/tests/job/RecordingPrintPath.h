@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "wrapper/PLPrinter.h"
+#include "wrapper/print/PLPrinter.h"
 
 struct RecordedPage {
     std::string path;

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-#include "wrapper/PLNotificationCenter.h"
+#include "wrapper/print/PLNotificationCenter.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "wrapper/PLCupsPrinting.h"
-#include "wrapper/PLPrinter.h"
+#include "wrapper/print/PLCupsPrinting.h"
+#include "wrapper/print/PLPrinter.h"
 
 // A print server with printer and paper lists set by the test; it counts the paper requests.
 class FakePrintService : public pelor::sdk::rendering::OCWrapper::IPLPrintService {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "wrapper/PLMainQueue.h"
-#include "wrapper/PLPrintSettingPanel.h"
+#include "wrapper/print/PLMainQueue.h"
+#include "wrapper/print/PLPrintSettingPanel.h"
 
 struct PanelScript {
     // What the user does in the panel.
