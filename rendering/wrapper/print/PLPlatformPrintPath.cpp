@@ -23,6 +23,10 @@ std::string ProgressText(int counter, int total) {
 
 }  // namespace
 
+std::unique_ptr<IPLPrintPath> MakePlatformPrintPath() {
+    return std::make_unique<PLPlatformPrintPath>();
+}
+
 PLPlatformPrintPath::PLPlatformPrintPath() = default;
 
 PLPlatformPrintPath::~PLPlatformPrintPath() {

@@ -9,7 +9,6 @@
 
 #include "util/CAtomicFile.h"
 #include "util/CLogger.h"
-#include "wrapper/print/PLPlatformPrintPath.h"
 #include "wrapper/print/PLPrintSettingPanel.h"
 #include "wrapper/print/PLPrinterUtility.h"
 
@@ -97,8 +96,7 @@ PLPrinter& PLPrinter::GetInstance() {
 }
 
 PLPrinter::PLPrinter()
-    : m_Path(std::make_unique<PLPlatformPrintPath>()),
-      m_Service(std::make_unique<PLCupsPrinting>()) {}
+    : m_Path(MakePlatformPrintPath()), m_Service(std::make_unique<PLCupsPrinting>()) {}
 
 template <typename T>
 void PLPrinter::Push(T PLPushedSettings::*field, const T& value) {
@@ -181,7 +179,7 @@ bool PLPrinter::ExecutePrint(const std::string& path, const std::string& jobName
 std::unique_ptr<IPLPrintPath> PLPrinter::SetPrintPath(std::unique_ptr<IPLPrintPath> path) {
     std::lock_guard<std::mutex> lock(m_PathMutex);
     std::swap(path, m_Path);
-    if (!m_Path) m_Path = std::make_unique<PLPlatformPrintPath>();
+    if (!m_Path) m_Path = MakePlatformPrintPath();
     return path;
 }
 

@@ -54,6 +54,11 @@ public:
                               bool isLastJob, const PLPushedSettings& settings) = 0;
 };
 
+// The platform's own print path, which PLPrinter holds until another is set. It is made in the
+// platform print path's own file (PLPlatformPrintPath.cpp), so this header and PLPrinter know
+// only the interface.
+std::unique_ptr<IPLPrintPath> MakePlatformPrintPath();
+
 // The print path's process-wide singleton: it holds what the jobs push and hands the dialog
 // and the pages to the platform's print path. The pushed state has a lock of its own, because
 // setPrintSettings reaches it without the controller's printer lock while a dialog or a page
