@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "printer/CPrinterDevice.h"
-#include "search/ISearchPrinter.h"
+#include "printer/ISearchPrinter.h"
 
 namespace pelor::sdk::rendering::printer {
 

@@ -1,4 +1,4 @@
-#include "search/CAllPrinterDiscovery.h"
+#include "printer/CAllPrinterDiscovery.h"
 
 #include "printer/CPrinterDevice.h"
 

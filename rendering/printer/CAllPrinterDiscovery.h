@@ -1,6 +1,6 @@
 #pragma once
 
-#include "search/ISearchPrinter.h"
+#include "printer/ISearchPrinter.h"
 
 namespace pelor::sdk::rendering::search {
 
