@@ -8,7 +8,7 @@
 #include "CIBPositionTransducer.h"
 #include "Function/AutoRevivo/IICCDrcMaskArg.h"
 #include "Function/AutoRevivo/LSEColorRecord.h"
-#include "Function/CIBRedEyeParam.h"
+#include "Function/RedEye/CIBRedEyeParam.h"
 #include "Function/Sensing/IICSSceneRecords.h"
 #include "Function/UsmTable.h"
 #include "Image/CIB3DLUT.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Function/CIBRedEyeCorrect.h"
+#include "Function/RedEye/CIBRedEyeCorrect.h"
 #include "IBTestPixels.h"
 #include "IBTestUtil.h"
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "Function/CIBRedEyeCorrectAuto.h"
-#include "Function/CIBRedEyeParam.h"
+#include "Function/RedEye/CIBRedEyeCorrectAuto.h"
+#include "Function/RedEye/CIBRedEyeParam.h"
 #include "IBRedEyeTestEye.h"
 #include "IBTestPixels.h"
 #include "IBTestUtil.h"

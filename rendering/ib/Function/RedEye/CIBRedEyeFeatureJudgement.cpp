@@ -1,7 +1,7 @@
 #include <cmath>
 
-#include "Function/CIBRedEyeCorrectAuto.h"
-#include "Function/CIBRedEyeMeasure.h"
+#include "Function/RedEye/CIBRedEyeCorrectAuto.h"
+#include "Function/RedEye/CIBRedEyeMeasure.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "Function/CIBRedEyeMeasure.h"
+#include "Function/RedEye/CIBRedEyeMeasure.h"
 
 #include <cmath>
 #include <cstdlib>

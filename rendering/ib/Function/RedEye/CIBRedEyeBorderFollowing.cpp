@@ -2,8 +2,8 @@
 #include <initializer_list>
 #include <vector>
 
-#include "Function/CIBRedEyeCorrectAuto.h"
-#include "Function/CIBRedEyeParam.h"
+#include "Function/RedEye/CIBRedEyeCorrectAuto.h"
+#include "Function/RedEye/CIBRedEyeParam.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include <cstdlib>
 #include <utility>
 
-#include "Function/CIBRedEyeCorrectAuto.h"
-#include "Function/CIBRedEyeMeasure.h"
+#include "Function/RedEye/CIBRedEyeCorrectAuto.h"
+#include "Function/RedEye/CIBRedEyeMeasure.h"
 
 namespace {
 

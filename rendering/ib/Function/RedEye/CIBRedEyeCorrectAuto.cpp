@@ -1,10 +1,10 @@
-#include "Function/CIBRedEyeCorrectAuto.h"
+#include "Function/RedEye/CIBRedEyeCorrectAuto.h"
 
 #include <algorithm>
 #include <memory>
 
-#include "Function/CIBRedEyeCorrect.h"
-#include "Function/CIBRedEyeParam.h"
+#include "Function/RedEye/CIBRedEyeCorrect.h"
+#include "Function/RedEye/CIBRedEyeParam.h"
 #include "Function/IBPassThrough.h"
 
 namespace {

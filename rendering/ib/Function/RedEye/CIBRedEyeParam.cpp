@@ -1,4 +1,4 @@
-#include "Function/CIBRedEyeParam.h"
+#include "Function/RedEye/CIBRedEyeParam.h"
 
 #include <initializer_list>
 

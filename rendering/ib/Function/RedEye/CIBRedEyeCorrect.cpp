@@ -1,9 +1,9 @@
-#include "Function/CIBRedEyeCorrect.h"
+#include "Function/RedEye/CIBRedEyeCorrect.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "Function/CIBRedEyeParam.h"
+#include "Function/RedEye/CIBRedEyeParam.h"
 #include "Image/CIBException.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "Function/CIBRedEyeCorrectAuto.h"
-#include "Function/CIBRedEyeParam.h"
+#include "Function/RedEye/CIBRedEyeCorrectAuto.h"
+#include "Function/RedEye/CIBRedEyeParam.h"
 
 // The pixel measures of red-eye detection, on 8-bit R, G, B; integer divisions truncate.
 namespace ibredeye {

@@ -1,10 +1,10 @@
-#include "Function/CIBRedEyeCorrectManual.h"
+#include "Function/RedEye/CIBRedEyeCorrectManual.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "Function/CIBRedEyeCorrect.h"
-#include "Function/CIBRedEyeParam.h"
+#include "Function/RedEye/CIBRedEyeCorrect.h"
+#include "Function/RedEye/CIBRedEyeParam.h"
 #include "Function/IBPassThrough.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "Function/CIBRedEyeCorrectAuto.h"
-#include "Function/CIBRedEyeMeasure.h"
+#include "Function/RedEye/CIBRedEyeCorrectAuto.h"
+#include "Function/RedEye/CIBRedEyeMeasure.h"
 
 namespace {
 
