@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "CIBParamPrv.h"
-#include "Function/AutoRevivo/IICCDrcMaskArg.h"
+#include "Records/IICCDrcMaskArg.h"
 #include "Function/Sensing/IBSensingMain.h"
 #include "IBHandleFixture.h"
 

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "Function/AutoRevivo/IICCDrcMaskArg.h"
+#include "Records/IICCDrcMaskArg.h"
 #include "Image/CIBException.h"
 
 namespace {
