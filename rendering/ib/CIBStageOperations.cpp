@@ -1,3 +1,4 @@
+// The operations that the stage mains dispatch to, one entry per call site.
 #include "CIBStageOperations.h"
 
 #include "Function/AutoRevivo/CIB_AutoRevivo_Correction.h"

@@ -1,3 +1,4 @@
+// Tetrahedral interpolation through 3D tables for the image classes.
 #include "Image/CIBTetraIPLRGB.h"
 
 // The pairs the image classes apply tables with. The two 8.8 classes share one layout, so

@@ -1,3 +1,4 @@
+// Arguments of the mask builder of the dynamic-range correction.
 #pragma once
 
 #include <cstdint>

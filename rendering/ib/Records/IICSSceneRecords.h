@@ -1,3 +1,4 @@
+// Records of the scene analysis and the scene judge of the automatic photo fix.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// Three colour values of the light-source estimation.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The mask builder of the dynamic-range correction: blurs, block averages, interpolation.
 #include <algorithm>
 #include <cstdint>
 #include <memory>

@@ -1,3 +1,4 @@
+// Red-eye detection's bi-level map of red candidate pixels.
 #include <algorithm>
 #include <vector>
 

@@ -1,3 +1,4 @@
+// Red-eye detection's border following: candidate rectangles from the bi-level map.
 #include <algorithm>
 #include <initializer_list>
 #include <vector>

@@ -1,3 +1,4 @@
+// The correction of one red eye, shared by the automatic and the manual entries.
 #include "Function/RedEye/CIBRedEyeCorrect.h"
 
 #include <algorithm>

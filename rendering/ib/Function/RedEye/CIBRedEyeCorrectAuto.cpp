@@ -1,3 +1,4 @@
+// Automatic red-eye detection and correction.
 #include "Function/RedEye/CIBRedEyeCorrectAuto.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Automatic red-eye detection and correction, and the feature vector of a candidate.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Red-eye correction inside a rectangle the user drew.
 #include "Function/RedEye/CIBRedEyeCorrectManual.h"
 
 #include <algorithm>

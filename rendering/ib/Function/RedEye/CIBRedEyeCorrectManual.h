@@ -1,3 +1,4 @@
+// Red-eye correction inside a rectangle the user drew.
 #pragma once
 
 #include "Image/CIBGeometry.h"

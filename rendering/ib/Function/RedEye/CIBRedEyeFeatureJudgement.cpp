@@ -1,3 +1,4 @@
+// Red-eye detection's candidate tests.
 #include <cmath>
 
 #include "Function/RedEye/CIBRedEyeCorrectAuto.h"

@@ -1,3 +1,4 @@
+// The pixel measures of red-eye detection, on 8-bit R, G, B; integer divisions truncate.
 #pragma once
 
 #include <algorithm>

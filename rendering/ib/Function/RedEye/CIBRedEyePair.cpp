@@ -1,3 +1,4 @@
+// Red-eye detection's pairing: nearest candidates dropped, feature values of eye pairs.
 #include <cmath>
 #include <cstdlib>
 #include <utility>

@@ -1,3 +1,4 @@
+// The tuning record of red-eye detection and correction.
 #include "Function/RedEye/CIBRedEyeParam.h"
 
 #include <initializer_list>

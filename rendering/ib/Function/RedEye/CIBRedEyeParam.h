@@ -1,3 +1,4 @@
+// The tuning record of red-eye detection and correction.
 #pragma once
 
 // The tuning record of red-eye detection and correction: which candidate tests run, their

@@ -1,3 +1,4 @@
+// The scene analysis of the automatic photo fix.
 #pragma once
 
 #include <cstdint>
