@@ -1,3 +1,4 @@
+// Tests of CSettingsManager's user-interface language: its file, cache and defaults.
 #include <gtest/gtest.h>
 
 #include "CApplicationContext.h"

@@ -1,3 +1,4 @@
+// Tests of the three-level blurred luminance mask of the dynamic-range correction.
 #include <gtest/gtest.h>
 
 #include <cstdint>

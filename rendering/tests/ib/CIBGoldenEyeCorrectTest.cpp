@@ -1,3 +1,4 @@
+// Tests of golden-eye correction on a synthetic flash-lit pupil.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Tests of CIBRedEyeCorrect.
 #include <gtest/gtest.h>
 
 #include <cmath>

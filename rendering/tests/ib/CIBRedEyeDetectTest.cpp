@@ -1,3 +1,4 @@
+// Tests of the first steps of red-eye detection on small hand-made maps and images.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Tests of red-eye feature judgement and pairing on synthetic flash-lit eyes.
 #include <gtest/gtest.h>
 
 #include <cmath>

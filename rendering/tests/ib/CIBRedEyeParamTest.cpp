@@ -1,3 +1,4 @@
+// Tests of CIBRedEyeParam: the tuning record of red-eye detection and correction.
 #include <gtest/gtest.h>
 
 #include <set>

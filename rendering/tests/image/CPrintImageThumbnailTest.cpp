@@ -1,3 +1,4 @@
+// Tests of CPrintImageThumbnail.
 #include <gtest/gtest.h>
 
 #include "ImageFixtures.h"

@@ -1,3 +1,4 @@
+// Tests of CSystemImage.
 #include <gtest/gtest.h>
 
 #include <algorithm>

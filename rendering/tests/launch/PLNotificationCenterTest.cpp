@@ -1,3 +1,4 @@
+// Tests of PLNotificationCenter.
 #include <gtest/gtest.h>
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// A print server with printer and paper lists set by the test.
 #pragma once
 
 #include <map>

@@ -1,3 +1,4 @@
+// A print panel and progress sheet without windows, scripted by the test.
 #pragma once
 
 // A print panel and progress sheet without windows: the test sets what the user chooses, the
