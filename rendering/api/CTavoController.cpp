@@ -1,3 +1,4 @@
+// The controller behind the C interface: locks, initialised state, managers and replies.
 #include "CTavoController.h"
 
 #include <cstdio>

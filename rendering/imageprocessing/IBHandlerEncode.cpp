@@ -1,3 +1,4 @@
+// The correction data sets' renders written out as BMP and JPEG files.
 #include <cstdio>
 #include <cstring>
 #include <vector>

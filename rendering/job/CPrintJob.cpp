@@ -1,3 +1,4 @@
+// One print job: a printer's identity, a copy of its settings and its pages.
 #include "job/CPrintJob.h"
 
 #include "CReply.h"

@@ -1,3 +1,4 @@
+// Printer discovery on this platform: one fixed placeholder printer.
 #include "printer/CAllPrinterDiscovery.h"
 
 #include "printer/CPrinterDevice.h"

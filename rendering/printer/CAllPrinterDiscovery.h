@@ -1,3 +1,4 @@
+// Printer discovery on this platform: one fixed placeholder printer.
 #pragma once
 
 #include "printer/ISearchPrinter.h"

@@ -1,3 +1,4 @@
+// The printers known to the library and the calls on them.
 #pragma once
 
 #include <memory>

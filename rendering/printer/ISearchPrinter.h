@@ -1,3 +1,4 @@
+// The interface of printer discovery: finds printers for the manager's list.
 #pragma once
 
 #include <cstdint>

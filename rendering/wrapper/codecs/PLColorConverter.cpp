@@ -1,3 +1,4 @@
+// Decoded rows of any layout and colour space turned into 8-bit sRGB R,G,B,A rows.
 #include "wrapper/codecs/PLColorConverter.h"
 
 #include <lcms2.h>

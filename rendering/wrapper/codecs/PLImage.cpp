@@ -1,3 +1,4 @@
+// The platform's image services: sRGB test, sizes, pixels as sRGB, JPEG and PNG files.
 #include "wrapper/codecs/PLImage.h"
 
 #include <algorithm>

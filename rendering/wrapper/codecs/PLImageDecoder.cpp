@@ -1,3 +1,4 @@
+// The decoders' shared row reading, and a file opened with the decoder its content asks for.
 #include "wrapper/codecs/PLImageDecoder.h"
 
 #include <libheif/heif.h>

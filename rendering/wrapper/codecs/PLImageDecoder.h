@@ -1,3 +1,4 @@
+// The image decoders' interface: headers, sample layouts, row-by-row reading, size limits.
 #pragma once
 
 #include <cstdint>

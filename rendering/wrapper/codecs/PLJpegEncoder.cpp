@@ -1,3 +1,4 @@
+// The library's one JPEG compressor, for thumbnails and previews.
 #include "wrapper/codecs/PLJpegEncoder.h"
 
 #include <new>

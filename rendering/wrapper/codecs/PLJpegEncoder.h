@@ -1,3 +1,4 @@
+// The library's one JPEG compressor, for thumbnails and previews.
 #pragma once
 
 #include <cstdint>

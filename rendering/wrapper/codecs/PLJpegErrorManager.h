@@ -1,3 +1,4 @@
+// libjpeg's error manager for the library's JPEG reading and writing.
 #pragma once
 
 #include <stdio.h>

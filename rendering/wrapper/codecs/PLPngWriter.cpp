@@ -1,3 +1,4 @@
+// An 8-bit sRGB PNG written row by row.
 #include "wrapper/codecs/PLPngWriter.h"
 
 #include <png.h>

@@ -1,3 +1,4 @@
+// The platform's face detector: dlib's frontal detector and landmark model.
 #pragma once
 
 #include <cstdint>

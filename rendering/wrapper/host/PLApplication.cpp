@@ -1,3 +1,4 @@
+// One launch of the page-rendering application beside the library.
 #include "wrapper/host/PLApplication.h"
 
 #include <dlfcn.h>

@@ -1,3 +1,4 @@
+// One launch of the page-rendering application beside the library.
 #pragma once
 
 #include <sys/types.h>

@@ -1,3 +1,4 @@
+// Launching the page-rendering application and reading the user's locale.
 #include "wrapper/host/PLBundle.h"
 
 #include <condition_variable>

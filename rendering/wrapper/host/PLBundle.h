@@ -1,3 +1,4 @@
+// Launching the page-rendering application and reading the user's locale.
 #pragma once
 
 #include <functional>

@@ -1,3 +1,4 @@
+// Owned cairo images and contexts, and the bitmap helpers of the page view's shrinking.
 #pragma once
 
 #include <memory>

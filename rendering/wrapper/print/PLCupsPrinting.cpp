@@ -1,3 +1,4 @@
+// The print service over the CUPS scheduler: printers, papers and job submission.
 #include "wrapper/print/PLCupsPrinting.h"
 
 #include <cups/cups.h>

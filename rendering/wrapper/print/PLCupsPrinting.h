@@ -1,3 +1,4 @@
+// The print service's interface and its CUPS form: printers, papers and job submission.
 #pragma once
 
 #include <optional>

@@ -1,3 +1,4 @@
+// The main queue: work run on GLib's default main context.
 #include "wrapper/print/PLMainQueue.h"
 
 #include <glib.h>

@@ -1,3 +1,4 @@
+// The process's notification centre: named notifications and their observers.
 #include "wrapper/print/PLNotificationCenter.h"
 
 #include <algorithm>

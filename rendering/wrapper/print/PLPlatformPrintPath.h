@@ -1,3 +1,4 @@
+// The print path of this platform: print panel, progress sheet and the collected print run.
 #pragma once
 
 #include <memory>

@@ -1,3 +1,4 @@
+// What the Cancel button of the print progress sheet does beyond the sheet itself.
 #include "wrapper/print/PLPrintCancel.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// What the Cancel button of the print progress sheet does beyond the sheet itself.
 #pragma once
 
 namespace pelor::sdk::rendering::OCWrapper {

@@ -1,3 +1,4 @@
+// The print info: the current printer, page format and print settings, and their records.
 #pragma once
 
 #include <optional>

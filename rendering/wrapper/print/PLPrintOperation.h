@@ -1,3 +1,4 @@
+// The print run: the page view, its PDF and its submission to the printer.
 #pragma once
 
 #include <optional>

@@ -1,3 +1,4 @@
+// The print panel and progress sheet windows, on the main thread.
 #pragma once
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// The print path's singleton: pushed settings, printer and paper selection, dialog and pages.
 #include "wrapper/print/PLPrinter.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// The print path's singleton and interface: pushed settings, printer and paper selection.
 #pragma once
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// Printer helpers: maker and driver tests, resolutions and the printer description's values.
 #pragma once
 
 #include <optional>
