@@ -11,8 +11,8 @@
 #include "imageprocessing/CIBWrapper.h"
 #include "job/CPrintJob.h"
 #include "util/CFileUtil.h"
-#include "wrapper/host/PLBundle.h"
 #include "wrapper/face/PLFaceDetector.h"
+#include "wrapper/host/PLBundle.h"
 
 namespace pelor::sdk::rendering {
 

@@ -7,10 +7,7 @@
 #include "CIBExif.h"
 #include "CIBJobManager.h"
 #include "CIBPositionTransducer.h"
-#include "Records/IICCDrcMaskArg.h"
-#include "Records/LSEColorRecord.h"
 #include "Function/RedEye/CIBRedEyeParam.h"
-#include "Records/IICSSceneRecords.h"
 #include "Function/UsmTable.h"
 #include "Image/CIB3DLUT.h"
 #include "Image/CIBArray.h"
@@ -19,6 +16,9 @@
 #include "Image/CIBGeometry.h"
 #include "Image/CIBImageBase.h"
 #include "Image/CIBImageClasses.h"
+#include "Records/IICCDrcMaskArg.h"
+#include "Records/IICSSceneRecords.h"
+#include "Records/LSEColorRecord.h"
 
 struct CIBTransInfo;
 

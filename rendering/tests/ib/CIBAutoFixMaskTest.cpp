@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "CIBParamPrv.h"
-#include "Records/IICCDrcMaskArg.h"
 #include "Function/Sensing/IBSensingMain.h"
 #include "IBHandleFixture.h"
+#include "Records/IICCDrcMaskArg.h"
 
 // The three-level blurred luminance mask of the dynamic-range correction.
 namespace {

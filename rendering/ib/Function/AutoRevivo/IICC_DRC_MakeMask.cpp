@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "Records/IICCDrcMaskArg.h"
 #include "Image/CIBException.h"
+#include "Records/IICCDrcMaskArg.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <memory>
 
+#include "Function/IBPassThrough.h"
 #include "Function/RedEye/CIBRedEyeCorrect.h"
 #include "Function/RedEye/CIBRedEyeParam.h"
-#include "Function/IBPassThrough.h"
 
 namespace {
 
