@@ -1,3 +1,4 @@
+// A loopback HTTP server and a libcurl write callback for the transfer benchmarks.
 #pragma once
 
 // A cpp-httplib server on a free port of 127.0.0.1 for the transfer benchmarks, and the libcurl

@@ -1,3 +1,4 @@
+// A Little CMS device-link transform of 16-bit R,G,B: the reference of the 3D-table benchmarks.
 #pragma once
 
 #include <lcms2.h>

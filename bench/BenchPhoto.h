@@ -1,3 +1,4 @@
+// The pipeline benchmarks' input: a 6000 x 4000 baseline JPEG made once from a test photo.
 #pragma once
 
 // The input of the pipeline benchmarks: a 6000 x 4000 baseline JPEG made once from a test photo

@@ -1,3 +1,4 @@
+// The effect benchmarks' input: a test photo as 8.8 samples, enlarged to benchmark size.
 #pragma once
 
 // The input of the effect benchmarks: a test photo (PLSDK_TEST_PHOTO_PNG) as 8.8 samples,

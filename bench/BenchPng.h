@@ -1,3 +1,4 @@
+// The benchmarks' test photo decoded with libpng into an R,G,B OpenCV image.
 #pragma once
 
 // The benchmarks' test photo (PLSDK_BENCH_PHOTO) decoded with libpng into an R,G,B OpenCV image.

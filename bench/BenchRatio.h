@@ -1,3 +1,4 @@
+// A console reporter that keeps each benchmark's time and prints the ours/reference ratio lines.
 #pragma once
 
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// Template image files for the data manager's benchmarks: photo-like content, JPEG, scrambled form.
 #pragma once
 
 // Template image files for the data manager's benchmarks: photo-like RGB content, its JPEG and

@@ -31,7 +31,7 @@
 #include "CIBStageOperations.h"
 #include "Function/Sensing/IBFaceDetector.h"
 #include "IBTestPhoto.h"
-#include "wrapper/PLFaceDetector.h"
+#include "wrapper/face/PLFaceDetector.h"
 
 namespace {
 

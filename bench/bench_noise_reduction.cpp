@@ -1,3 +1,4 @@
+// Benchmark of the noise reduction's box filter beside OpenCV's normalised box filter.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

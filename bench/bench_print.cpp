@@ -17,8 +17,8 @@
 #include "BenchRatio.h"
 #include "CTavoController.h"
 #include "printing/ScriptedPanel.h"
-#include "wrapper/PLPrintInfo.h"
-#include "wrapper/PLPrintOperation.h"
+#include "wrapper/print/PLPrintInfo.h"
+#include "wrapper/print/PLPrintOperation.h"
 
 using namespace pelor::sdk::rendering::OCWrapper;
 using nlohmann::json;

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "BenchRatio.h"
-#include "Function/CIBRedEyeCorrectAuto.h"
-#include "Function/CIBRedEyeParam.h"
+#include "Function/RedEye/CIBRedEyeCorrectAuto.h"
+#include "Function/RedEye/CIBRedEyeParam.h"
 #include "IBRedEyeTestEye.h"
 #include "IBTestPhoto.h"
 #include "Image/CIBImageClasses.h"

@@ -1,3 +1,4 @@
+// Scratch files of fuzz targets: one private folder per run, removed at exit.
 #pragma once
 
 // Scratch files of fuzz targets: one private folder per run, removed at exit.

@@ -16,7 +16,7 @@
 
 #include "CTavoController.h"
 #include "util/CTavoException.h"
-#include "wrapper/PLPrinter.h"
+#include "wrapper/print/PLPrinter.h"
 
 using pelor::sdk::rendering::CTavoController;
 using pelor::sdk::rendering::OCWrapper::IPLPrintPath;

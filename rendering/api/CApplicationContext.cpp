@@ -1,3 +1,4 @@
+// The process-wide owner of the base folder: initSdk's set-up and termSDK's tear-down.
 #include "CApplicationContext.h"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// The process-wide owner of the base folder under which every file of the library lives.
 #pragma once
 
 #include <atomic>

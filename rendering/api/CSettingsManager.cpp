@@ -1,3 +1,4 @@
+// The user-interface language, cached and kept as "lang" in settings/settings.json.
 #include "CSettingsManager.h"
 
 #include <algorithm>
@@ -5,7 +6,7 @@
 #include "CReply.h"
 #include "util/CFileUtil.h"
 #include "util/Url.h"
-#include "wrapper/PLBundle.h"
+#include "wrapper/host/PLBundle.h"
 
 namespace pelor::sdk::rendering {
 

@@ -1,3 +1,4 @@
+// The user-interface language, cached and kept as "lang" in settings/settings.json.
 #pragma once
 
 #include <mutex>

@@ -1,3 +1,4 @@
+// The controller behind the C interface: locks, initialised state, managers and replies.
 #include "CTavoController.h"
 
 #include <cstdio>
@@ -10,8 +11,8 @@
 #include "imageprocessing/CIBWrapper.h"
 #include "job/CPrintJob.h"
 #include "util/CFileUtil.h"
-#include "wrapper/PLBundle.h"
-#include "wrapper/PLFaceDetector.h"
+#include "wrapper/face/PLFaceDetector.h"
+#include "wrapper/host/PLBundle.h"
 
 namespace pelor::sdk::rendering {
 

@@ -1,3 +1,4 @@
+// The controller behind the C interface and the call groups whose locks serialise the host's calls.
 #pragma once
 
 #include <atomic>

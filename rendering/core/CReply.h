@@ -1,3 +1,4 @@
+// Builders of the library's success and failure replies.
 #pragma once
 
 #include <string>

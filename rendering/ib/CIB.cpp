@@ -1,3 +1,4 @@
+// The processing object: a photo's working and analysis images and its correction runs.
 #include "CIB.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The records in which a host keeps the whole correction state of one photo.
 #include "CIBCorrectionParam.h"
 
 void CIBCorrectionParam100::GetVersion(int& major, int& minor, int& revision) const {

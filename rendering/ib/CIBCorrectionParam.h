@@ -1,3 +1,4 @@
+// The records in which a host keeps the whole correction state of one photo.
 #pragma once
 
 #include <cstddef>

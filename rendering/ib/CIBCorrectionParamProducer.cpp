@@ -1,3 +1,4 @@
+// Writers and readers of the correction records, one class per layout.
 #include "CIBCorrectionParamProducer.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// One job's history: a doubly linked list of owned entry copies, newest at the head.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The effect calls beside the effect jobs' own calls.
 #include "CIBEffectCalls.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The effect calls beside the effect jobs' own calls.
 #pragma once
 
 #include "IBExport.h"

@@ -1,3 +1,4 @@
+// The correction pipeline: sensing, parameters, correction, late and fast adjustment.
 #include "CIBExec.h"
 
 #include "CIBParam.h"

@@ -1,3 +1,4 @@
+// The Exif values that steer automatic correction, in their fixed stored layout.
 #include "CIBExif.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The calls that fill a photo's Exif record.
 #include "CIBExifCalls.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The calls that fill a photo's Exif record.
 #pragma once
 
 #include "CIBExif.h"

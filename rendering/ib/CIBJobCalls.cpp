@@ -1,3 +1,4 @@
+// The job calls of every correction and effect job: set, status, undo, redo and accept.
 #include "CIBJobCalls.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The job calls of every correction and effect job and what their Status calls report.
 #pragma once
 
 #include "CIBJobTable.h"

@@ -1,3 +1,4 @@
+// Which correction jobs the host asked for on one photo, and in which state each job is.
 #include "CIBJobManager.h"
 
 #include <initializer_list>

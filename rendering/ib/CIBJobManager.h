@@ -1,3 +1,4 @@
+// Which correction jobs the host asked for on one photo, and in which state each job is.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The correction and effect jobs that the host drives through the job calls, described once.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The stage bits a new job entry raises, and which earlier runs it can join.
 #include <cstdint>
 
 #include "CIBExec.h"

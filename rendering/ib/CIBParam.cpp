@@ -1,3 +1,4 @@
+// The engine's parameter handle for one photo.
 #include "CIBParam.h"
 
 #include <memory>

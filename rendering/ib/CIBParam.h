@@ -1,3 +1,4 @@
+// The engine's parameter handle for one photo.
 #pragma once
 
 #include <cstdint>

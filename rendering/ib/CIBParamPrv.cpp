@@ -1,3 +1,4 @@
+// Everything the engine keeps about one photo between calls.
 #include "CIBParamPrv.h"
 
 #include <algorithm>

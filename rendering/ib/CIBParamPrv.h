@@ -1,3 +1,4 @@
+// Everything the engine keeps about one photo between calls.
 #pragma once
 
 #include <cstdint>
@@ -6,10 +7,7 @@
 #include "CIBExif.h"
 #include "CIBJobManager.h"
 #include "CIBPositionTransducer.h"
-#include "Function/AutoRevivo/IICCDrcMaskArg.h"
-#include "Function/AutoRevivo/LSEColorRecord.h"
-#include "Function/CIBRedEyeParam.h"
-#include "Function/Sensing/IICSSceneRecords.h"
+#include "Function/RedEye/CIBRedEyeParam.h"
 #include "Function/UsmTable.h"
 #include "Image/CIB3DLUT.h"
 #include "Image/CIBArray.h"
@@ -18,6 +16,9 @@
 #include "Image/CIBGeometry.h"
 #include "Image/CIBImageBase.h"
 #include "Image/CIBImageClasses.h"
+#include "Records/IICCDrcMaskArg.h"
+#include "Records/IICSSceneRecords.h"
+#include "Records/LSEColorRecord.h"
 
 struct CIBTransInfo;
 

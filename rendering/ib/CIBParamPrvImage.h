@@ -1,3 +1,4 @@
+// The analysis images of one photo and its three stage images.
 #pragma once
 
 #include "Image/CIBImageClasses.h"

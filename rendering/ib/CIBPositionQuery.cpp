@@ -1,3 +1,4 @@
+// Read-back of what the engine holds for one photo.
 #include "CIBPositionQuery.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Read-back of what the engine holds for one photo.
 #pragma once
 
 #include "IBExport.h"

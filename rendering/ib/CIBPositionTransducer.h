@@ -1,3 +1,4 @@
+// The four sizes at which the engine looks at one photo, and positions mapped between them.
 #pragma once
 
 #include <cstdint>

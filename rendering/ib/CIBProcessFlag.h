@@ -1,3 +1,4 @@
+// The five stage words of the correction pipeline and their bits.
 #pragma once
 
 #include <cstdint>

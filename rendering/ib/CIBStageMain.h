@@ -1,3 +1,4 @@
+// The five stage mains of the correction pipeline.
 #pragma once
 
 #include "CIBParamPrvImage.h"

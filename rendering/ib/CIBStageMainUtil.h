@@ -1,3 +1,4 @@
+// Helpers the stage mains share.
 #pragma once
 
 #include "CIBParamPrv.h"

@@ -1,3 +1,4 @@
+// The operations that the stage mains dispatch to, one entry per call site.
 #include "CIBStageOperations.h"
 
 #include "Function/AutoRevivo/CIB_AutoRevivo_Correction.h"
@@ -7,8 +8,6 @@
 #include "Function/CIBFaceSharpness.h"
 #include "Function/CIBManualCorrection.h"
 #include "Function/CIBRGBFineTune.h"
-#include "Function/CIBRedEyeCorrectAuto.h"
-#include "Function/CIBRedEyeCorrectManual.h"
 #include "Function/CIBSmartSkin.h"
 #include "Function/Effect/CIBBackgroundBlur.h"
 #include "Function/Effect/CIBFishEye.h"
@@ -17,6 +16,8 @@
 #include "Function/Effect/CIBSoftFocus.h"
 #include "Function/IBPassThrough.h"
 #include "Function/IB_Monotone_Conversion.h"
+#include "Function/RedEye/CIBRedEyeCorrectAuto.h"
+#include "Function/RedEye/CIBRedEyeCorrectManual.h"
 #include "Function/Sensing/CIBSensingBlurDetection.h"
 #include "Function/Sensing/IBSensingMain.h"
 

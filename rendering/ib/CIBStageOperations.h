@@ -1,3 +1,4 @@
+// The operations that the stage mains dispatch to, one entry per call site.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Where the photo is cut out and how it is framed afterwards.
 #include "CIBTransPosition.h"
 
 #include <algorithm>

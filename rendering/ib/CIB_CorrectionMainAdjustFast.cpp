@@ -1,3 +1,4 @@
+// The fast-adjustment stage main: contrast and brightness, RGB fine tune, manual colour.
 #include "CIBParam.h"
 #include "CIBParamPrv.h"
 #include "CIBStageMain.h"

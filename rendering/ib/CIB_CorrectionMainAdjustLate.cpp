@@ -1,3 +1,4 @@
+// The late-adjustment stage main: the picture effects, the fish-eye last.
 #include "CIBParam.h"
 #include "CIBParamPrv.h"
 #include "CIBStageMain.h"

@@ -1,3 +1,4 @@
+// The correction stage main: automatic and manual corrections in their fixed order.
 #include <algorithm>
 
 #include "CIBParam.h"

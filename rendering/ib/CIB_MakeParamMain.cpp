@@ -1,3 +1,4 @@
+// The parameter-making stage main.
 #include "CIBParam.h"
 #include "CIBParamPrv.h"
 #include "CIBStageMain.h"

@@ -1,3 +1,4 @@
+// The sensing stage main: face detection, the face records and the analysis steps.
 #include <algorithm>
 
 #include "CIBParam.h"

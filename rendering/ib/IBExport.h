@@ -1,3 +1,4 @@
+// Marks the engine calls that the rendering library hands out to its hosts.
 #pragma once
 
 // Marks the engine calls that the rendering library hands out to its hosts. The engine is built

@@ -1,3 +1,4 @@
+// Builds everything a pipeline run needs from an accepted source.
 #include "IBSetImageMain.h"
 
 #include <algorithm>

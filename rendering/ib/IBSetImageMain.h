@@ -1,3 +1,4 @@
+// Builds everything a pipeline run needs from an accepted source.
 #pragma once
 
 #include "CIBParamPrvImage.h"

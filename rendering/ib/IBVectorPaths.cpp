@@ -1,3 +1,4 @@
+// Whether the engine's pixel loops take their AVX2 variants.
 #include "IBVectorPaths.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// Whether the engine's pixel loops take their AVX2 variants.
 #pragma once
 
 // Whether the engine's pixel loops take their AVX2 variants. Every processor dispatch of the

@@ -1,3 +1,4 @@
+// The JSON front of photo import and of shrinking images for printing.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Photo import of the image manager: createImage's raw working copy, preview and thumbnail.
 #include <memory>
 
 #include "CReply.h"

@@ -1,3 +1,4 @@
+// The ring of source rows through which every shrinker streams an image.
 #include "image/CLineRing.h"
 
 #include <sys/mman.h>

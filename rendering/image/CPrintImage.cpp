@@ -1,3 +1,4 @@
+// One photo's image reading for printing: decoder choice, sizes, the raw working file.
 #include "image/CPrintImage.h"
 
 #include <strings.h>
@@ -17,7 +18,7 @@
 #include "util/CFileUtil.h"
 #include "util/CLogger.h"
 #include "util/CTavoException.h"
-#include "wrapper/PLJpegErrorManager.h"
+#include "wrapper/codecs/PLJpegErrorManager.h"
 
 namespace pelor::sdk::rendering::image {
 

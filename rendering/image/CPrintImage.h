@@ -1,3 +1,4 @@
+// One photo's image reading for printing: decoder choice, sizes, the raw working file.
 #pragma once
 
 #include <array>

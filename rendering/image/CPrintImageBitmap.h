@@ -1,3 +1,4 @@
+// The 24-bit BMP files of printing and the reduced copies for the page renderer.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The split of an image too large for the page renderer into overlapping BMP tiles.
 #pragma once
 
 #include <cstdint>

@@ -15,7 +15,7 @@
 #include "util/CFileUtil.h"
 #include "util/CLogger.h"
 #include "util/CTavoException.h"
-#include "wrapper/PLJpegEncoder.h"
+#include "wrapper/codecs/PLJpegEncoder.h"
 
 namespace pelor::sdk::rendering::image {
 

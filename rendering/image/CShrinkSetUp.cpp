@@ -1,3 +1,4 @@
+// What every shrinker sets up around its walk over the line ring.
 #include "image/CShrinkSetUp.h"
 
 #include <cstdio>

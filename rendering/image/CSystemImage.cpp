@@ -1,9 +1,10 @@
+// The print pipeline's door to the platform's image services, one image file per object.
 #include "image/CSystemImage.h"
 
 #include <vector>
 
 #include "util/CTavoException.h"
-#include "wrapper/PLImage.h"
+#include "wrapper/codecs/PLImage.h"
 
 namespace pelor::sdk::rendering::image {
 

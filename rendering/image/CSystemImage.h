@@ -1,3 +1,4 @@
+// The print pipeline's door to the platform's image services, one image file per object.
 #pragma once
 
 #include <cstdint>

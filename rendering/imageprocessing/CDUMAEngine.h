@@ -1,3 +1,4 @@
+// The correction layer's view of the engine's job table and its calls into the engine.
 #pragma once
 
 #include <cstdint>

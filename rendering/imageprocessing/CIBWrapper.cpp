@@ -1,3 +1,4 @@
+// The JSON front of image correction: requests to image-handler calls, outcomes to replies.
 #include "imageprocessing/CIBWrapper.h"
 
 #include <limits>

@@ -1,3 +1,4 @@
+// The JSON front of image correction and the lock every entry into the engine holds.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The Exif record of a photo as JSON, for the correction engine's front.
 #include <cmath>
 #include <cstdio>
 #include <limits>

@@ -1,3 +1,4 @@
+// The status getters of the correction layer.
 #include "imageprocessing/DUMAGetParam.h"
 
 namespace pelor::sdk::rendering::imageprocessing {

@@ -1,3 +1,4 @@
+// The status getters of the correction layer.
 #pragma once
 
 #include "imageprocessing/CDUMAEngine.h"

@@ -1,3 +1,4 @@
+// The correction layer's pixel buffers and images, allocated by the engine.
 #include "imageprocessing/DUMAPublic.h"
 
 #include <memory>

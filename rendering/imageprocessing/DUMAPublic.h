@@ -1,3 +1,4 @@
+// The correction layer's pixel buffers and images, allocated by the engine.
 #pragma once
 
 #include <cstdint>

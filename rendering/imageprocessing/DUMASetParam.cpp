@@ -1,3 +1,4 @@
+// The parameter setters of the correction layer, one per operation code.
 #include "imageprocessing/DUMASetParam.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Operation codes of the correction requests and the correction layer's records.
 #pragma once
 
 #include <array>

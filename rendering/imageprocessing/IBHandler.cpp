@@ -1,3 +1,4 @@
+// The correction data sets of the registered photos and their renders.
 #include "imageprocessing/IBHandler.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The correction data sets of the registered photos and their renders.
 #pragma once
 
 #include <cstdint>

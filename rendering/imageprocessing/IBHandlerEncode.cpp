@@ -1,3 +1,4 @@
+// The correction data sets' renders written out as BMP and JPEG files.
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -5,7 +6,7 @@
 #include "imageprocessing/IBHandler.h"
 #include "util/CAtomicFile.h"
 #include "util/CTavoException.h"
-#include "wrapper/PLJpegEncoder.h"
+#include "wrapper/codecs/PLJpegEncoder.h"
 
 namespace pelor::sdk::rendering::imageprocessing {
 

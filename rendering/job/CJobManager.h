@@ -1,3 +1,4 @@
+// The print jobs: their list, numbering, settings, dialogs and printing.
 #pragma once
 
 #include <atomic>

@@ -1,8 +1,9 @@
+// One print job: a printer's identity, a copy of its settings and its pages.
 #include "job/CPrintJob.h"
 
 #include "CReply.h"
 #include "util/CTavoException.h"
-#include "wrapper/PLPrinter.h"
+#include "wrapper/print/PLPrinter.h"
 
 namespace pelor::sdk::rendering::job {
 

@@ -1,3 +1,4 @@
+// One print job: a printer's identity, a copy of its settings and its pages.
 #pragma once
 
 #include <cstdint>

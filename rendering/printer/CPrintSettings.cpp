@@ -1,3 +1,4 @@
+// The print settings a printer keeps for images or documents and a job copies.
 #include "printer/CPrintSettings.h"
 
 #include "json/CJsonKeyConstants.h"

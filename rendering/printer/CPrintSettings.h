@@ -1,3 +1,4 @@
+// The print settings a printer keeps for images or documents and a job copies.
 #pragma once
 
 #include <memory>

@@ -1,3 +1,4 @@
+// What a printer offers: its lists of codes and the printable areas of its papers.
 #include "printer/CPrinterCapability.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// What a printer offers: its lists of codes and the printable areas of its papers.
 #pragma once
 
 #include <cstdint>

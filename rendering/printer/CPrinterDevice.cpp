@@ -1,3 +1,4 @@
+// One printer: identity, connection, settings for new jobs and capability.
 #include "printer/CPrinterDevice.h"
 
 #include "json/CJsonKeyConstants.h"

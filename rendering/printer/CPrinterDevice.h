@@ -1,3 +1,4 @@
+// One printer: identity, connection, settings for new jobs and capability.
 #pragma once
 
 #include <memory>

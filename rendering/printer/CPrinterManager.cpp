@@ -1,3 +1,4 @@
+// The printers known to the library and the calls on them.
 #include "printer/CPrinterManager.h"
 
 #include "CReply.h"

@@ -1,3 +1,4 @@
+// The printers known to the library and the calls on them.
 #pragma once
 
 #include <memory>
@@ -5,7 +6,7 @@
 #include <vector>
 
 #include "printer/CPrinterDevice.h"
-#include "search/ISearchPrinter.h"
+#include "printer/ISearchPrinter.h"
 
 namespace pelor::sdk::rendering::printer {
 

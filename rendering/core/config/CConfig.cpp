@@ -1,3 +1,4 @@
+// The configuration given to initSdk, kept for the life of the process.
 #include "config/CConfig.h"
 
 namespace pelor::sdk {

@@ -1,3 +1,4 @@
+// The member names of the library's requests, replies and files, defined once.
 #include "json/CJsonKeyConstants.h"
 
 namespace pelor::sdk::rendering::json {

@@ -1,3 +1,4 @@
+// The member names of the library's requests, replies and files, spelled once.
 #pragma once
 
 #include <vector>

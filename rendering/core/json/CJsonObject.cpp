@@ -1,3 +1,4 @@
+// The library's JSON object: parsing, typed getters, setters and text conversions.
 #include "json/CJsonObject.h"
 
 #include <cmath>

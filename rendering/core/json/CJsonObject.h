@@ -1,3 +1,4 @@
+// The library's JSON object, whose typed getters never raise.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// A record that keeps its own JSON object, shared with its copies.
 #pragma once
 
 #include <memory>

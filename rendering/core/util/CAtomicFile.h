@@ -1,3 +1,4 @@
+// A result file written under a temporary name and renamed into place on commit.
 #pragma once
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// Base64 texts and the JPEG data URLs of thumbnails and previews.
 #include "util/CBase64.h"
 
 #include <cstdint>

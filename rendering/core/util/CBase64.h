@@ -1,3 +1,4 @@
+// Base64 texts and the JPEG data URLs of thumbnails and previews.
 #pragma once
 
 #include <string>

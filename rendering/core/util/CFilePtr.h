@@ -1,3 +1,4 @@
+// The one owner of an open FILE*: closes it when it goes.
 #pragma once
 
 #include <cstdio>

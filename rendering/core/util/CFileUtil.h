@@ -1,3 +1,4 @@
+// Text files, listings, copies, folders and deletions, without state or locks.
 #pragma once
 
 #include <cstdio>

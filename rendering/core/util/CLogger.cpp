@@ -1,3 +1,4 @@
+// The library's process-wide logger over spdlog: standard output and a daily file.
 #include "util/CLogger.h"
 
 #include <spdlog/sinks/daily_file_sink.h>

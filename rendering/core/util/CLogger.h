@@ -1,3 +1,4 @@
+// The library's process-wide logger over spdlog: standard output and a daily file.
 #pragma once
 
 #include <spdlog/spdlog.h>

@@ -1,3 +1,4 @@
+// Text splitting at separators.
 #include "util/CStringUtil.h"
 
 namespace pelor::sdk::rendering::util {

@@ -1,3 +1,4 @@
+// Text splitting at separators.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// The reply message of each SDK error code.
 #include "json/CJsonKeyConstants.h"
 #include "json/CJsonObject.h"
 #include "util/CTavoException.h"

@@ -1,3 +1,4 @@
+// The SDK's exception, its error codes and their reply messages.
 #include "util/CTavoException.h"
 
 namespace pelor::sdk::rendering::util {

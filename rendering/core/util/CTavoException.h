@@ -1,3 +1,4 @@
+// The SDK error codes, the reply message of each and the exception that carries them.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The cancel flag file that stops the final render, the shrinking and the print run.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// The platform's file and folder operations under CFileUtil.
 #pragma once
 
 #include <string>

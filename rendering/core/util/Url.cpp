@@ -1,3 +1,4 @@
+// The base folder and the paths formed under it.
 #include "util/Url.h"
 
 #include <mutex>

@@ -1,3 +1,4 @@
+// The base folder and the paths formed under it.
 #pragma once
 
 #include <climits>

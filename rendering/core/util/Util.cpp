@@ -1,3 +1,4 @@
+// Identifiers, byte swaps and hexadecimal appends.
 #include "util/Util.h"
 
 #include <sys/random.h>

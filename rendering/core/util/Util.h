@@ -1,3 +1,4 @@
+// Identifiers, byte swaps and hexadecimal appends.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The colour model of one face's skin, measured around the face's centre.
 #include "Function/CFaceColorAverage.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Tone adjustments: contrast and brightness, shade-off, sharpness, ground-colour removal.
 #include "Function/CIBAdjustImage.h"
 
 #include <algorithm>

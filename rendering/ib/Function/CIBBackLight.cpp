@@ -1,3 +1,4 @@
+// Backlight correction: its measurement and its luminance curve.
 #include "Function/CIBBackLight.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Dust removal inside a circle.
 #include "Function/CIBCorrectionImage.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Dust removal inside a circle.
 #pragma once
 
 #include "Image/CIBGeometry.h"

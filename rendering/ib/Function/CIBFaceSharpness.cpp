@@ -1,3 +1,4 @@
+// Sharpening of faces through an unsharp mask over each face, following the local contrast.
 #include "Function/CIBFaceSharpness.h"
 
 #include <algorithm>
@@ -577,6 +578,223 @@ bool UseVectors() {
 #endif
 }
 
+// Each row's span of changed pixels, and the columns whose sums it keeps: those some row at or
+// before it and some row at or after it read (all of them in place, where the sums keep reading
+// the rows as they were when they entered). Each column is then made once and dropped once,
+// however the spans vary.
+struct RowPlan {
+    std::vector<int> spanFrom, spanTo, keepFrom, keepTo;
+};
+
+RowPlan PlanRows(const UsmTable& table, int w, int x0, int y0, int x1, int y1, bool inPlace) {
+    const int r = table.radius;
+    RowPlan plan;
+    plan.spanFrom.resize(static_cast<size_t>(y1 - y0));
+    plan.spanTo.resize(plan.spanFrom.size());
+    plan.keepFrom.resize(plan.spanFrom.size());
+    plan.keepTo.resize(plan.spanFrom.size());
+    std::vector<int>& spanFrom = plan.spanFrom;
+    std::vector<int>& spanTo = plan.spanTo;
+    for (int y = y0; y < y1; ++y) {
+        int sx0 = x0, sx1 = x1;
+        MaskSpan(table.mask + static_cast<int64_t>(y - table.y) * table.width - table.x, sx0, sx1);
+        spanFrom[y - y0] = sx0;
+        spanTo[y - y0] = sx1;
+    }
+    const int maskRows = y1 - y0;
+    const auto reads = [&](int i, int& lo, int& hi) {
+        if (inPlace) {
+            lo = std::max(0, x0 - r);
+            hi = std::min(w - 1, x1 - 1 + r);
+        } else if (spanFrom[i] < spanTo[i]) {
+            lo = std::min(lo, std::max(0, spanFrom[i] - r));
+            hi = std::max(hi, std::min(w - 1, spanTo[i] - 1 + r));
+        }
+    };
+    for (int i = 0, lo = INT32_MAX, hi = INT32_MIN; i < maskRows; ++i) {
+        reads(i, lo, hi);
+        plan.keepFrom[i] = lo;
+        plan.keepTo[i] = hi;
+    }
+    for (int i = maskRows - 1, lo = INT32_MAX, hi = INT32_MIN; i >= 0; --i) {
+        reads(i, lo, hi);
+        plan.keepFrom[i] = std::max(plan.keepFrom[i], lo);
+        plan.keepTo[i] = std::min(plan.keepTo[i], hi);
+    }
+    return plan;
+}
+
+// The column sums over a row's window of rows: which rows and which columns they hold now.
+struct ColumnWindow {
+    ColumnSums cols;
+    int rowsFrom = 0, rowsTo = -1;
+    // The columns whose sums are up to date (none yet).
+    int keptFrom = 0, keptTo = -1;
+
+    // To the rows from .. to and the columns keepA .. keepB: the kept columns that were up to
+    // date slide by a row; the others are made anew.
+    void Advance(CIBImageRAW8_8* src, int from, int to, int keepA, int keepB) {
+        const int slideA = std::max(keptFrom, keepA), slideB = std::min(keptTo, keepB);
+        if (slideA <= slideB) {
+            if (from > rowsFrom && to > rowsTo) {
+                cols.Slide(src->RowPtr(rowsFrom), src->RowPtr(to), slideA, slideB);
+            } else {
+                if (from > rowsFrom) cols.Row(src->RowPtr(rowsFrom), false, slideA, slideB);
+                if (to > rowsTo) cols.Row(src->RowPtr(to), true, slideA, slideB);
+            }
+            cols.Make(src, from, to, keepA, std::min(keepB, slideA - 1));
+            cols.Make(src, from, to, std::max(keepA, slideB + 1), keepB);
+        } else {
+            cols.Make(src, from, to, keepA, keepB);
+        }
+        keptFrom = keepA;
+        keptTo = keepB;
+        rowsFrom = from;
+        rowsTo = to;
+    }
+};
+
+// One row of the mask's box: its mask values (indexed by image column), the span of pixels it
+// changes, the number of rows its windows sum, and its input and output from pixel x0 on with
+// the rows fetched ahead (null where there is none).
+struct SharpenRow {
+    const uint8_t* m;
+    int sx0, sx1;
+    uint32_t rows;
+    const uint16_t* in;
+    uint16_t* out;
+    const uint16_t* nextIn;
+    const uint16_t* nextOut;
+};
+
+// The inputs of the row's pixels sx0 .. sx1 - 1 into `inputs` (sample 0 is pixel x0's), each
+// pixel applied at once in place. With the vector forms, the interior run is sharpened into out
+// as it goes; answers the first pixel after it (the row's interior start where there is none).
+int PrepareRow(const ColumnSums& cols, const PixelStrength& strength, const SharpenRow& row, int x0,
+               bool vectors, bool inPlace, SampleInputs& inputs) {
+    const int w = strength.w;
+    const int r = strength.r;
+    const int sx0 = row.sx0, sx1 = row.sx1;
+    const uint8_t* m = row.m;
+    const double* weights = strength.weights;
+    const int* sampleDiffs = strength.diffs;
+#ifndef IB_SHARPEN_X86
+    (void)vectors;
+#endif
+    // Running window sums over the columns max(0, x - r) .. min(w - 1, x + r), kept in
+    // locals: the loop runs once per pixel of the mask's box.
+    int left = std::max(0, sx0 - r);
+    int right = std::min(w - 1, sx0 + r);
+    uint32_t sum0 = 0, sum1 = 0, sum2 = 0;
+    uint32_t lastCount = 0;
+    double inverse = 0;
+    for (int cx = left; cx <= right; ++cx) {
+        const uint32_t* col = cols.At(cx);
+        sum0 += col[0];
+        sum1 += col[1];
+        sum2 += col[2];
+    }
+    uint32_t* sums = inputs.sum.data();
+    double* strengths = inputs.strength.data();
+    double* inverses = inputs.inverse.data();
+    const int ix0 = strength.ix0, ix1 = strength.ix1;
+    const double amount = strength.amount;
+    // The pixels whose window and contrast samples all lie in the image.
+    const int xa = std::max({sx0 + 1, r + 1, ix0}), xb = std::min({sx1, w - r, ix1});
+    int fusedTo = xa;
+    for (int x = sx0; x < sx1; ++x) {
+#ifdef IB_SHARPEN_X86
+        if (vectors && x == xa && xa < xb) {
+            const uint32_t count = static_cast<uint32_t>(2 * r + 1) * row.rows;
+            if (count != lastCount) {
+                lastCount = count;
+                inverse = 1.0 / count;
+            }
+            const InteriorRun run{cols.v.data(), cols.c0, r,       m,          sampleDiffs, ix0, x0,
+                                  amount,        inverse, weights, row.nextIn, row.nextOut};
+            uint32_t window[3] = {sum0, sum1, sum2};
+            fusedTo = PrepareInteriorAvx2(run, xa, xb, window, inputs, row.in, row.out);
+            sum0 = window[0];
+            sum1 = window[1];
+            sum2 = window[2];
+            left = xb - 1 - r;
+            right = xb - 1 + r;
+            x = xb - 1;
+            continue;
+        }
+#endif
+        if (x > sx0) {
+            if (x - r - 1 >= 0) {
+                const uint32_t* col = cols.At(x - r - 1);
+                sum0 -= col[0];
+                sum1 -= col[1];
+                sum2 -= col[2];
+                left = x - r;
+            }
+            if (x + r <= w - 1) {
+                const uint32_t* col = cols.At(x + r);
+                sum0 += col[0];
+                sum1 += col[1];
+                sum2 += col[2];
+                right = x + r;
+            }
+        }
+        const size_t k = 3 * static_cast<size_t>(x - x0);
+        const int mv = m[x];
+        if (mv == 0) {
+            inverses[k] = inverses[k + 1] = inverses[k + 2] = -1;
+            continue;
+        }
+        double factor;
+        if (x >= ix0 && x < ix1) {
+            // The common case of strength(x, mv), all eight samples in the image.
+            const int* d = &sampleDiffs[static_cast<size_t>(3 * (x - ix0))];
+            const int64_t diff = d[0] + d[1] + d[2];
+            // At and above full strength the quotient is at least 1: the limit gives 1 as
+            // the rule does, without a branch that the photo decides.
+            const double contrast = std::min(Interior(diff), 1.0);
+            factor = amount * contrast * weights[mv];
+        } else {
+            factor = strength(x, mv);
+        }
+        const uint32_t count = static_cast<uint32_t>(right - left + 1) * row.rows;
+        if (count != lastCount) {
+            lastCount = count;
+            inverse = 1.0 / count;
+        }
+        sums[k] = sum0;
+        sums[k + 1] = sum1;
+        sums[k + 2] = sum2;
+        strengths[k] = strengths[k + 1] = strengths[k + 2] = factor;
+        inverses[k] = inverses[k + 1] = inverses[k + 2] = inverse;
+        if (inPlace) {
+            ApplyPlain(row.in, row.out, inputs, static_cast<int>(k), static_cast<int>(k) + 3);
+        }
+    }
+    return fusedTo;
+}
+
+// The prepared inputs of a row's span sx0 .. sx1 - 1 applied to out, but for the pixels
+// xa .. fusedTo - 1 that the vector forms wrote already.
+void ApplyRow(const SharpenRow& row, const SampleInputs& inputs, int x0, int xa, int fusedTo,
+              bool vectors) {
+    const int lo = 3 * (row.sx0 - x0), hi = 3 * (row.sx1 - x0);
+#ifdef IB_SHARPEN_X86
+    if (vectors) {
+        const int fusedFrom = std::max(lo, std::min(3 * (xa - x0), hi));
+        const int fusedEnd = std::max(fusedFrom, 3 * (fusedTo - x0));
+        ApplyAvx2(row.in, row.out, inputs, lo, fusedFrom);
+        ApplyAvx2(row.in, row.out, inputs, fusedEnd, hi);
+        return;
+    }
+#else
+    (void)xa;
+    (void)fusedTo;
+    (void)vectors;
+#endif
+    ApplyPlain(row.in, row.out, inputs, lo, hi);
+}
+
 void Sharpen(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, const UsmTable& table, bool vectors) {
     const int w = src->GetWidth();
     const int h = src->GetHeight();
@@ -600,44 +818,11 @@ void Sharpen(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, const UsmTable& table, bo
     const bool inPlace = src->GetImagePtr() == dst->GetImagePtr();
     if (inPlace) vectors = false;
 
-    // Each row's span of changed pixels, and the columns whose sums it reads.
-    std::vector<int> spanFrom(static_cast<size_t>(y1 - y0)), spanTo(spanFrom.size());
-    std::vector<int> keepFrom(spanFrom.size()), keepTo(spanFrom.size());
-    for (int y = y0; y < y1; ++y) {
-        int sx0 = x0, sx1 = x1;
-        MaskSpan(table.mask + static_cast<int64_t>(y - table.y) * table.width - table.x, sx0, sx1);
-        spanFrom[y - y0] = sx0;
-        spanTo[y - y0] = sx1;
-    }
-    // The column sums kept at row y: those some row at or before y and some row at or after
-    // y read (all of them in place, where the sums keep reading the rows as they were when
-    // they entered). Each column is then made once and dropped once, however the spans vary.
-    const int maskRows = y1 - y0;
-    const auto reads = [&](int i, int& lo, int& hi) {
-        if (inPlace) {
-            lo = std::max(0, x0 - r);
-            hi = std::min(w - 1, x1 - 1 + r);
-        } else if (spanFrom[i] < spanTo[i]) {
-            lo = std::min(lo, std::max(0, spanFrom[i] - r));
-            hi = std::max(hi, std::min(w - 1, spanTo[i] - 1 + r));
-        }
-    };
-    for (int i = 0, lo = INT32_MAX, hi = INT32_MIN; i < maskRows; ++i) {
-        reads(i, lo, hi);
-        keepFrom[i] = lo;
-        keepTo[i] = hi;
-    }
-    for (int i = maskRows - 1, lo = INT32_MAX, hi = INT32_MIN; i >= 0; --i) {
-        reads(i, lo, hi);
-        keepFrom[i] = std::max(keepFrom[i], lo);
-        keepTo[i] = std::min(keepTo[i], hi);
-    }
-    ColumnSums cols;
-    cols.Init(std::max(0, x0 - r), std::min(w - 1, x1 - 1 + r));
-    int rowsFrom = std::max(0, y0 - r);
-    int rowsTo = std::min(h - 1, y0 + r);
-    // The columns whose sums are up to date (none yet).
-    int keptFrom = 0, keptTo = -1;
+    const RowPlan plan = PlanRows(table, w, x0, y0, x1, y1, inPlace);
+    ColumnWindow window;
+    window.cols.Init(std::max(0, x0 - r), std::min(w - 1, x1 - 1 + r));
+    window.rowsFrom = std::max(0, y0 - r);
+    window.rowsTo = std::min(h - 1, y0 + r);
 
     PixelStrength strength;
     strength.w = w;
@@ -646,31 +831,10 @@ void Sharpen(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, const UsmTable& table, bo
     strength.weights = weights;
     strength.diffs = sampleDiffs.data();
     for (int y = y0; y < y1; ++y) {
-        const int from = std::max(0, y - r);
-        const int to = std::min(h - 1, y + r);
-        const int keepA = keepFrom[y - y0], keepB = keepTo[y - y0];
-        // The kept columns that were up to date slide by a row; the others are made anew.
-        const int slideA = std::max(keptFrom, keepA), slideB = std::min(keptTo, keepB);
-        if (slideA <= slideB) {
-            if (from > rowsFrom && to > rowsTo) {
-                cols.Slide(src->RowPtr(rowsFrom), src->RowPtr(to), slideA, slideB);
-            } else {
-                if (from > rowsFrom) cols.Row(src->RowPtr(rowsFrom), false, slideA, slideB);
-                if (to > rowsTo) cols.Row(src->RowPtr(to), true, slideA, slideB);
-            }
-            cols.Make(src, from, to, keepA, std::min(keepB, slideA - 1));
-            cols.Make(src, from, to, std::max(keepA, slideB + 1), keepB);
-        } else {
-            cols.Make(src, from, to, keepA, keepB);
-        }
-        keptFrom = keepA;
-        keptTo = keepB;
-        rowsFrom = from;
-        rowsTo = to;
-        const uint32_t rows = static_cast<uint32_t>(rowsTo - rowsFrom + 1);
-        const uint8_t* m = table.mask + static_cast<int64_t>(y - table.y) * table.width - table.x;
+        window.Advance(src, std::max(0, y - r), std::min(h - 1, y + r), plan.keepFrom[y - y0],
+                       plan.keepTo[y - y0]);
         // Only the pixels from the row's first to its last nonzero weight change.
-        const int sx0 = spanFrom[y - y0], sx1 = spanTo[y - y0];
+        const int sx0 = plan.spanFrom[y - y0], sx1 = plan.spanTo[y - y0];
         if (sx0 >= sx1) continue;
         const uint16_t* s = src->RowPtr(y);
         strength.row = s;
@@ -688,114 +852,18 @@ void Sharpen(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, const UsmTable& table, bo
             SampleContrast(strength.up, s, strength.down, r, 3 * cx0, 3 * (cx1 - cx0),
                            sampleDiffs.data() + 3 * (cx0 - strength.ix0));
         }
-        const uint16_t* in = s + 3 * x0;
-        uint16_t* out = dst->RowPtr(y) + 3 * x0;
-        const uint16_t* nextIn = y + 1 + r < h ? src->RowPtr(y + 1 + r) + 3 * x0 : nullptr;
-        const uint16_t* nextOut = y + 1 < y1 ? dst->RowPtr(y + 1) + 3 * x0 : nullptr;
-        // Running window sums over the columns max(0, x - r) .. min(w - 1, x + r), kept in
-        // locals: the loop runs once per pixel of the mask's box.
-        int left = std::max(0, sx0 - r);
-        int right = std::min(w - 1, sx0 + r);
-        uint32_t sum0 = 0, sum1 = 0, sum2 = 0;
-        uint32_t lastCount = 0;
-        double inverse = 0;
-        for (int cx = left; cx <= right; ++cx) {
-            const uint32_t* col = cols.At(cx);
-            sum0 += col[0];
-            sum1 += col[1];
-            sum2 += col[2];
-        }
-        uint32_t* sums = inputs.sum.data();
-        double* strengths = inputs.strength.data();
-        double* inverses = inputs.inverse.data();
-        const int ix0 = strength.ix0, ix1 = strength.ix1;
-        const double amount = table.amount;
-        // The pixels whose window and contrast samples all lie in the image.
-        const int xa = std::max({sx0 + 1, r + 1, ix0}), xb = std::min({sx1, w - r, ix1});
-        int fusedTo = xa;
-        for (int x = sx0; x < sx1; ++x) {
-#ifdef IB_SHARPEN_X86
-            if (vectors && x == xa && xa < xb) {
-                const uint32_t count = static_cast<uint32_t>(2 * r + 1) * rows;
-                if (count != lastCount) {
-                    lastCount = count;
-                    inverse = 1.0 / count;
-                }
-                const InteriorRun run{cols.v.data(), cols.c0, r,      m,       sampleDiffs.data(),
-                                      ix0,           x0,      amount, inverse, weights,
-                                      nextIn,        nextOut};
-                uint32_t window[3] = {sum0, sum1, sum2};
-                fusedTo = PrepareInteriorAvx2(run, xa, xb, window, inputs, in, out);
-                sum0 = window[0];
-                sum1 = window[1];
-                sum2 = window[2];
-                left = xb - 1 - r;
-                right = xb - 1 + r;
-                x = xb - 1;
-                continue;
-            }
-#endif
-            if (x > sx0) {
-                if (x - r - 1 >= 0) {
-                    const uint32_t* col = cols.At(x - r - 1);
-                    sum0 -= col[0];
-                    sum1 -= col[1];
-                    sum2 -= col[2];
-                    left = x - r;
-                }
-                if (x + r <= w - 1) {
-                    const uint32_t* col = cols.At(x + r);
-                    sum0 += col[0];
-                    sum1 += col[1];
-                    sum2 += col[2];
-                    right = x + r;
-                }
-            }
-            const size_t k = 3 * static_cast<size_t>(x - x0);
-            const int mv = m[x];
-            if (mv == 0) {
-                inverses[k] = inverses[k + 1] = inverses[k + 2] = -1;
-                continue;
-            }
-            double factor;
-            if (x >= ix0 && x < ix1) {
-                // The common case of strength(x, mv), all eight samples in the image.
-                const int* d = &sampleDiffs[static_cast<size_t>(3 * (x - ix0))];
-                const int64_t diff = d[0] + d[1] + d[2];
-                // At and above full strength the quotient is at least 1: the limit gives 1 as
-                // the rule does, without a branch that the photo decides.
-                const double contrast = std::min(Interior(diff), 1.0);
-                factor = amount * contrast * weights[mv];
-            } else {
-                factor = strength(x, mv);
-            }
-            const uint32_t count = static_cast<uint32_t>(right - left + 1) * rows;
-            if (count != lastCount) {
-                lastCount = count;
-                inverse = 1.0 / count;
-            }
-            sums[k] = sum0;
-            sums[k + 1] = sum1;
-            sums[k + 2] = sum2;
-            strengths[k] = strengths[k + 1] = strengths[k + 2] = factor;
-            inverses[k] = inverses[k + 1] = inverses[k + 2] = inverse;
-            if (inPlace) {
-                ApplyPlain(in, out, inputs, static_cast<int>(k), static_cast<int>(k) + 3);
-            }
-        }
+        const SharpenRow row{table.mask + static_cast<int64_t>(y - table.y) * table.width - table.x,
+                             sx0,
+                             sx1,
+                             static_cast<uint32_t>(window.rowsTo - window.rowsFrom + 1),
+                             s + 3 * x0,
+                             dst->RowPtr(y) + 3 * x0,
+                             y + 1 + r < h ? src->RowPtr(y + 1 + r) + 3 * x0 : nullptr,
+                             y + 1 < y1 ? dst->RowPtr(y + 1) + 3 * x0 : nullptr};
+        const int fusedTo = PrepareRow(window.cols, strength, row, x0, vectors, inPlace, inputs);
         if (inPlace) continue;
-        const int lo = 3 * (sx0 - x0), hi = 3 * (sx1 - x0);
-#ifdef IB_SHARPEN_X86
-        if (vectors) {
-            // The pixels xa .. fusedTo - 1 are written already.
-            const int fusedFrom = std::max(lo, std::min(3 * (xa - x0), hi));
-            const int fusedEnd = std::max(fusedFrom, 3 * (fusedTo - x0));
-            ApplyAvx2(in, out, inputs, lo, fusedFrom);
-            ApplyAvx2(in, out, inputs, fusedEnd, hi);
-            continue;
-        }
-#endif
-        ApplyPlain(in, out, inputs, lo, hi);
+        const int xa = std::max({sx0 + 1, r + 1, strength.ix0});
+        ApplyRow(row, inputs, x0, xa, fusedTo, vectors);
     }
 }
 

@@ -1,3 +1,4 @@
+// Sharpening of faces through an unsharp mask over each face, following the local contrast.
 #pragma once
 
 #include "Image/CIBFaceArray.h"

@@ -1,3 +1,4 @@
+// Manual cyan, magenta, yellow and density correction and its tone tables.
 #pragma once
 
 #include "Image/CIBImageClasses.h"

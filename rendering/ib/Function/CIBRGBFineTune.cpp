@@ -1,3 +1,4 @@
+// Per-channel tone curves of the RGB fine tune.
 #include "Function/CIBRGBFineTune.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Skin smoothing inside faces.
 #include "Function/CIBSmartSkin.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Skin smoothing inside faces.
 #pragma once
 
 #include "Image/CIBFaceArray.h"

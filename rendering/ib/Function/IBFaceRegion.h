@@ -1,3 +1,4 @@
+// Helpers shared by the operations that work inside a face quadrangle.
 #pragma once
 
 #include <algorithm>

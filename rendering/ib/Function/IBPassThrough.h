@@ -1,3 +1,4 @@
+// What an operation leaves when it has nothing to change or met a recoverable error.
 #pragma once
 
 #include "Image/CIBException.h"

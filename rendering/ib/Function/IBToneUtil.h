@@ -1,3 +1,4 @@
+// Helpers shared by the tone, colour and dust operations.
 #pragma once
 
 #include <emmintrin.h>

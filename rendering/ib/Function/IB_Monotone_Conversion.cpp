@@ -1,3 +1,4 @@
+// Monochrome (negative angle) or toned conversion.
 #include "Function/IB_Monotone_Conversion.h"
 
 #include <immintrin.h>

@@ -1,3 +1,4 @@
+// Monochrome (negative angle) or toned conversion.
 #pragma once
 
 #include "Image/CIBImageClasses.h"

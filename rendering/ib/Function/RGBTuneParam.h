@@ -1,3 +1,4 @@
+// The 23 values of the RGB fine tune, in the order of the job's data words.
 #pragma once
 
 #include <cstdint>

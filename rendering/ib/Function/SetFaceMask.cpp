@@ -1,3 +1,4 @@
+// A face's skin mask, grown from its centre through the skin colour model.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The unsharp mask of the face sharpness.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// A 3D lookup table: output colours at the nodes of a grid over the input cube.
 #include "Image/CIB3DLUT.h"
 
 #include <algorithm>

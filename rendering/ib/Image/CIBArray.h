@@ -1,3 +1,4 @@
+// A growable array of plain values in engine allocator memory.
 #pragma once
 
 #include <cstdint>

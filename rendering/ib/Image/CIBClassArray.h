@@ -1,3 +1,4 @@
+// An array of owned copies of small records.
 #pragma once
 
 #include <cstdint>

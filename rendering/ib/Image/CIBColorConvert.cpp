@@ -1,3 +1,4 @@
+// Conversion between sRGB and Adobe RGB on normalised doubles (1.0 = full scale).
 #include "Image/CIBColorConvert.h"
 
 #include "Image/CIBException.h"

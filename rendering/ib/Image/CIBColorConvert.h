@@ -1,3 +1,4 @@
+// Conversion between sRGB and Adobe RGB on normalised doubles (1.0 = full scale).
 #pragma once
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Copies an image into another of the same class.
 #pragma once
 
 #include <climits>

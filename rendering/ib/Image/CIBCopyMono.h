@@ -1,3 +1,4 @@
+// Luminance and full-range YCbCr in integer arithmetic on constant tables.
 #pragma once
 
 #include <array>

@@ -1,3 +1,4 @@
+// Pixel-layout conversion: one template over the layout traits of two image classes.
 #include "Image/CIBCopyTo.h"
 
 #define IB_INSTANTIATE_COPYTO(S, D) template void CIB_CopyTo<S, D>(S*, D*);

@@ -1,3 +1,4 @@
+// Pixel-layout conversion: one template over the layout traits of two image classes.
 #pragma once
 
 #include <cstdint>

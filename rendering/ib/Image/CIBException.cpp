@@ -1,3 +1,4 @@
+// The engine's exception and the result code it keeps and answers.
 #include "Image/CIBException.h"
 
 bool CIBException::canRecoveryException() const {

@@ -1,3 +1,4 @@
+// Faces, detected or given by the user.
 #include "Image/CIBFaceArray.h"
 
 bool IBFaceArray_IsValidFacePositions(const CIBFaceArray* faces, int width, int height) {

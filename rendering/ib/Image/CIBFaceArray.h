@@ -1,3 +1,4 @@
+// Faces, detected or given by the user.
 #pragma once
 
 #include "Image/CIBClassArray.h"

@@ -1,3 +1,4 @@
+// A face as the face detector reports it: the face position plus the detector's own words.
 #pragma once
 
 #include <cstdint>

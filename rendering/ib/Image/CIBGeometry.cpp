@@ -1,3 +1,4 @@
+// Positions in image coordinates: x grows to the right, y downwards, (0, 0) is the top-left pixel.
 #include "Image/CIBGeometry.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The image class template over a pixel layout, and the byte limit of every image.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Untyped image descriptor.
 #include "Image/CIBImageBase.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Untyped image descriptor.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The image classes: the template instances, one per pixel layout.
 #pragma once
 
 #include <cstdint>

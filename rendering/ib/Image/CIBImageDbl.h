@@ -1,3 +1,4 @@
+// Floating-point single-channel images.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The member operations of the image classes that pair a class with a target class.
 #pragma once
 
 // The member operations of the image classes that pair a class with a target class, each pair

@@ -1,3 +1,4 @@
+// One entry of a correction job.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The stage images of one photo's correction pipeline.
 #include "Image/CIBTempImage.h"
 
 CIBTempImage::CIBTempImage() {

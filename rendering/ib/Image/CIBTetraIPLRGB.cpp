@@ -1,3 +1,4 @@
+// Tetrahedral interpolation through 3D tables for the image classes.
 #include "Image/CIBTetraIPLRGB.h"
 
 #if defined(__x86_64__) || defined(__i386__)

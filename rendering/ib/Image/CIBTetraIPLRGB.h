@@ -1,3 +1,4 @@
+// Tetrahedral interpolation through 3D tables: sample indexing and rounding per layout.
 #pragma once
 
 #include <algorithm>

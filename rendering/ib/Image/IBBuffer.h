@@ -1,3 +1,4 @@
+// A scratch array from the engine's allocator (code 2 when it runs out), freed on every path.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// Math functions of the engine, refusing arguments outside their domain.
 #include "Image/IBMath.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Math functions of the engine, refusing arguments outside their domain.
 #pragma once
 
 // Math functions of the engine; the logarithm and the square root refuse arguments outside

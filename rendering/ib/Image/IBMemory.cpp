@@ -1,3 +1,4 @@
+// The engine's allocator.
 #include "Image/IBMemory.h"
 
 #include <malloc.h>

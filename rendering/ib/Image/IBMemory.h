@@ -1,3 +1,4 @@
+// The engine's allocator.
 #pragma once
 
 #include <cstddef>

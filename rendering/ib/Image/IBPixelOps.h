@@ -1,3 +1,4 @@
+// Per-pixel building blocks shared by the layout conversion and the resize families.
 #pragma once
 
 #include <cstdint>

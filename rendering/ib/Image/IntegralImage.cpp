@@ -1,3 +1,4 @@
+// Summed-area tables of images.
 #include "Image/IntegralImage.h"
 
 template void CreateIntegralImage<CIBImageY8, CIBMatrixY32>(CIBImageY8*, CIBMatrixY32*);

@@ -1,3 +1,4 @@
+// Summed-area tables of images.
 #pragma once
 
 #include <cstdint>

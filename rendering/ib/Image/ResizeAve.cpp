@@ -1,3 +1,4 @@
+// Box-average reduction.
 #include "Image/ResizeAve.h"
 
 #define IB_INSTANTIATE_RESIZEAVE(S, D) template void CIB_ResizeAveBitmap<S, D>(S*, D*, int, int);

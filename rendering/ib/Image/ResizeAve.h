@@ -1,3 +1,4 @@
+// Box-average reduction.
 #pragma once
 
 #include <cstdint>

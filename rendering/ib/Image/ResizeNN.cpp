@@ -1,3 +1,4 @@
+// Nearest-neighbour resizing between two layouts.
 #include "Image/ResizeNN.h"
 
 #include <cmath>

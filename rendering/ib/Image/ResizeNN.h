@@ -1,3 +1,4 @@
+// Nearest-neighbour resizing between two layouts.
 #pragma once
 
 #include <algorithm>

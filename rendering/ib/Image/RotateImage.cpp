@@ -1,3 +1,4 @@
+// Turns an image by an angle in degrees (clockwise on screen) into an image of the same class.
 #include "Image/RotateImage.h"
 
 #define IB_INSTANTIATE_ROTATE(T) template void CIB_RotateImageMain<T>(T*, T*, double);

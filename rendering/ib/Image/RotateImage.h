@@ -1,3 +1,4 @@
+// Turns an image by an angle in degrees (clockwise on screen) into an image of the same class.
 #pragma once
 
 #include <cmath>

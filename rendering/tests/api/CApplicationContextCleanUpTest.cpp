@@ -1,3 +1,4 @@
+// Tests of CApplicationContextCleanUp.
 #include <gtest/gtest.h>
 
 #include <chrono>

@@ -1,10 +1,11 @@
+// Tests of CSettingsManager's user-interface language: its file, cache and defaults.
 #include <gtest/gtest.h>
 
 #include "CApplicationContext.h"
 #include "CSettingsManager.h"
 #include "json/CJsonObject.h"
 #include "support/TempFolder.h"
-#include "wrapper/PLBundle.h"
+#include "wrapper/host/PLBundle.h"
 
 using pelor::sdk::rendering::CApplicationContext;
 using pelor::sdk::rendering::CSettingsManager;

@@ -1,3 +1,4 @@
+// The built library loaded with dlopen, as a host loads it, with its exports resolved.
 #pragma once
 
 // Loads the built library with dlopen, as a host does, and resolves its exports.

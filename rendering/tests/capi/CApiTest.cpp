@@ -1,3 +1,4 @@
+// Tests of the C interface through the built library: the initialised test and the replies.
 #include <gtest/gtest.h>
 
 #include <cstdio>

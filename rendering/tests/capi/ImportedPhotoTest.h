@@ -1,3 +1,4 @@
+// A fixture of correction tests through the built library on an imported photo.
 #pragma once
 
 // A test of correction jobs through the built library: each test starts the library on a

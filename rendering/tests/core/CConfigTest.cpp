@@ -1,3 +1,4 @@
+// Tests of CConfig: the configuration given to initSdk, kept for the life of the process.
 #include <gtest/gtest.h>
 
 #include "CApplicationContext.h"

@@ -1,3 +1,4 @@
+// Tests of CFileUtil: text files, listings, copies, folders and deletions, without state or locks.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>

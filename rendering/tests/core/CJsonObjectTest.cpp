@@ -1,3 +1,4 @@
+// Tests of CJsonObject: the library's JSON object, whose typed getters never raise.
 #include <gtest/gtest.h>
 
 #include <optional>

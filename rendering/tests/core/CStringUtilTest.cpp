@@ -1,3 +1,4 @@
+// Tests of CStringUtil: text splitting at separators.
 #include <gtest/gtest.h>
 
 #include <regex>

@@ -1,3 +1,4 @@
+// Tests of CTavoErrorMessage: the reply message of each SDK error code.
 #include <gtest/gtest.h>
 
 #include "json/CJsonObject.h"

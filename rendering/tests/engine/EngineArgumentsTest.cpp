@@ -1,3 +1,4 @@
+// Tests of the engine's exported calls with a handle or a record missing.
 #include <gtest/gtest.h>
 
 #include <cstring>

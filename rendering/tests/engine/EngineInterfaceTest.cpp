@@ -1,3 +1,4 @@
+// Tests of the engine's exported interface, linked through the shared library as a host links it.
 #include <gtest/gtest.h>
 
 #include <cstdint>

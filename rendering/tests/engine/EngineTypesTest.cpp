@@ -1,3 +1,4 @@
+// Tests of the engine's exported types as a host makes, copies and destroys them.
 #include <gtest/gtest.h>
 
 #include <memory>

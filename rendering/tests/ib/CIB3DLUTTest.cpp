@@ -1,3 +1,4 @@
+// Tests of CIB3DLUT, a 3D lookup table.
 #include <gtest/gtest.h>
 
 #include <vector>

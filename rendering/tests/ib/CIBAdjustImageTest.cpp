@@ -1,3 +1,4 @@
+// Tests of CIBAdjustImage.
 #include <gtest/gtest.h>
 
 #include <algorithm>

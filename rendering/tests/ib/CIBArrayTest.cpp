@@ -1,3 +1,4 @@
+// Tests of CIBArray: a growable array of plain values in engine allocator memory.
 #include <gtest/gtest.h>
 
 #include "IBTestUtil.h"

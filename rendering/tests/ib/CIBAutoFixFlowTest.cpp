@@ -1,3 +1,4 @@
+// Tests of the automatic fix's flow: lutB tone curves, parameter making, table application.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Tests of the stage that makes the dynamic-range mask of the automatic fix.
 #include <gtest/gtest.h>
 
 #include "CIBParamPrv.h"

@@ -1,3 +1,4 @@
+// Tests of the three-level blurred luminance mask of the dynamic-range correction.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -5,9 +6,9 @@
 #include <vector>
 
 #include "CIBParamPrv.h"
-#include "Function/AutoRevivo/IICCDrcMaskArg.h"
 #include "Function/Sensing/IBSensingMain.h"
 #include "IBHandleFixture.h"
+#include "Records/IICCDrcMaskArg.h"
 
 // The three-level blurred luminance mask of the dynamic-range correction.
 namespace {

@@ -1,3 +1,4 @@
+// Tests of the automatic fix's parameter making against hand-worked values.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Tests of the automatic fix on real photos, measured with plain statistics.
 #include <gtest/gtest.h>
 
 #include <cmath>

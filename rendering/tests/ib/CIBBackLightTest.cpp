@@ -1,3 +1,4 @@
+// Tests of CIBBackLight, backlight correction.
 #include <gtest/gtest.h>
 
 #include <algorithm>

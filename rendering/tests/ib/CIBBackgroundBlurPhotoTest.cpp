@@ -1,3 +1,4 @@
+// Tests of the background blur on a real photo with an elliptical object mask.
 #include <gtest/gtest.h>
 
 #include <cmath>

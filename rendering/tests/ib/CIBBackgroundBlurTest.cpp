@@ -1,3 +1,4 @@
+// Tests of CIBBackgroundBlur: the background-blur effect.
 #include <gtest/gtest.h>
 
 #include <cstdint>

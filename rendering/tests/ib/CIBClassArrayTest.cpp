@@ -1,3 +1,4 @@
+// Tests of CIBClassArray: an array of owned copies of small records.
 #include <gtest/gtest.h>
 
 #include "IBTestUtil.h"

@@ -1,3 +1,4 @@
+// Tests of CIBColorConvert.
 #include <gtest/gtest.h>
 
 #include <array>

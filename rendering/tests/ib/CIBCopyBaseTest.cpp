@@ -1,3 +1,4 @@
+// Tests of CIBCopyBase: copies an image into another of the same class.
 #include <gtest/gtest.h>
 
 #include <array>

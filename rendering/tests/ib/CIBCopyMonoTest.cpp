@@ -1,3 +1,4 @@
+// Tests of CIBCopyMono: luminance and full-range YCbCr in integer arithmetic on constant tables.
 #include <gtest/gtest.h>
 
 #include <array>

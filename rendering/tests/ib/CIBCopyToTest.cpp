@@ -1,3 +1,4 @@
+// Tests of CIBCopyTo.
 #include <gtest/gtest.h>
 
 #include <array>

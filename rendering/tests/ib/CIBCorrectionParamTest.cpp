@@ -1,3 +1,4 @@
+// Tests of CIBCorrectionParam.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// Tests of the dust removal against its window walk written out pixel by pixel.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Tests of CIBEffectCalls: the effect calls beside the effect jobs' own calls.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// Tests of the picture effects on real photos, measured with plain statistics.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Tests of the effect toolkit's enlargements and reductions against hand-worked samples.
 #include <gtest/gtest.h>
 
 #include <cstdint>

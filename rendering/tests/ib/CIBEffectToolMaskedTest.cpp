@@ -1,3 +1,4 @@
+// Tests of CIBEffectToolMasked: the effect toolkit's passes under an object mask.
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Tests of CIBEffectTool: building blocks of the picture effects.
 #include <gtest/gtest.h>
 
 #include <algorithm>

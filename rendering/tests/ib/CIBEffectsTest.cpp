@@ -1,3 +1,4 @@
+// Tests of soft focus, pinhole, fish-eye and miniature against hand-worked figures.
 #include <gtest/gtest.h>
 
 #include <algorithm>

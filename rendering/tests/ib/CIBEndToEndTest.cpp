@@ -1,3 +1,4 @@
+// Tests of a photo through the whole engine with pass-through operations.
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Tests of CIBException: the engine's exception and the result code it keeps and answers.
 #include <gtest/gtest.h>
 
 #include "Image/CIBException.h"

@@ -1,3 +1,4 @@
+// Tests of CIBExifCalls: the calls that fill a photo's Exif record.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// Tests of CIBExifControl.
 #include <gtest/gtest.h>
 
 #include "Function/Sensing/CIBExifControl.h"

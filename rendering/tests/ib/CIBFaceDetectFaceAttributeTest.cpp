@@ -1,3 +1,4 @@
+// Tests of CIBFaceDetectFaceAttribute.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// Tests of the face operations on a real portrait.
 #include <gtest/gtest.h>
 
 #include <algorithm>

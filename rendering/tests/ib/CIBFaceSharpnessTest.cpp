@@ -1,3 +1,4 @@
+// Tests of CIBFaceSharpness.
 #include <gtest/gtest.h>
 
 #include <algorithm>

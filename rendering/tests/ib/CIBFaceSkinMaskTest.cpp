@@ -1,3 +1,4 @@
+// Tests of the face skin colour model and skin mask.
 #include <gtest/gtest.h>
 
 #include <cmath>

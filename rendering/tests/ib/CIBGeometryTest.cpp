@@ -1,3 +1,4 @@
+// Tests of CIBGeometry.
 #include <gtest/gtest.h>
 
 #include <vector>

@@ -1,3 +1,4 @@
+// Tests of golden-eye correction on a synthetic flash-lit pupil.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -5,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Function/CIBRedEyeCorrect.h"
+#include "Function/RedEye/CIBRedEyeCorrect.h"
 #include "IBTestPixels.h"
 #include "IBTestUtil.h"
 

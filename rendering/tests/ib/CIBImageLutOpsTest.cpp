@@ -1,3 +1,4 @@
+// Tests of CIBImageLutOps.
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Tests of CIBImage.
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Tests of CIBJobCalls.
 #include <gtest/gtest.h>
 
 #include <functional>

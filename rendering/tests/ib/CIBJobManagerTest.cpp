@@ -1,3 +1,4 @@
+// Tests of CIBJobManager.
 #include <gtest/gtest.h>
 
 #include <array>

@@ -1,3 +1,4 @@
+// Tests of the colour appearance model of the light-source estimation.
 #include <gtest/gtest.h>
 #include <lcms2.h>
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// Tests of the light-source estimation's sensing through the sensing stage.
 #include <gtest/gtest.h>
 
 #include <cmath>

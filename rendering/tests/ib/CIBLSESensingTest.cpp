@@ -1,3 +1,4 @@
+// Tests of the light-source estimation's sensing: face and block colours and the estimate.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Tests of CIBMakeFlag: the stage bits a new job entry raises, and which earlier runs it can join.
 #include <gtest/gtest.h>
 
 #include <array>

@@ -1,3 +1,4 @@
+// Tests of CIBManualCorrection.
 #include <gtest/gtest.h>
 
 #include <cmath>

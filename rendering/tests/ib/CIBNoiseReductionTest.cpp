@@ -1,3 +1,4 @@
+// Tests of the noise-reduction chain: windows, parameters, flatness, box filter and blends.
 #include <gtest/gtest.h>
 
 #include <cstdint>

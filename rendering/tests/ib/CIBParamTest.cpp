@@ -1,3 +1,4 @@
+// Tests of CIBParam: the engine's parameter handle for one photo.
 #include <gtest/gtest.h>
 
 #include <functional>

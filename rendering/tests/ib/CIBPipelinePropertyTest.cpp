@@ -1,3 +1,4 @@
+// Tests of the pipeline's cache: random job sequences against fresh runs of the same jobs.
 #include <gtest/gtest.h>
 
 #include <cstdint>

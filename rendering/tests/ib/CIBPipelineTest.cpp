@@ -1,3 +1,4 @@
+// Tests of the correction pipeline's stage order and operations, through spy operations.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,4 @@
+// Tests of CIBPositionQuery: read-back of what the engine holds for one photo.
 #include <gtest/gtest.h>
 
 #include <string>

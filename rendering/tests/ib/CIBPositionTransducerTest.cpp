@@ -1,3 +1,4 @@
+// Tests of CIBPositionTransducer.
 #include <gtest/gtest.h>
 
 #include <functional>

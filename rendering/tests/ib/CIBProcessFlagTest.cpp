@@ -1,3 +1,4 @@
+// Tests of CIBProcessFlag: the five stage words of the correction pipeline and their bits.
 #include <gtest/gtest.h>
 
 #include "CIBExif.h"

@@ -1,3 +1,4 @@
+// Tests of CIBRGBFineTune: per-channel tone curves of the RGB fine tune.
 #include <gtest/gtest.h>
 
 #include <cmath>

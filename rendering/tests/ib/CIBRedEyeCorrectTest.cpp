@@ -1,3 +1,4 @@
+// Tests of CIBRedEyeCorrect.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,10 +7,10 @@
 #include <vector>
 
 #include "CIBStageOperations.h"
-#include "Function/CIBRedEyeCorrect.h"
-#include "Function/CIBRedEyeCorrectAuto.h"
-#include "Function/CIBRedEyeCorrectManual.h"
-#include "Function/CIBRedEyeParam.h"
+#include "Function/RedEye/CIBRedEyeCorrect.h"
+#include "Function/RedEye/CIBRedEyeCorrectAuto.h"
+#include "Function/RedEye/CIBRedEyeCorrectManual.h"
+#include "Function/RedEye/CIBRedEyeParam.h"
 #include "IBTestPixels.h"
 #include "IBTestUtil.h"
 

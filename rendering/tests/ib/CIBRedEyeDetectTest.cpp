@@ -1,11 +1,12 @@
+// Tests of the first steps of red-eye detection on small hand-made maps and images.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "Function/CIBRedEyeCorrectAuto.h"
-#include "Function/CIBRedEyeParam.h"
+#include "Function/RedEye/CIBRedEyeCorrectAuto.h"
+#include "Function/RedEye/CIBRedEyeParam.h"
 #include "IBRedEyeTestEye.h"
 #include "IBTestPixels.h"
 #include "IBTestUtil.h"

@@ -1,3 +1,4 @@
+// Tests of red-eye feature judgement and pairing on synthetic flash-lit eyes.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -5,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "Function/CIBRedEyeCorrectAuto.h"
-#include "Function/CIBRedEyeParam.h"
+#include "Function/RedEye/CIBRedEyeCorrectAuto.h"
+#include "Function/RedEye/CIBRedEyeParam.h"
 #include "IBRedEyeTestEye.h"
 #include "IBTestPixels.h"
 

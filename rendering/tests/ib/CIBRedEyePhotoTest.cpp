@@ -1,3 +1,4 @@
+// Tests of red eyes painted on a real portrait, found and corrected through the pipeline.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Tests of CIBSensingBlurDetection: how sharp each detected face is, for the layout.
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Tests of CIBSmartSkin: skin smoothing inside faces.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Tests of CIBStageOperations.
 #include <gtest/gtest.h>
 
 #include <functional>

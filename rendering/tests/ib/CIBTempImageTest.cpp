@@ -1,3 +1,4 @@
+// Tests of CIBTempImage: the stage images of one photo's correction pipeline.
 #include <gtest/gtest.h>
 
 #include <cstdint>

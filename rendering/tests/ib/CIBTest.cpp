@@ -1,3 +1,4 @@
+// Tests of CIB.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Tests of CIBTetraIPLRGB.
 #include <gtest/gtest.h>
 
 #include <algorithm>

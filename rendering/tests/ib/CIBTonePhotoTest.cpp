@@ -1,3 +1,4 @@
+// Tests of the tone, colour and dust operations on real photos.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Tests of CIBTransPosition: where the photo is cut out and how it is framed afterwards.
 #include <gtest/gtest.h>
 
 #include "CIBJobCalls.h"

@@ -1,3 +1,4 @@
+// Scenes and table sets that drive the automatic fix's parameter making in tests.
 #pragma once
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// Tests of the channel-table look-up of rows, through the caches and past them.
 #include <gtest/gtest.h>
 
 #include <cstdint>

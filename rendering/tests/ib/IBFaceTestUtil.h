@@ -1,3 +1,4 @@
+// Helpers of the face-operation tests.
 #pragma once
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// A photo's handle with a fresh private block, as the print image pipeline makes one.
 #pragma once
 
 #include "CIBParam.h"

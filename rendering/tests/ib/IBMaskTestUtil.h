@@ -1,3 +1,4 @@
+// Fixtures of the masked effect tests: varied working images, uniform masks, samples.
 #pragma once
 
 #include <cstdint>

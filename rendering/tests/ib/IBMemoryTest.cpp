@@ -1,3 +1,4 @@
+// Tests of IBMemory: the engine's allocator.
 #include <gtest/gtest.h>
 
 #include <cmath>

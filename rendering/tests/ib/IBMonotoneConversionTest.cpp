@@ -1,3 +1,4 @@
+// Tests of the monochrome and toned conversion.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Photo checks of the engine tests: plain statistics and before/after JPEG images.
 #pragma once
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Helpers of the pipeline tests: operation tables put in use for one scope.
 #pragma once
 
 #include <gtest/gtest.h>

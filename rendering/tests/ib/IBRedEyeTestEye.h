@@ -1,3 +1,4 @@
+// Synthetic flash-lit eyes for the red-eye tests.
 #pragma once
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Tests of IBResizeRows.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Tests of IBSetImageMain: builds everything a pipeline run needs from an accepted source.
 #include <gtest/gtest.h>
 
 #include <cstring>

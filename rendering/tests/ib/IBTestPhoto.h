@@ -1,3 +1,4 @@
+// An 8-bit R,G,B photo decoded from a PNG file of the test data.
 #pragma once
 
 #include <png.h>

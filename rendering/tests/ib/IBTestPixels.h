@@ -1,3 +1,4 @@
+// One pixel of an engine image as (R, G, B), whatever the layout's channel order.
 #pragma once
 
 #include <array>

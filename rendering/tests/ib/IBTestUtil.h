@@ -1,3 +1,4 @@
+// Expects a call to throw a CIBException with a given code.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Small 8.8 images for the tone and dust tests.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Tests of IBVectorPaths: whether the engine's pixel loops take their AVX2 variants.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

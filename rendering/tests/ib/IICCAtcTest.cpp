@@ -1,3 +1,4 @@
+// Tests of the automatic tone curve: interpreter, generators, decimal arithmetic, tables.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Tests of IICCDrcWeight.
 #include <gtest/gtest.h>
 
 #include <cstring>

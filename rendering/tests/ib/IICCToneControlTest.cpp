@@ -1,3 +1,4 @@
+// Tests of IICCToneControl.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Tests of the scene classification on small table sets.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// Tests of IICSImageAnalysis: the scene analysis of the automatic photo fix.
 #include <gtest/gtest.h>
 
 #include <cmath>

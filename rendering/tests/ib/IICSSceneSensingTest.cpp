@@ -1,3 +1,4 @@
+// Tests of the scene sensing steps on split-colour Y,Cb,Cr images.
 #include <gtest/gtest.h>
 
 #include <cmath>

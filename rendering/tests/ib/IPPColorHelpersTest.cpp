@@ -1,3 +1,4 @@
+// Tests of IPPColorHelpers: colour routines exported for outside use, with plain linkage.
 #include <gtest/gtest.h>
 #include <lcms2.h>
 

@@ -1,3 +1,4 @@
+// Tests of IntegralImage: summed-area tables of images.
 #include <gtest/gtest.h>
 
 #include <vector>

@@ -1,3 +1,4 @@
+// Tests of ResizeAve: box-average reduction.
 #include <gtest/gtest.h>
 
 #include <array>

@@ -1,3 +1,4 @@
+// Tests of ResizeNN: nearest-neighbour resizing between two layouts.
 #include <gtest/gtest.h>
 
 #include <array>

@@ -1,3 +1,4 @@
+// Tests of RotateImage.
 #include <gtest/gtest.h>
 
 #include <array>

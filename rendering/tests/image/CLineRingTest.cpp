@@ -1,3 +1,4 @@
+// Tests of CLineRing: the ring of source rows through which every shrinker streams an image.
 #include <gtest/gtest.h>
 
 #include <vector>

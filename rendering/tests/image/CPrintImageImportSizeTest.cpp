@@ -1,3 +1,4 @@
+// Tests of CPrintImageImportSize.
 #include <gtest/gtest.h>
 
 #include "image/CPrintImage.h"

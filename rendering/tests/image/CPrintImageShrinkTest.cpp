@@ -1,3 +1,4 @@
+// Tests of the streamed shrinks against the whole-image reference, byte for byte.
 #include <gtest/gtest.h>
 
 #include <filesystem>

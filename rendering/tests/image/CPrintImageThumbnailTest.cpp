@@ -1,9 +1,10 @@
+// Tests of CPrintImageThumbnail.
 #include <gtest/gtest.h>
 
 #include "ImageFixtures.h"
 #include "image/CPrintImage.h"
 #include "util/CFilePtr.h"
-#include "wrapper/PLJpegEncoder.h"
+#include "wrapper/codecs/PLJpegEncoder.h"
 
 using pelor::sdk::rendering::image::CPrintImage;
 namespace fx = fixtures;

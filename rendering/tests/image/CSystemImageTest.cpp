@@ -1,3 +1,4 @@
+// Tests of CSystemImage.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,8 +7,8 @@
 #include "ImageFixtures.h"
 #include "image/CPrintImage.h"
 #include "image/CSystemImage.h"
-#include "wrapper/PLImage.h"
-#include "wrapper/PLImageDecoder.h"
+#include "wrapper/codecs/PLImage.h"
+#include "wrapper/codecs/PLImageDecoder.h"
 
 using pelor::sdk::rendering::image::CPrintImage;
 using pelor::sdk::rendering::image::CSystemImage;

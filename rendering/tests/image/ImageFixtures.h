@@ -1,3 +1,4 @@
+// Small image files made by the tests (JPEG, PNG, HEIC, BMP) and a reference decoder.
 #pragma once
 
 // Small image files made by the tests: JPEG, PNG, HEIC and BMP writers, an Adobe RGB profile,

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "ImageFixtures.h"
-#include "wrapper/PLImage.h"
+#include "wrapper/codecs/PLImage.h"
 
 using pelor::sdk::rendering::OCWrapper::PLImage;
 namespace fx = fixtures;

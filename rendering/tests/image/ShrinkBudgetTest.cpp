@@ -1,3 +1,4 @@
+// Tests of the shrinking budget: passes over the photos of the largest area.
 #include <gtest/gtest.h>
 
 #include <cmath>

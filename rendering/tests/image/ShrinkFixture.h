@@ -1,3 +1,4 @@
+// What the tests of shrinking and tiling share: one base folder and the cancel flag.
 #pragma once
 
 // What the tests of shrinking and tiling share: one base folder for the whole program with the

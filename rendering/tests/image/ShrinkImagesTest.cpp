@@ -1,3 +1,4 @@
+// Tests of shrinkImages: the shrunk photos, their files and replies.
 #include <gtest/gtest.h>
 
 #include <filesystem>

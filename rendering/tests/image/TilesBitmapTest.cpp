@@ -1,3 +1,4 @@
+// Tests of the tiles' 24-bit BMP files: header fields and row padding.
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Tests of the split of an image into overlapping tiles.
 #include <gtest/gtest.h>
 
 #include <cmath>

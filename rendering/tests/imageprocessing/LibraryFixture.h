@@ -1,3 +1,4 @@
+// A fixture of the built library loaded with dlopen under a private base folder.
 #pragma once
 
 // A test of the built library loaded with dlopen as a host loads it: initialised under a

@@ -1,3 +1,4 @@
+// An engine that records every call as a line of text, for the correction layer's tests.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// A print path that records what reaches the panel and the run, and answers as told.
 #pragma once
 
 // A print path that records what reaches the platform's panel and run, and answers what the
@@ -7,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "wrapper/PLPrinter.h"
+#include "wrapper/print/PLPrinter.h"
 
 struct RecordedPage {
     std::string path;

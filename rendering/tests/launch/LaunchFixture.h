@@ -1,3 +1,4 @@
+// What the launch tests share: the stub renderer, its requests and what it leaves behind.
 #pragma once
 
 // What the launch tests share: the stub renderer put where the launcher looks, its requests and

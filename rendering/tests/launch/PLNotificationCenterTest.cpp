@@ -1,10 +1,11 @@
+// Tests of PLNotificationCenter.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <thread>
 
-#include "wrapper/PLNotificationCenter.h"
+#include "wrapper/print/PLNotificationCenter.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "config/CConfig.h"
 #include "launch/LaunchFixture.h"
 #include "util/CLogger.h"
-#include "wrapper/PLApplication.h"
-#include "wrapper/PLBundle.h"
-#include "wrapper/PLPrintCancel.h"
+#include "wrapper/host/PLApplication.h"
+#include "wrapper/host/PLBundle.h"
+#include "wrapper/print/PLPrintCancel.h"
 
 namespace {
 

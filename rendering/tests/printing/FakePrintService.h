@@ -1,3 +1,4 @@
+// A print server with printer and paper lists set by the test.
 #pragma once
 
 #include <map>
@@ -5,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "wrapper/PLCupsPrinting.h"
-#include "wrapper/PLPrinter.h"
+#include "wrapper/print/PLCupsPrinting.h"
+#include "wrapper/print/PLPrinter.h"
 
 // A print server with printer and paper lists set by the test; it counts the paper requests.
 class FakePrintService : public pelor::sdk::rendering::OCWrapper::IPLPrintService {

@@ -19,9 +19,9 @@
 
 #include "SpoolFiles.h"
 #include "support/TempFolder.h"
-#include "wrapper/PLCupsPrinting.h"
-#include "wrapper/PLPrintInfo.h"
-#include "wrapper/PLPrinter.h"
+#include "wrapper/print/PLCupsPrinting.h"
+#include "wrapper/print/PLPrintInfo.h"
+#include "wrapper/print/PLPrinter.h"
 
 using namespace pelor::sdk::rendering::OCWrapper;
 

@@ -19,9 +19,9 @@
 #include "support/SolidPng.h"
 #include "support/TempFolder.h"
 #include "util/CLogger.h"
-#include "wrapper/PLCupsPrinting.h"
-#include "wrapper/PLMainQueue.h"
-#include "wrapper/PLPrintInfo.h"
+#include "wrapper/print/PLCupsPrinting.h"
+#include "wrapper/print/PLMainQueue.h"
+#include "wrapper/print/PLPrintInfo.h"
 
 using namespace pelor::sdk::rendering::OCWrapper;
 using nlohmann::json;

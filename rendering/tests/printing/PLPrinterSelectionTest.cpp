@@ -16,9 +16,9 @@
 #include "FakePrintService.h"
 #include "support/TempFolder.h"
 #include "util/CAtomicFile.h"
-#include "wrapper/PLPrintInfo.h"
-#include "wrapper/PLPrinter.h"
-#include "wrapper/PLPrinterUtility.h"
+#include "wrapper/print/PLPrintInfo.h"
+#include "wrapper/print/PLPrinter.h"
+#include "wrapper/print/PLPrinterUtility.h"
 
 using namespace pelor::sdk::rendering::OCWrapper;
 

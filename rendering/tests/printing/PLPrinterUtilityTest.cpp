@@ -7,10 +7,10 @@
 #include <string>
 
 #include "SpoolFiles.h"
-#include "wrapper/PLCupsPrinting.h"
-#include "wrapper/PLPrintInfo.h"
-#include "wrapper/PLPrintOperation.h"
-#include "wrapper/PLPrinterUtility.h"
+#include "wrapper/print/PLCupsPrinting.h"
+#include "wrapper/print/PLPrintInfo.h"
+#include "wrapper/print/PLPrintOperation.h"
+#include "wrapper/print/PLPrinterUtility.h"
 
 using namespace pelor::sdk::rendering::OCWrapper;
 

@@ -1,3 +1,4 @@
+// A print panel and progress sheet without windows, scripted by the test.
 #pragma once
 
 // A print panel and progress sheet without windows: the test sets what the user chooses, the
@@ -9,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "wrapper/PLMainQueue.h"
-#include "wrapper/PLPrintSettingPanel.h"
+#include "wrapper/print/PLMainQueue.h"
+#include "wrapper/print/PLPrintSettingPanel.h"
 
 struct PanelScript {
     // What the user does in the panel.

@@ -1,3 +1,4 @@
+// What the virtual printers leave in their spool folders, and tools to read it.
 #pragma once
 
 // What the virtual printers of the print services leave in their spool folders, and the tools

@@ -1,3 +1,4 @@
+// Tests of the exports called from sixteen host threads at once.
 #include <gtest/gtest.h>
 
 #include <atomic>

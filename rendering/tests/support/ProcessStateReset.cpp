@@ -10,7 +10,7 @@
 #include "util/CAtomicFile.h"
 #include "util/CLogger.h"
 #include "util/Url.h"
-#include "wrapper/PLPrinter.h"
+#include "wrapper/print/PLPrinter.h"
 
 namespace {
 

@@ -1,3 +1,4 @@
+// A page image for print tests: a PNG of one colour, written through cairo.
 #pragma once
 
 // A page image for print tests: a PNG of one colour, written through cairo (the test program

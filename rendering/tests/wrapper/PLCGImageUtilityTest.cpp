@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "wrapper/PLCGImageUtility.h"
+#include "wrapper/print/PLCGImageUtility.h"
 
 using namespace pelor::sdk::rendering::OCWrapper;
 

@@ -17,8 +17,8 @@
 #include "CIBStageMain.h"
 #include "Function/Sensing/CIBFaceDetectFaceAttribute.h"
 #include "IBSetImageMain.h"
-#include "wrapper/PLFaceDetector.h"
-#include "wrapper/PLImageDecoder.h"
+#include "wrapper/codecs/PLImageDecoder.h"
+#include "wrapper/face/PLFaceDetector.h"
 
 namespace {
 

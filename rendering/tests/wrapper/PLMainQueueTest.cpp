@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "wrapper/PLMainQueue.h"
+#include "wrapper/print/PLMainQueue.h"
 
 using pelor::sdk::rendering::OCWrapper::PLMainQueue;
 

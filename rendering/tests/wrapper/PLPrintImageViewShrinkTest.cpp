@@ -8,8 +8,8 @@
 #include <string>
 
 #include "support/TempFolder.h"
-#include "wrapper/PLJpegEncoder.h"
-#include "wrapper/PLPrintOperation.h"
+#include "wrapper/codecs/PLJpegEncoder.h"
+#include "wrapper/print/PLPrintOperation.h"
 
 using namespace pelor::sdk::rendering::OCWrapper;
 

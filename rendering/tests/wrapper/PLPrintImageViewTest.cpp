@@ -13,7 +13,7 @@
 
 #include "support/SolidPng.h"
 #include "support/TempFolder.h"
-#include "wrapper/PLPrintOperation.h"
+#include "wrapper/print/PLPrintOperation.h"
 
 using namespace pelor::sdk::rendering::OCWrapper;
 

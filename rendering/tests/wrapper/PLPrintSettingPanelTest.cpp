@@ -11,8 +11,8 @@
 #include "printing/ScriptedPanel.h"
 #include "support/TempFolder.h"
 #include "util/CancelRendering.h"
-#include "wrapper/PLNotificationCenter.h"
-#include "wrapper/PLPrintSettingPanel.h"
+#include "wrapper/print/PLNotificationCenter.h"
+#include "wrapper/print/PLPrintSettingPanel.h"
 
 using namespace pelor::sdk::rendering::OCWrapper;
 

@@ -1,3 +1,4 @@
+// Applies the automatic fix's lookup tables (and its dynamic-range mask) to the picture.
 #include "Function/AutoRevivo/CIB_AutoRevivo_Correction.h"
 
 #include <algorithm>

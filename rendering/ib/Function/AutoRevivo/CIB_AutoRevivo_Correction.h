@@ -1,3 +1,4 @@
+// Applies the automatic fix's lookup tables (and its dynamic-range mask) to the picture.
 #pragma once
 
 #include "Image/CIBImageClasses.h"

@@ -1,3 +1,4 @@
+// Light-source estimation and colour adaptation of the automatic fix.
 #pragma once
 
 class CIBParamPrv;

@@ -1,3 +1,4 @@
+// The colour appearance model of the light-source estimation's colour adaptation.
 #include <cmath>
 #include <cstdio>
 

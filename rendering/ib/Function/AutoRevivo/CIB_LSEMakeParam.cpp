@@ -1,3 +1,4 @@
+// The light-source estimation's parameter making: the colour adaptation's matrices.
 #include <algorithm>
 #include <cmath>
 

@@ -1,3 +1,4 @@
+// The light-source estimation's sensing: face and block colours and the estimate.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>

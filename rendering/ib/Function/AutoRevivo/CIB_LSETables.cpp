@@ -1,3 +1,4 @@
+// The light-source estimation's reference colour tables.
 #include "Function/AutoRevivo/CIB_LSE.h"
 
 namespace {

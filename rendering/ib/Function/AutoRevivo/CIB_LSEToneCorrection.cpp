@@ -1,3 +1,4 @@
+// The light-source estimation's tone step on Y, Cb, Cr pictures.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Parameter block of one of the automatic fix's 3D tables.
 #pragma once
 
 #include <cstdint>

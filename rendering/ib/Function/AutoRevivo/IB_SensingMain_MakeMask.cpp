@@ -1,3 +1,4 @@
+// The dynamic-range mask of the automatic fix, made from the luminance image.
 #include <exception>
 #include <new>
 

@@ -1,3 +1,4 @@
+// Measures of the scene analysis that the parameter making and the dynamic-range weight share.
 #include "Function/AutoRevivo/IICCDrcWeight.h"
 
 #include <algorithm>

@@ -1,6 +1,7 @@
+// Measures of the scene analysis that the parameter making and the dynamic-range weight share.
 #pragma once
 
-#include "Function/Sensing/IICSSceneRecords.h"
+#include "Records/IICSSceneRecords.h"
 
 // Measures of the scene analysis that the parameter making and the dynamic-range weight share.
 // They read the analysis record through the scene output's pointer (0 without one).

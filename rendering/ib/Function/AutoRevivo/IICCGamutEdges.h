@@ -1,3 +1,4 @@
+// The cusp of the sRGB and Adobe RGB cubes per whole degree of the engine's integer hue.
 #pragma once
 
 // The cusp of the sRGB and Adobe RGB cubes per whole degree of hue (the engine's integer hue,

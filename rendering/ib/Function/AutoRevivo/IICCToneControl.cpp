@@ -1,3 +1,4 @@
+// Hue angles and the tone and saturation mapping of one colour within the gamut edge.
 #include "Function/AutoRevivo/IICCToneControl.h"
 
 #include <algorithm>

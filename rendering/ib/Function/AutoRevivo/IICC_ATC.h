@@ -1,3 +1,4 @@
+// The automatic tone curve: histograms, highlight and shadow points and the curve's making.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The sixteen byte-coded tone-curve tables of the library (scripts/make_atc_tables.py).
 #pragma once
 
 #include "Function/AutoRevivo/IICC_ATC.h"

@@ -1,9 +1,10 @@
+// The mask builder of the dynamic-range correction: blurs, block averages, interpolation.
 #include <algorithm>
 #include <cstdint>
 #include <memory>
 
-#include "Function/AutoRevivo/IICCDrcMaskArg.h"
 #include "Image/CIBException.h"
+#include "Records/IICCDrcMaskArg.h"
 
 namespace {
 

@@ -1,3 +1,4 @@
+// The noise-reduction chain.
 #pragma once
 
 #include <array>

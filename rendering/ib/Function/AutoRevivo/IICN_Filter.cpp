@@ -1,3 +1,4 @@
+// The noise reduction's filters: the flat-area judgement and the blends.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// The noise reduction's sensing and mask making.
 #include <algorithm>
 
 #include "CIBParamPrv.h"

@@ -1,3 +1,4 @@
+// The noise reduction's fixed table of pseudo-random values.
 #include "Function/AutoRevivo/IICN.h"
 
 namespace {

@@ -1,3 +1,4 @@
+// Colour routines exported for outside use, with plain linkage.
 #include "Function/AutoRevivo/IPPColorHelpers.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Transfer curves of the sYCC <-> Adobe RGB helpers.
 #pragma once
 
 #include <cstdint>

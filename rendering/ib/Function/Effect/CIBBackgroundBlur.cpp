@@ -1,3 +1,4 @@
+// The background-blur effect.
 #include "Function/Effect/CIBBackgroundBlur.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The background-blur effect.
 #pragma once
 
 #include "Image/CIBClassArray.h"

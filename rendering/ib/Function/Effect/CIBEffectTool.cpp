@@ -1,3 +1,4 @@
+// Building blocks of the picture effects.
 #include "Function/Effect/CIBEffectTool.h"
 
 #include <algorithm>

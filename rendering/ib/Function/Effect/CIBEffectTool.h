@@ -1,3 +1,4 @@
+// Building blocks of the picture effects.
 #pragma once
 
 #include "Image/CIBImageClasses.h"

@@ -1,3 +1,4 @@
+// The effect toolkit's passes under an object mask.
 #include <algorithm>
 #include <cstdint>
 #include <utility>

@@ -1,3 +1,4 @@
+// The fish-eye effect: the picture bulged around a centre like a wide-angle lens.
 #pragma once
 
 #include "Image/CIBGeometry.h"

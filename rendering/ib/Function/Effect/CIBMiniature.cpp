@@ -1,3 +1,4 @@
+// The miniature effect (tilt-shift look).
 #include "Function/Effect/CIBMiniature.h"
 
 #include <algorithm>

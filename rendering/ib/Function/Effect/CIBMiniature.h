@@ -1,3 +1,4 @@
+// The miniature effect (tilt-shift look).
 #pragma once
 
 #include "Image/CIBImageClasses.h"

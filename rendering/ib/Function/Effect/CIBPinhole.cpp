@@ -1,3 +1,4 @@
+// The pinhole effect of a toy camera.
 #include "Function/Effect/CIBPinhole.h"
 
 #include <immintrin.h>

@@ -1,3 +1,4 @@
+// The pinhole effect of a toy camera.
 #pragma once
 
 #include <cstdint>

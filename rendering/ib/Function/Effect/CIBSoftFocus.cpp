@@ -1,3 +1,4 @@
+// The soft-focus effect.
 #include "Function/Effect/CIBSoftFocus.h"
 
 #include <cstdint>

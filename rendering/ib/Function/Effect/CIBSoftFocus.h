@@ -1,3 +1,4 @@
+// The soft-focus effect.
 #pragma once
 
 #include "Image/CIBGeometry.h"

@@ -1,3 +1,4 @@
+// Row kernels of the effects, built for AVX2 and for the baseline processor (chosen at load time).
 #include "Function/Effect/IBEffectRows.h"
 
 // The samples must be the ones of separate multiplications and additions: no fused

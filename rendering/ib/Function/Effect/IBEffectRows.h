@@ -1,3 +1,4 @@
+// Row kernels of the effects, built for AVX2 and for the baseline processor (chosen at load time).
 #pragma once
 
 #include <cstdint>

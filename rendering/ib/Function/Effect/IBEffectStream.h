@@ -1,3 +1,4 @@
+// The effect toolkit's two-pass resize of a working image, row by row.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The index and weight tables and checks that the effect toolkit's plain and masked resizes share.
 #pragma once
 
 #include <cmath>

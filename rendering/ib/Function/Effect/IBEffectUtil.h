@@ -1,3 +1,4 @@
+// Helpers shared by the picture effects.
 #pragma once
 
 #include <cstdint>

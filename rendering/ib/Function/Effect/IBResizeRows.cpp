@@ -1,3 +1,4 @@
+// Row kernels of the resize passes over interleaved R, G, B rows of 8.8 samples.
 #include "Function/Effect/IBResizeRows.h"
 
 #include <cstring>

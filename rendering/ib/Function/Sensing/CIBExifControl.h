@@ -1,3 +1,4 @@
+// Decides the scene the parameter making uses and the Exif facts that steer it.
 #pragma once
 
 class CIBParamPrv;

@@ -1,3 +1,4 @@
+// The bridge to the face-detection framework and its detection modes.
 #pragma once
 
 #include <cstdint>

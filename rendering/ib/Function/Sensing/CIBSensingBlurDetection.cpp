@@ -1,3 +1,4 @@
+// How sharp each detected face is, for the layout.
 #include "Function/Sensing/CIBSensingBlurDetection.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// How sharp each detected face is, for the layout.
 #pragma once
 
 #include "Image/CIBFaceArray.h"

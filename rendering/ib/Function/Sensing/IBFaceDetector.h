@@ -1,3 +1,4 @@
+// The records exchanged with the outside face-detection framework.
 #pragma once
 
 #include <cstddef>

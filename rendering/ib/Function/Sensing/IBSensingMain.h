@@ -1,3 +1,4 @@
+// The analysis steps of the automatic photo fix.
 #pragma once
 
 #include "Image/CIBFaceArray.h"

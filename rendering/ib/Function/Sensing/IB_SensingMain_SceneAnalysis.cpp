@@ -1,3 +1,4 @@
+// The scene-analysis step of the automatic fix's sensing, faces included.
 #include <algorithm>
 
 #include "CIBParamPrv.h"

@@ -1,3 +1,4 @@
+// The scene-classification step of the automatic fix's sensing.
 #include "CIBParamPrv.h"
 #include "Function/Sensing/IBSensingMain.h"
 #include "Function/Sensing/IICSImageVectorClassification.h"

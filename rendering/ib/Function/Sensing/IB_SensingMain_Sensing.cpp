@@ -1,3 +1,4 @@
+// The automatic fix's sensing: its analysis steps in order.
 #include "CIBParamPrv.h"
 #include "Function/AutoRevivo/CIB_LSE.h"
 #include "Function/AutoRevivo/IICCDrcWeight.h"

@@ -1,3 +1,4 @@
+// The arctangent in whole degrees, rounded down, at the starts of the steps of the integer hue.
 #pragma once
 
 // The arctangent in whole degrees, rounded down, at the starts of the steps of the integer hue:

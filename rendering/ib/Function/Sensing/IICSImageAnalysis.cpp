@@ -1,3 +1,4 @@
+// The scene analysis of the automatic photo fix.
 #include "Function/Sensing/IICSImageAnalysis.h"
 
 #include <array>

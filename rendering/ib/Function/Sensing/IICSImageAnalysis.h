@@ -1,8 +1,9 @@
+// The scene analysis of the automatic photo fix.
 #pragma once
 
 #include <cstdint>
 
-#include "Function/Sensing/IICSSceneRecords.h"
+#include "Records/IICSSceneRecords.h"
 
 // The scene analysis of the automatic photo fix: three passes over two analysis images (R,G,B,
 // then Y,Cb,Cr twice, the second time with chroma and hue) for the whole image and the 6 x 6

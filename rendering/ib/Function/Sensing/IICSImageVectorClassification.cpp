@@ -1,3 +1,4 @@
+// The scene classification of the automatic photo fix.
 #include "Function/Sensing/IICSImageVectorClassification.h"
 
 #include <algorithm>

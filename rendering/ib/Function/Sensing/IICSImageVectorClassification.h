@@ -1,9 +1,10 @@
+// The scene classification of the automatic photo fix.
 #pragma once
 
 #include <cstdint>
 
 #include "Function/Sensing/IICSImageAnalysis.h"
-#include "Function/Sensing/IICSSceneRecords.h"
+#include "Records/IICSSceneRecords.h"
 
 // The scene classification of the automatic photo fix: feature vectors of the whole image and
 // of the 36 grid parts against tables of class vectors (nearest class by Euclidean distance), a

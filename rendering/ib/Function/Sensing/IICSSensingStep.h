@@ -1,3 +1,4 @@
+// Runs one analysis step of the automatic fix's sensing.
 #pragma once
 
 #include "Image/CIBException.h"

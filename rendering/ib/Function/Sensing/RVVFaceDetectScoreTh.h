@@ -1,3 +1,4 @@
+// The score a detected face needs to be kept by the sensing stage; hosts may change it.
 #pragma once
 
 #include <cstdint>
