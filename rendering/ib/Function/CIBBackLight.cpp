@@ -13,6 +13,7 @@
 #endif
 
 #include "Function/IBFaceRegion.h"
+#include "IBVectorPaths.h"
 #include "Image/CIBArray.h"
 #include "Image/IBMath.h"
 
@@ -527,7 +528,7 @@ void CIBBackLight::CIBCorrectBackLight(CIBImageRAW8_8* src, CIBImageRAW8_8* dst,
             gains[static_cast<size_t>(i)] = static_cast<double>(c[i]) / i * 0.4 + 0.6;
         }
 #ifdef IB_BACKLIGHT_X86
-        const bool wide = __builtin_cpu_supports("avx2");
+        const bool wide = IB_UseVectorPaths();
 #endif
         for (int y = 0; y < h; ++y) {
             const uint16_t* s = src->RowPtr(y);

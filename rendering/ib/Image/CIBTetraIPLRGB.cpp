@@ -1,6 +1,8 @@
 // Tetrahedral interpolation through 3D tables for the image classes.
 #include "Image/CIBTetraIPLRGB.h"
 
+#include "IBVectorPaths.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define IB_TETRA_X86 1
@@ -119,8 +121,7 @@ __attribute__((target("avx2"))) int Raw88Avx2(const uint16_t* s, uint16_t* d, in
 
 int RowRaw88Wide(const uint16_t* s, uint16_t* d, int width, const RowTables& t) {
 #ifdef IB_TETRA_X86
-    static const bool has = __builtin_cpu_supports("avx2");
-    if (has) return Raw88Avx2(s, d, width, t);
+    if (IB_UseVectorPaths()) return Raw88Avx2(s, d, width, t);
 #endif
     (void)s;
     (void)d;

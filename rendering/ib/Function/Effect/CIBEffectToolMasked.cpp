@@ -7,6 +7,7 @@
 #include "Function/Effect/CIBEffectTool.h"
 #include "Function/Effect/IBEffectTables.h"
 #include "Function/Effect/IBResizeRows.h"
+#include "IBVectorPaths.h"
 #include "Image/CIBException.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -410,7 +411,7 @@ void CIBEffectTool::ResizeAveHorizon(CIBImageRAW8_8& src, CIBImageRAW8_8& dst, C
     const std::vector<int> ymap = SourceMap(h, mask.GetHeight());
     std::vector<uint8_t> masks(plan.pos.size());
 #ifdef IB_MASKED_X86
-    const bool wide = __builtin_cpu_supports("avx2");
+    const bool wide = IB_UseVectorPaths();
 #endif
     for (int y = 0; y < h; ++y) {
         const uint8_t* m = mask.RowPtr(ymap[y]);
