@@ -1,9 +1,9 @@
-#ifndef PLSDK_RENDERING_H
-#define PLSDK_RENDERING_H
-
 /* C interface of libplsdkrendering. Every text argument is NUL-terminated UTF-8 and is read only
  * during the call; every text or list result is a new block that the caller releases with
  * freeReturnValue of this library. Replies are JSON objects with "result" "true" or "false". */
+
+#ifndef PLSDK_RENDERING_H
+#define PLSDK_RENDERING_H
 
 #if defined(PLSDK_RENDERING_BUILDING)
 #define PLSDK_EXPORT __attribute__((visibility("default")))
