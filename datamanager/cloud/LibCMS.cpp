@@ -248,8 +248,12 @@ LibCMSConnectSettings LibCMS::getDefaultConnectSetting() {
 
 std::string LibCMS::getOSVersion() {
     const platform::OperatingSystemVersion version = platform::CurrentOsVersion();
-    return "M" + std::to_string(version.majorVersion) + "." + std::to_string(version.minorVersion) +
-           "." + std::to_string(version.patchVersion);
+    std::string text = "M";
+    for (const long part : {version.majorVersion, version.minorVersion, version.patchVersion}) {
+        if (text.size() > 1) text += '.';
+        text += std::to_string(part);
+    }
+    return text;
 }
 
 ClientError LibCMS::errorWithCode(long code, const char* description) {
