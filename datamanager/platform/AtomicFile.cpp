@@ -29,6 +29,7 @@ struct TemporaryPattern {
 // Writes of this file; downloads of the HTTP session name their partial files so.
 constexpr TemporaryPattern kTemporaryPatterns[] = {{".tmp-"}, {".part"}};
 constexpr std::string_view kWriteMark = kTemporaryPatterns[0].mark;
+constexpr std::string_view kDownloadMark = kTemporaryPatterns[1].mark;
 constexpr std::string_view kTemporaryPlaceholder = "XXXXXX";
 
 // Files of a batch flushed side by side: flushes of one file system overlap in its journal.
@@ -282,6 +283,13 @@ void AtomicFileBatch::discard() {
         unlink(pending.temporary.c_str());
     }
     m_Pending.clear();
+}
+
+std::string PartialDownloadTemplate(const std::string& path) {
+    std::string pattern = path;
+    pattern += kDownloadMark;
+    pattern += kTemporaryPlaceholder;
+    return pattern;
 }
 
 bool IsTemporaryFileName(std::string_view name) {

@@ -78,6 +78,9 @@ int SyncFoldersUpTo(const std::string& path, const std::string& root);
 // not yet whole: <name>.tmp-XXXXXX of the writes above and <name>.partXXXXXX of downloads.
 bool IsTemporaryFileName(std::string_view name);
 
+// The mkstemp template of a download's partial file beside path (<path>.partXXXXXX).
+std::string PartialDownloadTemplate(const std::string& path);
+
 // Removes the temporary files that interrupted writes left in folder (and its subfolders when
 // recursive). Symbolic links are neither followed nor removed.
 void RemoveTemporaryFiles(const std::string& folder, bool recursive);

@@ -453,7 +453,7 @@ struct HttpSessionCore {
             if (destination.has_parent_path()) {
                 std::filesystem::create_directories(destination.parent_path(), ec);
             }
-            std::string pattern = *t.request.downloadPath + ".partXXXXXX";
+            std::string pattern = PartialDownloadTemplate(*t.request.downloadPath);
             t.fd = ::mkstemp(pattern.data());  // O_CREAT | O_EXCL, mode 0600
             if (t.fd < 0) return kURLErrorCannotWriteToFile;
             t.tempPath = pattern;
