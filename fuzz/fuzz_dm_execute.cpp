@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "FuzzFolder.h"
+#include "FuzzThreads.h"
 #include "api/UBODesktop.h"
 
 namespace {
@@ -123,5 +124,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     UBODesktop::GetInstance().execute(name, arguments);
+    fuzz::SettleThreads();
     return 0;
 }
