@@ -13,7 +13,8 @@ namespace IBPixel {
 constexpr std::size_t kStreamBytes = std::size_t{16} << 20;
 
 // 8.8 samples into 8-bit ones, rounded half up and clamped: d[i] = (min(s[i], 65152) + 128) >> 8.
-// The stores are complete and ordered when it returns.
+// The AVX2 variant streams its stores and has them complete and ordered when it returns; the
+// plain one (PLSDK_PLAIN_PATHS, processors without AVX2) is the plain loop with plain stores.
 void StreamNarrowRow(const uint16_t* __restrict s, uint8_t* __restrict d, int64_t n);
 
 }  // namespace IBPixel
