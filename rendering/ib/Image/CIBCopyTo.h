@@ -1,6 +1,7 @@
 // Pixel-layout conversion: one template over the layout traits of two image classes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <type_traits>
@@ -9,6 +10,7 @@
 #include "Image/CIBException.h"
 #include "Image/CIBImageClasses.h"
 #include "Image/IBPixelOps.h"
+#include "Image/IBStreamRows.h"
 
 // Pixel-layout conversion: one template over the layout traits of two image classes.
 namespace IBPixel {
@@ -22,6 +24,20 @@ inline void CopyRowsEqualSpace(Src* src, Dst* dst, int width, int height) {
                   Src::kPosB == Dst::kPosB) {
         // Same sample order and no fourth byte: the row is one flat run of samples.
         const int64_t n = static_cast<int64_t>(width) * 3;
+        // 8.8 samples into a large 8-bit image: written past the caches.
+        if constexpr (std::is_same_v<ST, uint16_t> && std::is_same_v<DT, uint8_t> &&
+                      Src::kFracBits == 8 && Dst::kFracBits == 0) {
+            if (static_cast<std::size_t>(n) * static_cast<std::size_t>(height) >= kStreamBytes) {
+                for (int y = 0; y < height; ++y) {
+                    const ST* s = src->RowPtr(y);
+                    DT* d = dst->RowPtr(y);
+                    src->SetCursor(const_cast<ST*>(s));
+                    dst->SetCursor(d);
+                    StreamNarrowRow(s, d, n);
+                }
+                return;
+            }
+        }
         for (int y = 0; y < height; ++y) {
             const ST* __restrict s = src->RowPtr(y);
             DT* __restrict d = dst->RowPtr(y);

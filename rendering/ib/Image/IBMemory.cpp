@@ -99,17 +99,31 @@ struct BlockCache {
     }
 };
 
+constexpr std::size_t kHuge = IBBlockCache::kPageBytes;
+
 // Asks for transparent huge pages over the 2 MiB-aligned inside of a new large block: a first
 // touch then faults once per 2 MiB instead of once per 4 KiB, which halves the cost of a
 // full-size render whose image is new. Only advice: without huge pages nothing changes.
 void AskForHugePages(void* block, std::size_t size) {
-    constexpr uintptr_t kHuge = uintptr_t{2} << 20;
     const auto start = reinterpret_cast<uintptr_t>(block);
     const uintptr_t begin = (start + kHuge - 1) & ~(kHuge - 1);
     const uintptr_t end = (start + size) & ~(kHuge - 1);
     if (end > begin) {
         madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
     }
+}
+
+// A new large block, starting on a 2 MiB boundary: huge pages can then map it from its first
+// byte. A block put where the heap likes would start inside a 2 MiB range that it does not
+// wholly cover, and such a range faults 4 KiB at a time (about a megabyte on average, at many
+// times the cost of the huge pages after it). The end is left where the size puts it: rounding
+// it up to the next boundary would save the faults of the last part too, but a huge page there
+// would make up to 2 MiB past the block resident.
+void* NewLargeBlock(std::size_t size) {
+    void* p = nullptr;
+    if (posix_memalign(&p, kHuge, size) != 0) return nullptr;
+    AskForHugePages(p, size);
+    return p;
 }
 
 // Never destroyed: engine objects with static lifetime may free their blocks at exit.
@@ -166,14 +180,12 @@ void* IBAlloc(unsigned long size) {
             return kept;
         }
     }
-    void* p = std::malloc(size);
+    const bool large = size >= IBBlockCache::kMinBytes;
+    void* p = large ? NewLargeBlock(size) : std::malloc(size);
     if (p == nullptr) {
         ThrowOutOfMemory();
     }
-    if (size >= IBBlockCache::kMinBytes) {
-        AskForHugePages(p, size);
-        Cache().Lend(p, size);
-    }
+    if (large) Cache().Lend(p, size);
     return p;
 }
 

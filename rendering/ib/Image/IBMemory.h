@@ -14,8 +14,11 @@ void IBFree(void* block);
 // the last few so that the next render of the same photo takes them again instead of paying for
 // new pages (first-touch faults and the unmapping cost more than the render itself when nothing
 // is corrected). A request takes a kept block whose size is at least the request and at most an
-// eighth larger. The cache is guarded by a mutex of its own.
+// eighth larger. The cache is guarded by a mutex of its own. A new large block starts on a
+// 2 MiB boundary (kPageBytes), so that huge pages can map it from its first byte.
 struct IBBlockCache {
+    // The boundary a new large block starts on: the size of a huge page.
+    static constexpr std::size_t kPageBytes = std::size_t{2} << 20;
     // Smallest block the cache keeps.
     static constexpr std::size_t kMinBytes = std::size_t{8} << 20;
     // How many blocks it keeps at most; a further one pushes the oldest out. A final render

@@ -1,13 +1,16 @@
 // Tests of CIBCopyTo.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <vector>
 
 #include "IBTestPixels.h"
 #include "IBTestUtil.h"
 #include "Image/CIBCopyTo.h"
 #include "Image/CIBImageClasses.h"
+#include "Image/IBStreamRows.h"
 
 namespace {
 
@@ -190,6 +193,65 @@ TEST(CIB_CopyTo, ScaleRulesHoldForEverySample) {
         ASSERT_EQ(s88.GetImagePtr()[3 * v], v << 8);
         ASSERT_EQ(s106.GetImagePtr()[3 * v + 2], v << 6);
     }
+}
+
+// Short rows at every alignment of their destination: the rows that start before a 32-byte
+// boundary and end before the next one too, and those that only have a part past the last.
+TEST(IBStreamRows, NarrowRowsAtEveryAlignmentMatchTheRule) {
+    auto rule = [](int v) { return std::min(255, (v + 128) >> 8); };
+    alignas(32) uint8_t out[64 + 100 + 8];
+    uint16_t in[100];
+    for (int i = 0; i < 100; ++i) in[i] = static_cast<uint16_t>(65535 - i * 331);
+    for (const int n : {0, 1, 5, 31, 32, 33, 64, 65, 100}) {
+        for (int offset = 0; offset < 32; ++offset) {
+            std::fill(std::begin(out), std::end(out), uint8_t{0x77});
+            IBPixel::StreamNarrowRow(in, out + offset, n);
+            for (int b = 0; b < static_cast<int>(sizeof out); ++b) {
+                const int i = b - offset;
+                const int want = i >= 0 && i < n ? rule(in[i]) : 0x77;
+                ASSERT_EQ(out[b], want) << "n " << n << " offset " << offset << " byte " << b;
+            }
+        }
+    }
+}
+
+// A full-size 8.8 image into caller memory (written past the caches from 16 MiB on) gives the
+// same samples by the same rule, whatever a row's alignment, and leaves the row padding alone.
+TEST(CIB_CopyTo, LargeImageNarrowsToTheSameSamples) {
+    constexpr int kW = 2051;  // odd: the rows start at every alignment
+    constexpr int kH = 2730;  // 2051 x 2730 x 3 samples: just over 16 MiB
+    constexpr int kStride = kW * 3 + 5;
+    constexpr int kOffset = 3;
+    CIBImageRAW8_8 wide(kS);
+    wide.Create(kW, kH);
+    auto value = [](int64_t k) { return static_cast<int>((k * 40503) & 0xffff); };
+    for (int y = 0; y < kH; ++y) {
+        uint16_t* row = wide.RowPtr(y);
+        for (int i = 0; i < kW * 3; ++i) {
+            row[i] = static_cast<uint16_t>(value(static_cast<int64_t>(y) * kW * 3 + i));
+        }
+    }
+    std::vector<uint8_t> mem(static_cast<size_t>(kStride) * kH + kOffset, 0x77);
+    CIBImageRAW8_0 narrow(kS);
+    narrow.SetBufferWithoutCopy(mem.data() + kOffset, kW, kH, kStride);
+    wide.CopyTo(&narrow);
+    auto rule = [](int v) { return std::min(255, (v + 128) >> 8); };
+    std::vector<uint8_t> want(mem.size(), 0x77);
+    for (int y = 0; y < kH; ++y) {
+        const size_t row = static_cast<size_t>(narrow.RowPtr(y) - mem.data());
+        for (int i = 0; i < kW * 3; ++i) {
+            want[row + i] = static_cast<uint8_t>(rule(value(static_cast<int64_t>(y) * kW * 3 + i)));
+        }
+    }
+    int64_t wrong = 0;
+    int64_t firstWrong = -1;
+    for (size_t b = 0; b < mem.size(); ++b) {
+        if (mem[b] != want[b]) {
+            if (firstWrong < 0) firstWrong = static_cast<int64_t>(b);
+            ++wrong;
+        }
+    }
+    EXPECT_EQ(wrong, 0) << "first at byte " << firstWrong;
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 // Tests of IBMemory: the engine's allocator.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -124,6 +127,26 @@ TEST(IBBlockCache, SmallBlocksAreNotKept) {
     IBFree(IBAlloc(IBBlockCache::kMinBytes - 1));
     IBFree(IBAlloc(4096));
     EXPECT_EQ(IBBlockCache::Count(), 0);
+}
+
+// A new large block starts on a 2 MiB boundary, so that huge pages can map it from its first
+// byte; a kept one is the same block when taken again.
+TEST(IBBlockCache, NewLargeBlocksStartOnAHugePageBoundary) {
+    constexpr std::size_t kMiB = std::size_t{1} << 20;
+    const std::size_t requests[] = {8 * kMiB, 8 * kMiB + 1, 6000ul * 4000 * 6 /* 24 MP, 8.8 */};
+    for (const std::size_t request : requests) {
+        SCOPED_TRACE(request);
+        IBBlockCache::Release();
+        auto* p = static_cast<unsigned char*>(IBAlloc(request));
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % (2 * kMiB), 0u);
+        EXPECT_GE(malloc_usable_size(p), request);
+        p[0] = 1;
+        p[request - 1] = 2;  // ASan checks that the whole request is the block's own
+        IBFree(p);
+        EXPECT_EQ(IBAlloc(request), p);
+        IBFree(p);
+    }
+    IBBlockCache::Release();
 }
 
 TEST(IBBlockCache, TheTestHookStillFailsRequestsTheCacheCouldServe) {
