@@ -35,8 +35,10 @@ int OpenRegular(const std::string& path, struct stat& info) {
 }
 
 template <typename Text>
-bool ReadInto(const std::string& path, Text& text) {
+bool ReadInto(const std::string& path, Text& text,
+              std::optional<FileIdentity>* identity = nullptr) {
     text.clear();
+    if (identity != nullptr) identity->reset();
     struct stat info {};
     const int fd = OpenRegular(path, info);
     if (fd < 0) return false;
@@ -58,10 +60,28 @@ bool ReadInto(const std::string& path, Text& text) {
         filled += static_cast<std::size_t>(got);
     }
     Resize(text, filled);
+    struct stat after {};
+    if (ok && identity != nullptr && ::fstat(fd, &after) == 0 &&
+        FileIdentity::Of(after) == FileIdentity::Of(info)) {
+        *identity = FileIdentity::Of(after);
+    }
     return ok;
 }
 
+bool SameTime(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
 }  // namespace
+
+FileIdentity FileIdentity::Of(const struct stat& info) {
+    return {info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+}
+
+bool FileIdentity::operator==(const FileIdentity& other) const {
+    return device == other.device && inode == other.inode && size == other.size &&
+           SameTime(modified, other.modified) && SameTime(changed, other.changed);
+}
 
 int OpenRegularFile(const std::string& path) {
     struct stat info {};
@@ -74,6 +94,11 @@ bool ReadRegularFile(const std::string& path, std::string& text) {
 
 bool ReadRegularFile(const std::string& path, util::MallocText& text) {
     return ReadInto(path, text);
+}
+
+bool ReadRegularFile(const std::string& path, util::MallocText& text,
+                     std::optional<FileIdentity>& identity) {
+    return ReadInto(path, text, &identity);
 }
 
 bool IsUtf8(std::string_view text) {

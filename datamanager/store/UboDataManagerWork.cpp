@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <unordered_map>
 
 #include "base/locale/UBOLocale.h"
 #include "base/paths/PathChecks.h"
@@ -113,6 +114,49 @@ bool ReadWorkFile(const std::string& path, Text& text) {
 template <typename Text>
 bool IsWorkText(const Text& text) {
     return json::IsJsonObjectText(std::string_view(text.data(), text.size()));
+}
+
+// The work files whose text was found whole (UTF-8 and a JSON object), each with the identity it
+// had when it was read, so that loading an unchanged work again need not read its text twice.
+// Any write, truncation, replacement or touch from outside changes the identity, and the file is
+// checked again. Saving, converting and deleting a work forget its file.
+class CheckedWorkFiles {
+public:
+    bool holds(const std::string& path, const FileIdentity& identity) {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        const auto it = m_Files.find(path);
+        return it != m_Files.end() && it->second == identity;
+    }
+    void remember(const std::string& path, const FileIdentity& identity) {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Files.insert_or_assign(path, identity);
+    }
+    void forget(const std::string& path) {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Files.erase(path);
+    }
+
+private:
+    std::mutex m_Mutex;
+    std::unordered_map<std::string, FileIdentity> m_Files;
+};
+
+CheckedWorkFiles& Checked() {
+    static CheckedWorkFiles files;
+    return files;
+}
+
+// Whether a file's last changes lie far enough before now that any later change gets other
+// times. File times come from a clock that may advance only once per scheduler tick (at most
+// 10 ms on this platform): a file changed within the same tick as it was read could keep its
+// times, so only files left alone for longer than a tick are remembered.
+bool SettledBefore(const FileIdentity& identity, const timespec& now) {
+    constexpr long long kSettleNs = 100'000'000;  // ten ticks of the coarsest clock
+    const auto ns = [](const timespec& t) {
+        return static_cast<long long>(t.tv_sec) * 1'000'000'000LL + t.tv_nsec;
+    };
+    const long long limit = ns(now) - kSettleNs;
+    return ns(identity.modified) <= limit && ns(identity.changed) <= limit;
 }
 
 // The printImgList array of the first template of a work; none when there is no such array.
@@ -260,6 +304,7 @@ std::string UboDataManager::saveWork(const std::string& workId, CJsonObject&& wo
     // The work is written under a temporary name first; the page image, which the list shows
     // beside it, takes its place (flushed) before the work is renamed into place.
     // The work's folders have been on disk since it was created: each file flushes only its own.
+    Checked().forget(path);
     platform::AtomicFileBatch work;
     if (!work.add(path, saved)) {
         LogE("saveWork cannot write %s: %s", path.c_str(), std::strerror(errno));
@@ -351,9 +396,19 @@ std::string UboDataManager::getSaveWorkList() {
 util::MallocText UboDataManager::getWork(const std::string& workId) {
     if (!IsValidFolderId(workId)) return util::MallocText(InvalidId());
     const std::string path = WorkFile(workId);
+    timespec start{};
+    ::clock_gettime(CLOCK_REALTIME, &start);
     util::MallocText text;
-    if (!ReadWorkFile(path, text) || !IsWorkText(text)) {
+    std::optional<FileIdentity> identity;
+    if (!ReadRegularFile(path, text, identity)) {
         return util::MallocText(NotFound(300, "get Work", path));
+    }
+    if (!identity || !Checked().holds(path, *identity)) {
+        if (!IsUtf8(text.view()) || !IsWorkText(text)) {
+            Checked().forget(path);
+            return util::MallocText(NotFound(300, "get Work", path));
+        }
+        if (identity && SettledBefore(*identity, start)) Checked().remember(path, *identity);
     }
     return text;
 }
@@ -362,6 +417,7 @@ std::string UboDataManager::deleteWork(const std::string& workId) {
     if (!IsValidFolderId(workId)) return InvalidId();
     const std::string folder = workDirectoryPath(workId);
     LogD("Work Data Delete, %s", folder.c_str());
+    Checked().forget(WorkFile(workId));
     std::error_code error;
     const bool existed = fs::exists(fs::symlink_status(folder, error));
     fs::remove_all(folder, error);
@@ -440,6 +496,7 @@ std::string UboDataManager::finishConvertWork(const std::string& workId,
     if (!IsValidFolderId(workId)) return InvalidId();
     const std::string path = WorkFile(workId);
     if (save) {
+        Checked().forget(path);
         if (!platform::WriteFileAtomically(path, workJson)) {
             return createErrorJson(
                 1401, "UBODataManager finishConvertWork Faild. writeToFile error " + path);

@@ -36,34 +36,110 @@ int getCalandarPageCount(int layoutMonths, std::shared_ptr<CalendarSettings> set
     return std::max(1, range / layoutMonths);
 }
 
+namespace {
+
+// The calendar pages of one template: the page object every page copies and each page's SVG.
+struct CalendarPages {
+    CJsonObject pattern;
+    std::vector<std::string> pageData;
+};
+
+CalendarPages CalendarPagesOf(const std::vector<CJsonObject>& pages, CJsonObject& templateObject,
+                              const std::shared_ptr<CalendarSettings>& settings) {
+    Objectify(templateObject);
+    CJsonObject calendar = ObjectAt(
+        templateObject, {"templateSettings", "layoutDefaultSettings", "defaultCalendarSettings"});
+    const CalendarItemsList groups = document::CalendarGroupsOf(calendar);
+    const int layoutMonths = document::LayoutMonthsOf(calendar);
+    const std::string type = TextAt(calendar, "calendartype");
+    const std::string templateText = TextAt(templateObject, "templateData");
+    const int count = getCalandarPageCount(layoutMonths, settings);
+    CalendarPageCreator creator(type, layoutMonths, &groups, settings);
+
+    CalendarPages out;
+    if (!pages.empty()) {
+        out.pattern = CJsonObject(ToText(pages.front()));
+        Objectify(out.pattern);
+    }
+    // Every page carries the same calendar settings: set once into the pattern it copies.
+    SetObjectAt(out.pattern, {"pageSettings", "layoutDefaultSettings", "defaultCalendarSettings"},
+                calendar);
+    for (int i = 0; i < count; ++i) {
+        out.pageData.push_back(document::CalendarPage(creator, templateText, i));
+    }
+    return out;
+}
+
+std::vector<CJsonObject> PageObjects(CalendarPages&& calendar) {
+    std::vector<CJsonObject> pages;
+    pages.reserve(calendar.pageData.size());
+    for (std::string& data : calendar.pageData) {
+        CJsonObject page = calendar.pattern;
+        page.SetStringValue("pageData", std::move(data));
+        pages.push_back(std::move(page));
+    }
+    return pages;
+}
+
+// Where the string value marker stands in text, as the serialiser writes it; npos unless it
+// stands there exactly once.
+std::size_t SoleMarkerAt(const std::string& text, const std::string& quotedMarker) {
+    const std::size_t at = text.find(quotedMarker);
+    return at != std::string::npos && text.rfind(quotedMarker) == at ? at : std::string::npos;
+}
+
+// The text of work with the calendar pages as its "pages": the same bytes as serialising the
+// work holding one copy of the pattern per page, without making those copies. The pattern and
+// the rest of the work are serialised once each, with a marker where the page SVG and the page
+// list go; the pages are joined in between. Empty when the marker is not found alone or a text
+// cannot be serialised: the caller then builds the pages as objects.
+std::string WorkTextWithPages(CJsonObject& work, CalendarPages& calendar) {
+    // Control characters are always escaped, so the quoted marker appears in a text only where
+    // a string value is exactly the marker.
+    const std::string marker =
+        "\x01"
+        "calendar pages"
+        "\x01";
+    const std::string quoted = nlohmann::json(marker).dump();
+    CJsonObject pattern = calendar.pattern;
+    pattern.SetStringValue("pageData", marker);
+    const std::string page = ToText(pattern);
+    const std::size_t dataAt = SoleMarkerAt(page, quoted);
+    work.SetStringValue("pages", marker);
+    const std::string rest = ToText(work);
+    const std::size_t pagesAt = SoleMarkerAt(rest, quoted);
+    if (dataAt == std::string::npos || pagesAt == std::string::npos) {
+        return std::string();
+    }
+    std::string text;
+    text.reserve(rest.size() + calendar.pageData.size() * page.size() * 2);
+    text.append(rest, 0, pagesAt);
+    text += '[';
+    try {
+        for (std::size_t i = 0; i < calendar.pageData.size(); ++i) {
+            if (i > 0) {
+                text += ',';
+            }
+            text.append(page, 0, dataAt);
+            text += nlohmann::json(calendar.pageData[i]).dump();
+            text.append(page, dataAt + quoted.size());
+        }
+    } catch (const nlohmann::json::exception&) {
+        return std::string();  // a page that is no UTF-8: serialised the ordinary way
+    }
+    text += ']';
+    text.append(rest, pagesAt + quoted.size());
+    return text;
+}
+
+}  // namespace
+
 void createWorkCalender(std::vector<CJsonObject>& pages, std::vector<CJsonObject>& templates,
                         std::shared_ptr<CalendarSettings> settings) {
     for (CJsonObject& templateObject : templates) {
-        Objectify(templateObject);
-        CJsonObject calendar =
-            ObjectAt(templateObject,
-                     {"templateSettings", "layoutDefaultSettings", "defaultCalendarSettings"});
-        const CalendarItemsList groups = document::CalendarGroupsOf(calendar);
-        const int layoutMonths = document::LayoutMonthsOf(calendar);
-        const std::string type = TextAt(calendar, "calendartype");
-        const std::string templateText = TextAt(templateObject, "templateData");
-        const int count = getCalandarPageCount(layoutMonths, settings);
-        CalendarPageCreator creator(type, layoutMonths, &groups, settings);
-
-        CJsonObject pattern;
-        if (!pages.empty()) {
-            pattern = CJsonObject(ToText(pages.front()));
-            Objectify(pattern);
-        }
-        // Every page carries the same calendar settings: set once into the pattern it copies.
-        SetObjectAt(pattern, {"pageSettings", "layoutDefaultSettings", "defaultCalendarSettings"},
-                    calendar);
-        pages.clear();
-        for (int i = 0; i < count; ++i) {
-            CJsonObject page = pattern;
-            page.SetStringValue("pageData", document::CalendarPage(creator, templateText, i));
-            pages.push_back(std::move(page));
-        }
+        std::vector<CJsonObject> made =
+            PageObjects(CalendarPagesOf(pages, templateObject, settings));
+        pages = std::move(made);
     }
 }
 
@@ -121,7 +197,19 @@ std::string CUBODataManager::createWork(
         settings->ToJson(calendar);
         SetObjectAt(work, {"workSettings", "detailSettings", "calendarSettings"}, calendar);
 
-        createWorkCalender(pages, templates, settings);
+        // The pages of the last template are the work's; those of the templates before it only
+        // give the next one its pattern.
+        for (std::size_t i = 0; i + 1 < templates.size(); ++i) {
+            pages = PageObjects(CalendarPagesOf(pages, templates[i], settings));
+        }
+        if (!templates.empty()) {
+            CalendarPages calendar = CalendarPagesOf(pages, templates.back(), settings);
+            std::string text = WorkTextWithPages(work, calendar);
+            if (!text.empty()) {
+                return text;
+            }
+            pages = PageObjects(std::move(calendar));
+        }
     } else {
         if (pages.empty()) {
             pages.emplace_back();

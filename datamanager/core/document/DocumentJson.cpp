@@ -121,7 +121,11 @@ std::string CalendarPage(CalendarPageCreator& creator, const std::string& source
     }
     std::string page;
     creator.createPage(page, source, index);
-    return page.empty() ? source : page;
+    // Returned as itself, so that the page is moved out rather than copied.
+    if (page.empty()) {
+        return source;
+    }
+    return page;
 }
 
 }  // namespace pelor::ubodatamanager::document

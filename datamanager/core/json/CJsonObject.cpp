@@ -348,6 +348,9 @@ void CJsonObject::SetIntArrayValue(const std::string& key, const std::vector<int
 void CJsonObject::SetStringValue(const std::string& key, const std::string& value) {
     SetMember(key, value);
 }
+void CJsonObject::SetStringValue(const std::string& key, std::string&& value) {
+    SetMember(key, std::move(value));
+}
 void CJsonObject::SetStringValue(const std::string& key, const char* value) {
     SetMember(key, std::string(value));
 }

@@ -57,6 +57,8 @@ public:
     void SetLongValue(const std::string& key, long value);
     void SetIntArrayValue(const std::string& key, const std::vector<int>& value);
     void SetStringValue(const std::string& key, const std::string& value);
+    // The same, taking the text over instead of copying it.
+    void SetStringValue(const std::string& key, std::string&& value);
     void SetStringValue(const std::string& key, const char* value);
     void SetStringValue(const std::string& key, bool value);
     void SetStringArrayValue(const std::string& key, const std::vector<std::string>& value);

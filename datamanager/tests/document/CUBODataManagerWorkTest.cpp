@@ -155,6 +155,42 @@ TEST_F(WorkTest, CalendarPagesStartToday) {
     EXPECT_EQ(texts.size(), 12u);
 }
 
+// A calendar work's text is exactly the compact, key-sorted text of what it holds, every page a
+// whole object of its own: also when the host's texts hold strings of control characters (the
+// second run holds one where the page objects and the page list are written).
+TEST_F(WorkTest, ACalendarWorkIsTheCompactTextOfItsPages) {
+    dm().setClock([] { return LocalTime(2030, 3, 15); });
+    const Prepared p = Prepare(kStandard, "Calendar");
+    const std::string placeholder = std::string("\x01") + "calendar pages" + "\x01";
+    for (const std::string& odd : {std::string(), placeholder}) {
+        SCOPED_TRACE(odd.size());
+        Json skeleton = Json::parse(p.workSkeleton);
+        skeleton["workSettings"]["detailSettings"]["calendarSettings"]["style"]["common"]["range"] =
+            3;
+        if (!odd.empty()) {
+            skeleton["note"] = odd;
+            skeleton["pages"][0]["pageInfo"]["note"] = odd;
+        }
+        const std::string text = dm().createWork("Calendar", "S", "x", "W", "portrait", "A4", "en",
+                                                 "", "", p.svg, p.templateJson, skeleton.dump());
+        const Json work = Json::parse(text, nullptr, false);
+        ASSERT_TRUE(work.is_object()) << text.substr(0, 200);
+        EXPECT_EQ(work.dump(), text);
+        const Json& templateCalendar = work["templates"][0]["templateSettings"]
+                                           ["layoutDefaultSettings"]["defaultCalendarSettings"];
+        ASSERT_EQ(work["pages"].size(), 3u);
+        for (size_t i = 0; i < 3; ++i) {
+            const Json& page = work["pages"][i];
+            EXPECT_EQ(page["pageSettings"]["layoutDefaultSettings"]["defaultCalendarSettings"],
+                      templateCalendar);
+            EXPECT_EQ(page["pageInfo"]["width"], 700);
+            EXPECT_EQ(page["pageInfo"].value("note", ""), odd);
+            EXPECT_EQ(GroupText(page["pageData"], "yr"), "2030") << i;
+        }
+        EXPECT_EQ(work.value("note", ""), odd);
+    }
+}
+
 TEST_F(WorkTest, CalendarFunctionsAlone) {
     pelor::ubodatamanager::json::CJsonObject settingsJson(
         R"({"style":{"common":{"range":12,"start":{"month":1,"year":2024}}}})");

@@ -1,12 +1,16 @@
 // The store's work and photo operations called directly: what the commands cannot reach.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "core/util/Base64.h"
 #include "core/util/Utf8.h"
@@ -22,8 +26,8 @@ namespace platform = pelor::ubodatamanager::platform;
 
 std::string Base64(const std::string& text, std::size_t line = 0) {
     std::string out;
-    pelor::ubodatamanager::util::AppendBase64(
-        out, reinterpret_cast<const uint8_t*>(text.data()), text.size(), line, "\r\n");
+    pelor::ubodatamanager::util::AppendBase64(out, reinterpret_cast<const uint8_t*>(text.data()),
+                                              text.size(), line, "\r\n");
     return out;
 }
 
@@ -122,6 +126,91 @@ TEST_F(WorkStoreTest, AWorkTextThatIsNoObjectNeverReplacesTheSavedWork) {
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(UboDataManager::workDirectoryPath(workId)), {}),
               4);  // no temporary file left beside it
+}
+
+// Helpers that change a file from outside the library.
+void WriteNew(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+void WriteInPlace(const std::string& path, const std::string& text) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, text.data(), text.size(), 0), static_cast<ssize_t>(text.size()));
+    ::close(fd);
+}
+
+void ReplaceByRename(const std::string& path, const std::string& text) {
+    WriteNew(path + ".outside", text);
+    ASSERT_EQ(std::rename((path + ".outside").c_str(), path.c_str()), 0);
+}
+
+// A work file is read whole again once anything about it changed since it was last found whole:
+// damaged texts of the very same size put in its place by a rename or written over it (even with
+// its old modification time put back), and a cut, are refused on the next load. A file only
+// touched, or repaired, is answered again.
+TEST_F(WorkStoreTest, AWorkFileChangedSinceItsLastLoadIsCheckedAgain) {
+    const std::string good = R"({"pages":[{"pageData":"<svg/>"}],"workId":"W"})";
+    std::string cut = good;  // the closing brace lost, the size kept by a space
+    cut.back() = ' ';
+    std::string notUtf8 = good;
+    notUtf8[notUtf8.find('<')] = '\xFF';
+    ASSERT_EQ(cut.size(), good.size());
+    ASSERT_EQ(notUtf8.size(), good.size());
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& file)> change;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"renamed over, same size", [&](const std::string& f) { ReplaceByRename(f, cut); }, true},
+        {"written in place, same size", [&](const std::string& f) { WriteInPlace(f, cut); }, true},
+        {"not UTF-8, same size", [&](const std::string& f) { WriteInPlace(f, notUtf8); }, true},
+        {"written in place, old times put back",
+         [&](const std::string& f) {
+             struct stat before {};
+             ASSERT_EQ(::stat(f.c_str(), &before), 0);
+             WriteInPlace(f, cut);
+             const timespec times[2] = {before.st_atim, before.st_mtim};
+             ASSERT_EQ(::utimensat(AT_FDCWD, f.c_str(), times, 0), 0);
+         },
+         true},
+        {"cut by one byte",
+         [&](const std::string& f) { ASSERT_EQ(::truncate(f.c_str(), good.size() - 1), 0); }, true},
+        {"touched only",
+         [&](const std::string& f) { ASSERT_EQ(::utimensat(AT_FDCWD, f.c_str(), nullptr, 0), 0); },
+         false},
+    };
+    std::vector<std::string> files;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const std::string workId = "W" + std::to_string(i);
+        Store().createWorkDirectory(workId);
+        files.push_back(UboDataManager::workDirectoryPath(workId) + "/work-info.json");
+        // Half of the works saved by the library, half written from outside.
+        if (i % 2 == 0) {
+            ASSERT_EQ(Store().saveWork(workId, good, ""), "{}");
+        } else {
+            WriteNew(files.back(), good);
+        }
+    }
+    // Files changed only just now are read whole on every load; these are left alone long
+    // enough to be remembered once found whole.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const std::string workId = "W" + std::to_string(i);
+        const std::string saved = dm_test::ReadFile(files[i]);
+        for (int load = 0; load < 2; ++load) {
+            EXPECT_EQ(Store().getWork(workId).view(), saved) << load;
+        }
+        cases[i].change(files[i]);
+        const std::string refused = UboDataManager::createErrorJson(
+            300, "UBODataManager get Work Faild. not found  " + files[i]);
+        EXPECT_EQ(Store().getWork(workId).view(), cases[i].refused ? refused : saved);
+        // Repaired from outside, it is answered again.
+        ReplaceByRename(files[i], saved);
+        EXPECT_EQ(Store().getWork(workId).view(), saved);
+    }
 }
 
 TEST_F(WorkStoreTest, APathThatIsNoRegularFileHasNoSizeAndNeverBlocks) {
