@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "Function/CIBRGBFineTune.h"
@@ -205,6 +206,9 @@ void PixelRow(uint16_t* row, int w, int y, const CIBPinhole::Shape& shape, const
 // in the first-level cache beside the table lines.
 constexpr int kChunk = 128;
 
+// The bits of the double 2^52, whose low bits then hold a whole number below 2^52 exactly.
+constexpr uint64_t kTwo52Bits = 0x4330000000000000;
+
 // The drain of eight pixels whose channels are apart (toned samples r, g, b) back into 24
 // interleaved samples at out: the arithmetic of DrainRow4. Channel R of pixel j is sample 3j of
 // the eight pixels' three vectors of samples, so lane l of vector k holds R for l = 0, 3, 6 in
@@ -257,34 +261,60 @@ __attribute__((target("avx2"))) inline void Drain8(const int32_t* r, const int32
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm256_castsi256_si128(last));
 }
 
-// Eight samples of the blurred row and their blend with the sharp ones, as doubles: the blur
-// a + trunc((b - a) x f) limited to 0 .. 65280 (a alone where `copy`), the blend
-// trunc(sharp x kSharp + blur x kBlur), the samples of IB_LerpRow and IB_MixRow.
-__attribute__((target("avx2"))) inline __m128i Blend4(__m128i sharp, __m128i a, __m128i b,
-                                                      __m256d f, bool copy) {
-    const __m256d ad = _mm256_cvtepi32_pd(a);
+// Four 16-bit samples as doubles: each is the low bits of 2^52 + sample, less 2^52 (exact),
+// which spares the vector units' slower conversion.
+__attribute__((target("avx2"))) inline __m256d Samples4(const uint16_t* at) {
+    const __m256i wide =
+        _mm256_cvtepu16_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)));
+    return _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(wide, _mm256_set1_epi64x(kTwo52Bits))),
+                         _mm256_set1_pd(4503599627370496.0));
+}
+
+// Four samples of the blurred row and their blend with the sharp ones, as doubles: the blur
+// a + trunc((b - a) x f) limited to 0 .. 65280 (a alone for Copy), the blend
+// trunc(sharp x kSharp + blur x kBlur), the samples of IB_LerpRow and IB_MixRow. Without Limit
+// the caller knows the limit to change nothing: a and b at most 65280 and f at least 0 (so the
+// blur lies between a and b).
+template <bool Copy, bool Limit>
+__attribute__((target("avx2"))) inline __m128i Blend4(const uint16_t* sharp, const uint16_t* a,
+                                                      const uint16_t* b, __m256d f) {
+    const __m256d ad = Samples4(a);
     __m256d blur = ad;
-    if (!copy) {
-        const __m256d part =
-            _mm256_round_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm_sub_epi32(b, a)), f),
-                            _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-        blur = _mm256_min_pd(_mm256_max_pd(_mm256_add_pd(ad, part), _mm256_setzero_pd()),
-                             _mm256_set1_pd(65280.0));
+    if constexpr (!Copy) {
+        const __m256d part = _mm256_round_pd(_mm256_mul_pd(_mm256_sub_pd(Samples4(b), ad), f),
+                                             _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+        blur = _mm256_add_pd(ad, part);
+        if constexpr (Limit) {
+            blur = _mm256_min_pd(_mm256_max_pd(blur, _mm256_setzero_pd()), _mm256_set1_pd(65280.0));
+        }
     }
-    return _mm256_cvttpd_epi32(_mm256_add_pd(
-        _mm256_mul_pd(_mm256_cvtepi32_pd(sharp), _mm256_set1_pd(CIBSoftFocus::kSharp)),
-        _mm256_mul_pd(blur, _mm256_set1_pd(CIBSoftFocus::kBlur))));
+    return _mm256_cvttpd_epi32(
+        _mm256_add_pd(_mm256_mul_pd(Samples4(sharp), _mm256_set1_pd(CIBSoftFocus::kSharp)),
+                      _mm256_mul_pd(blur, _mm256_set1_pd(CIBSoftFocus::kBlur))));
+}
+
+// The blends of 3n samples from s0 on into mixed, eight at a time.
+template <bool Copy, bool Limit>
+__attribute__((target("avx2"))) void BlendChunk(const uint16_t* sharp, const uint16_t* a,
+                                                const uint16_t* b, __m256d f, int64_t s0, int n,
+                                                uint16_t* mixed) {
+    for (int k = 0; k < 3 * n; k += 8) {
+        const int64_t at = s0 + k;
+        const __m128i lo = Blend4<Copy, Limit>(sharp + at, a + at, b + at, f);
+        const __m128i hi = Blend4<Copy, Limit>(sharp + at + 4, a + at + 4, b + at + 4, f);
+        _mm_store_si128(reinterpret_cast<__m128i*>(mixed + k), _mm_packus_epi32(lo, hi));
+    }
 }
 
 // The enlargement's last step, the soft focus's blend, the tone, the darkening and the drain of
 // one row in one pass, a chunk of pixels at a time: out = the pixel steps of the blend of sharp
 // with the blur between the rows a and b, the samples of IB_LerpRow, IB_MixRow and PixelRow one
-// after the other. Returns the number of pixels done, a multiple of eight; the rest of the row
-// is left to the caller.
+// after the other. `bounded`: a and b at most 65280 and f at least 0. Returns the number of
+// pixels done, a multiple of eight; the rest of the row is left to the caller.
 __attribute__((target("avx2"))) int FusedRow8(const uint16_t* sharp, const uint16_t* a,
-                                              const uint16_t* b, double f, bool copy, uint16_t* out,
-                                              int w, const double* darkening, const uint16_t* tone,
-                                              double colour) {
+                                              const uint16_t* b, double f, bool copy, bool bounded,
+                                              uint16_t* out, int w, const double* darkening,
+                                              const uint16_t* tone, double colour) {
     alignas(32) uint16_t mixed[3 * kChunk];
     alignas(32) int32_t r[kChunk], g[kChunk], bl[kChunk];
     const __m256d vf = _mm256_set1_pd(f), vc = _mm256_set1_pd(colour);
@@ -292,23 +322,31 @@ __attribute__((target("avx2"))) int FusedRow8(const uint16_t* sharp, const uint1
     for (int x0 = 0; x0 < whole; x0 += kChunk) {
         const int n = std::min(kChunk, whole - x0);
         const int64_t s0 = 3 * static_cast<int64_t>(x0);
-        for (int k = 0; k < 3 * n; k += 8) {
-            const auto load = [&](const uint16_t* row) {
-                return _mm256_cvtepu16_epi32(
-                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + s0 + k)));
-            };
-            const __m256i vs = load(sharp), va = load(a), vb = load(b);
-            const __m128i lo = Blend4(_mm256_castsi256_si128(vs), _mm256_castsi256_si128(va),
-                                      _mm256_castsi256_si128(vb), vf, copy);
-            const __m128i hi =
-                Blend4(_mm256_extracti128_si256(vs, 1), _mm256_extracti128_si256(va, 1),
-                       _mm256_extracti128_si256(vb, 1), vf, copy);
-            _mm_store_si128(reinterpret_cast<__m128i*>(mixed + k), _mm_packus_epi32(lo, hi));
+        if (copy) {
+            BlendChunk<true, false>(sharp, a, b, vf, s0, n, mixed);
+        } else if (bounded) {
+            BlendChunk<false, false>(sharp, a, b, vf, s0, n, mixed);
+        } else {
+            BlendChunk<false, true>(sharp, a, b, vf, s0, n, mixed);
         }
-        for (int j = 0; j < n; ++j) {
-            r[j] = tone[mixed[3 * j]];
-            g[j] = tone[mixed[3 * j + 1]];
-            bl[j] = tone[mixed[3 * j + 2]];
+        // Four pixels' samples in three words, taken apart in general registers: the vector
+        // units stay free for the blend and the drain.
+        for (int j = 0; j < n; j += 4) {
+            uint64_t word[3];
+            std::memcpy(word, mixed + 3 * j, sizeof(word));
+            const auto at = [&](int i) { return tone[(word[i / 4] >> (16 * (i % 4))) & 0xFFFF]; };
+            r[j] = at(0);
+            g[j] = at(1);
+            bl[j] = at(2);
+            r[j + 1] = at(3);
+            g[j + 1] = at(4);
+            bl[j + 1] = at(5);
+            r[j + 2] = at(6);
+            g[j + 2] = at(7);
+            bl[j + 2] = at(8);
+            r[j + 3] = at(9);
+            g[j + 3] = at(10);
+            bl[j + 3] = at(11);
         }
         for (int j = 0; j < n; j += 8) {
             Drain8(r + j, g + j, bl + j, darkening + x0 + j, vc, out + s0 + 3 * j);
@@ -321,12 +359,13 @@ __attribute__((target("avx2"))) int FusedRow8(const uint16_t* sharp, const uint1
 // between: the blur's pass down, the blend, then the pixel steps with one tone table for all
 // three channels.
 void MixedRow(const uint16_t* sharp, const uint16_t* a, const uint16_t* b, double f, bool copy,
-              uint16_t* out, int w, int y, const CIBPinhole::Shape& shape, const uint16_t* tone,
-              RowScratch& scratch) {
+              bool bounded, uint16_t* out, int w, int y, const CIBPinhole::Shape& shape,
+              const uint16_t* tone, RowScratch& scratch) {
     int done = 0;
     if (IB_UseVectorPaths()) {
         DarkeningRow(shape, y).Fill(scratch.dark.data(), w);
-        done = FusedRow8(sharp, a, b, f, copy, out, w, scratch.dark.data(), tone, shape.colour);
+        done = FusedRow8(sharp, a, b, f, copy, bounded, out, w, scratch.dark.data(), tone,
+                         shape.colour);
         if (done == w) return;
     }
     const int64_t at = 3 * static_cast<int64_t>(done);
@@ -359,9 +398,10 @@ bool Overlap(const CIBImageRAW8_8& a, const CIBImageRAW8_8& b) {
 }
 
 // The soft focus of the pinhole (level 3) row by row, each row finished before it goes into
-// dst: `mixed`(sharp, a, b, f, copy, out, y) makes row y of out from the sharp samples and the
-// two rows a and b of the blur's pass along x that the pass down takes it from (with its weight
-// f, or a alone where `copy`): the samples of CIBSoftFocus::softFocus(src, dst, 3), then the
+// dst: `mixed`(sharp, a, b, f, copy, bounded, out, y) makes row y of out from the sharp samples
+// and the two rows a and b of the blur's pass along x that the pass down takes it from (with its
+// weight f, or a alone where `copy`; `bounded` where a and b hold no sample above 65280 and f is
+// at least 0): the samples of CIBSoftFocus::softFocus(src, dst, 3), then the
 // pixel steps, without a whole enlarged blur and without a copy of src. `finish`(row, y) makes
 // the pixel steps alone, in place. Row y of src is read before row y of dst is written, so src
 // may be dst itself (the same buffer and shape). False, with nothing written, where the
@@ -387,6 +427,13 @@ bool SoftFocusRows(CIBImageRAW8_8& src, CIBImageRAW8_8& dst, Mixed&& mixed, Fini
         // linear) is made here row by row: each row of the pass along x once, as the pass down
         // reaches it, and the pass down within the finishing of each output row.
         const ib_effect::LinearTable across(sw, w), down(sh, h);
+        // Every row of the pass along x holds samples of small (copied) or samples limited to
+        // 65280: where small's are, so are the rows'.
+        bool limited = true;
+        for (int y = 0; y < sh && limited; ++y) {
+            const uint16_t* in = small.RowPtr(y);
+            limited = *std::max_element(in, in + static_cast<int64_t>(sw) * 3) <= 65280;
+        }
         ib_effect::RowPair<uint16_t> made(static_cast<size_t>(n));
         const auto blurRow = [&](int y) -> const uint16_t* {
             if (sw == w) return small.RowPtr(y);
@@ -404,7 +451,7 @@ bool SoftFocusRows(CIBImageRAW8_8& src, CIBImageRAW8_8& dst, Mixed&& mixed, Fini
             const bool copy = down.copy[y] != 0;
             const uint16_t* a = blurRow(c);
             const uint16_t* b = copy ? a : blurRow(c + 1);
-            mixed(src.RowPtr(y), a, b, down.f[y], copy, row.data(), y);
+            mixed(src.RowPtr(y), a, b, down.f[y], copy, limited && down.f[y] >= 0.0, row.data(), y);
             if (stream) {
                 IB_StreamRow(row.data(), dst.RowPtr(y), n);
             } else {
@@ -501,8 +548,8 @@ void CIBPinhole::pinholeFAST(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, int level
         PixelRow(row, w, y, shape, tone.data(), tone.data(), tone.data(), scratch);
     };
     const auto mixed = [&](const uint16_t* sharp, const uint16_t* a, const uint16_t* b, double f,
-                           bool copy, uint16_t* out, int y) {
-        MixedRow(sharp, a, b, f, copy, out, w, y, shape, tone.data(), scratch);
+                           bool copy, bool bounded, uint16_t* out, int y) {
+        MixedRow(sharp, a, b, f, copy, bounded, out, w, y, shape, tone.data(), scratch);
     };
     // Where the soft focus cannot stream its rows, src (which may be a view of dst's buffer,
     // replaced by the soft focus) is read once into the work image first.
