@@ -210,10 +210,12 @@ constexpr int kChunk = 128;
 constexpr uint64_t kTwo52Bits = 0x4330000000000000;
 
 // The drain of eight pixels whose channels are apart (toned samples r, g, b) back into 24
-// interleaved samples at out: the arithmetic of DrainRow4. Channel R of pixel j is sample 3j of
+// interleaved samples at out (past the caches for Stream, out then 16-byte aligned): the
+// arithmetic of DrainRow4. Channel R of pixel j is sample 3j of
 // the eight pixels' three vectors of samples, so lane l of vector k holds R for l = 0, 3, 6 in
 // vector 0, l = 1, 4, 7 in vector 1 and l = 2, 5 in vector 2 (G and B shift the pattern by one
 // vector each): one permutation per channel and two blends per vector interleave them.
+template <bool Stream>
 __attribute__((target("avx2"))) inline void Drain8(const int32_t* r, const int32_t* g,
                                                    const int32_t* b, const double* darkening,
                                                    __m256d colour, uint16_t* out) {
@@ -257,8 +259,15 @@ __attribute__((target("avx2"))) inline void Drain8(const int32_t* r, const int32
     // Every drained sample lies in 0 .. 65280, so packing keeps it.
     const __m256i first = _mm256_permute4x64_epi64(_mm256_packus_epi32(o0, o1), 0xD8);
     const __m256i last = _mm256_permute4x64_epi64(_mm256_packus_epi32(o2, o2), 0xD8);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), first);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm256_castsi256_si128(last));
+    auto* to = reinterpret_cast<__m128i*>(out);
+    if constexpr (Stream) {
+        _mm_stream_si128(to, _mm256_castsi256_si128(first));
+        _mm_stream_si128(to + 1, _mm256_extracti128_si256(first, 1));
+        _mm_stream_si128(to + 2, _mm256_castsi256_si128(last));
+    } else {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), first);
+        _mm_storeu_si128(to + 2, _mm256_castsi256_si128(last));
+    }
 }
 
 // Four 16-bit samples as doubles: each is the low bits of 2^52 + sample, less 2^52 (exact),
@@ -309,8 +318,11 @@ __attribute__((target("avx2"))) void BlendChunk(const uint16_t* sharp, const uin
 // The enlargement's last step, the soft focus's blend, the tone, the darkening and the drain of
 // one row in one pass, a chunk of pixels at a time: out = the pixel steps of the blend of sharp
 // with the blur between the rows a and b, the samples of IB_LerpRow, IB_MixRow and PixelRow one
-// after the other. `bounded`: a and b at most 65280 and f at least 0. Returns the number of
-// pixels done, a multiple of eight; the rest of the row is left to the caller.
+// after the other. `bounded`: a and b at most 65280 and f at least 0. Each chunk of sharp is
+// read before the chunk of out is written, so out may be sharp itself. Stream: out written past
+// the caches, 16-byte aligned. Returns the number of pixels done, a multiple of eight; the rest
+// of the row is left to the caller.
+template <bool Stream>
 __attribute__((target("avx2"))) int FusedRow8(const uint16_t* sharp, const uint16_t* a,
                                               const uint16_t* b, double f, bool copy, bool bounded,
                                               uint16_t* out, int w, const double* darkening,
@@ -349,42 +361,57 @@ __attribute__((target("avx2"))) int FusedRow8(const uint16_t* sharp, const uint1
             bl[j + 3] = at(11);
         }
         for (int j = 0; j < n; j += 8) {
-            Drain8(r + j, g + j, bl + j, darkening + x0 + j, vc, out + s0 + 3 * j);
+            Drain8<Stream>(r + j, g + j, bl + j, darkening + x0 + j, vc, out + s0 + 3 * j);
         }
     }
     return whole;
 }
 
 // One row from its sharp samples and the two rows of the blur's pass along x that it lies
-// between: the blur's pass down, the blend, then the pixel steps with one tone table for all
-// three channels.
+// between, into target (past the caches where `stream`): the blur's pass down, the blend, then
+// the pixel steps with one tone table for all three channels. row is scratch of one row's
+// samples; sharp may be target itself.
 void MixedRow(const uint16_t* sharp, const uint16_t* a, const uint16_t* b, double f, bool copy,
-              bool bounded, uint16_t* out, int w, int y, const CIBPinhole::Shape& shape,
-              const uint16_t* tone, RowScratch& scratch) {
-    int done = 0;
-    if (IB_UseVectorPaths()) {
-        DarkeningRow(shape, y).Fill(scratch.dark.data(), w);
-        done = FusedRow8(sharp, a, b, f, copy, bounded, out, w, scratch.dark.data(), tone,
-                         shape.colour);
-        if (done == w) return;
-    }
-    const int64_t at = 3 * static_cast<int64_t>(done);
-    const int n = w - done;
-    uint16_t* rest = out + at;
-    if (copy) {
-        std::copy(a + at, a + at + 3 * n, rest);
-    } else {
-        IB_LerpRow(a + at, b + at, rest, 3 * n, f);
-    }
-    IB_MixRow(sharp + at, CIBSoftFocus::kSharp, rest, CIBSoftFocus::kBlur, rest, 3 * n);
-    if (done == 0) {
-        PixelRow(out, w, y, shape, tone, tone, tone, scratch);
+              bool bounded, uint16_t* target, bool stream, uint16_t* row, int w, int y,
+              const CIBPinhole::Shape& shape, const uint16_t* tone, RowScratch& scratch) {
+    const int64_t n = 3 * static_cast<int64_t>(w);
+    const auto blend = [&](int64_t at, int64_t count, uint16_t* out) {
+        if (copy) {
+            std::copy(a + at, a + at + count, out);
+        } else {
+            IB_LerpRow(a + at, b + at, out, count, f);
+        }
+        IB_MixRow(sharp + at, CIBSoftFocus::kSharp, out, CIBSoftFocus::kBlur, out, count);
+    };
+    if (!IB_UseVectorPaths()) {
+        blend(0, n, row);
+        PixelRow(row, w, y, shape, tone, tone, tone, scratch);
+        if (stream) {
+            IB_StreamRow(row, target, n);
+        } else {
+            std::copy(row, row + n, target);
+        }
         return;
     }
-    int32_t *r = scratch.r.data(), *g = scratch.g.data(), *bl = scratch.b.data();
-    ToneApart(rest, n, tone, tone, tone, r, g, bl);
-    DrainRow(n, shape.colour, r, g, bl, scratch.dark.data() + done);
-    Together(rest, n, r, g, bl);
+    // The blocks of eight pixels go straight into target, past the caches where its row allows.
+    DarkeningRow(shape, y).Fill(scratch.dark.data(), w);
+    const bool direct = stream && (reinterpret_cast<uintptr_t>(target) & 15) == 0;
+    const int done = direct ? FusedRow8<true>(sharp, a, b, f, copy, bounded, target, w,
+                                              scratch.dark.data(), tone, shape.colour)
+                            : FusedRow8<false>(sharp, a, b, f, copy, bounded, target, w,
+                                               scratch.dark.data(), tone, shape.colour);
+    if (done < w) {
+        const int64_t at = 3 * static_cast<int64_t>(done);
+        const int rest = w - done;
+        blend(at, n - at, row);
+        int32_t *r = scratch.r.data(), *g = scratch.g.data(), *bl = scratch.b.data();
+        ToneApart(row, rest, tone, tone, tone, r, g, bl);
+        DrainRow(rest, shape.colour, r, g, bl, scratch.dark.data() + done);
+        Together(row, rest, r, g, bl);
+        std::copy(row, row + (n - at), target + at);
+    }
+    // The row is complete for other threads when the call returns.
+    if (direct) _mm_sfence();
 }
 
 // One memory range holding all rows of an image.
@@ -398,8 +425,9 @@ bool Overlap(const CIBImageRAW8_8& a, const CIBImageRAW8_8& b) {
 }
 
 // The soft focus of the pinhole (level 3) row by row, each row finished before it goes into
-// dst: `mixed`(sharp, a, b, f, copy, bounded, out, y) makes row y of out from the sharp samples
-// and the two rows a and b of the blur's pass along x that the pass down takes it from (with its
+// dst: `mixed`(sharp, a, b, f, copy, bounded, target, stream, row, y) makes row y of dst
+// (target, written past the caches where `stream`; row is scratch) from the sharp samples and
+// the two rows a and b of the blur's pass along x that the pass down takes it from (with its
 // weight f, or a alone where `copy`; `bounded` where a and b hold no sample above 65280 and f is
 // at least 0): the samples of CIBSoftFocus::softFocus(src, dst, 3), then the
 // pixel steps, without a whole enlarged blur and without a copy of src. `finish`(row, y) makes
@@ -442,8 +470,8 @@ bool SoftFocusRows(CIBImageRAW8_8& src, CIBImageRAW8_8& dst, Mixed&& mixed, Fini
                                                                           out, across, w, 65280);
             });
         };
-        // Each row is finished in a row of its own and then written once, past the caches when
-        // the image is large (nothing reads it again here).
+        // Each row is written once, past the caches when the image is large (nothing reads it
+        // again here).
         const bool stream = IBChannelTables::Streams(dst);
         std::vector<uint16_t> row(static_cast<size_t>(n));
         for (int y = 0; y < h; ++y) {
@@ -451,12 +479,8 @@ bool SoftFocusRows(CIBImageRAW8_8& src, CIBImageRAW8_8& dst, Mixed&& mixed, Fini
             const bool copy = down.copy[y] != 0;
             const uint16_t* a = blurRow(c);
             const uint16_t* b = copy ? a : blurRow(c + 1);
-            mixed(src.RowPtr(y), a, b, down.f[y], copy, limited && down.f[y] >= 0.0, row.data(), y);
-            if (stream) {
-                IB_StreamRow(row.data(), dst.RowPtr(y), n);
-            } else {
-                std::copy(row.begin(), row.end(), dst.RowPtr(y));
-            }
+            mixed(src.RowPtr(y), a, b, down.f[y], copy, limited && down.f[y] >= 0.0, dst.RowPtr(y),
+                  stream, row.data(), y);
         }
         blurred = true;
     });
@@ -548,8 +572,10 @@ void CIBPinhole::pinholeFAST(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, int level
         PixelRow(row, w, y, shape, tone.data(), tone.data(), tone.data(), scratch);
     };
     const auto mixed = [&](const uint16_t* sharp, const uint16_t* a, const uint16_t* b, double f,
-                           bool copy, bool bounded, uint16_t* out, int y) {
-        MixedRow(sharp, a, b, f, copy, bounded, out, w, y, shape, tone.data(), scratch);
+                           bool copy, bool bounded, uint16_t* target, bool stream, uint16_t* row,
+                           int y) {
+        MixedRow(sharp, a, b, f, copy, bounded, target, stream, row, w, y, shape, tone.data(),
+                 scratch);
     };
     // Where the soft focus cannot stream its rows, src (which may be a view of dst's buffer,
     // replaced by the soft focus) is read once into the work image first.
