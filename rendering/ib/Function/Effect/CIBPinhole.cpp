@@ -76,6 +76,18 @@ struct DarkeningRow {
         for (; x < to; ++x) out[x] = At(x);
     }
 
+    // out[x] = out[twice - x] for x from `from` up to `to`, four at a time; the values read lie
+    // below `from`.
+    __attribute__((target("avx2"))) static void Mirror4(double* out, int from, int to,
+                                                        int64_t twice) {
+        int x = from;
+        for (; x + 4 <= to; x += 4) {
+            const __m256d v = _mm256_loadu_pd(out + (twice - x - 3));
+            _mm256_storeu_pd(out + x, _mm256_permute4x64_pd(v, 0x1B));
+        }
+        for (; x < to; ++x) out[x] = out[twice - x];
+    }
+
     void Fill(double* out, int w) const {
         // The pixels inside the circle on this row, |cx - x| <= m with m^2 < edge - dy2 (whole
         // numbers, exact in doubles), take 0 without a root.
@@ -94,7 +106,11 @@ struct DarkeningRow {
         const int half = static_cast<int>(std::clamp<int64_t>(c + 1, 0, w));
         const int mirrored = static_cast<int>(std::clamp<int64_t>(2 * c + 1, half, w));
         Direct(out, 0, half, first, last);
-        for (int x = half; x < mirrored; ++x) out[x] = out[2 * c - x];
+        if (IB_UseVectorPaths()) {
+            Mirror4(out, half, mirrored, 2 * c);
+        } else {
+            for (int x = half; x < mirrored; ++x) out[x] = out[2 * c - x];
+        }
         Direct(out, mirrored, w, first, last);
     }
 
