@@ -286,13 +286,17 @@ __attribute__((target("avx2"))) inline void Drain8(const int32_t* r, const int32
     }
 }
 
-// Four 16-bit samples as doubles: each is the low bits of 2^52 + sample, less 2^52 (exact),
-// which spares the vector units' slower conversion.
-__attribute__((target("avx2"))) inline __m256d Samples4(const uint16_t* at) {
+// Four 16-bit samples as the doubles 2^52 + sample (the sample in the low bits, exact): less
+// 2^52 they are the samples, and the difference of two is the samples' difference. This spares
+// the vector units' slower conversion.
+__attribute__((target("avx2"))) inline __m256d Raised4(const uint16_t* at) {
     const __m256i wide =
         _mm256_cvtepu16_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)));
-    return _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(wide, _mm256_set1_epi64x(kTwo52Bits))),
-                         _mm256_set1_pd(4503599627370496.0));
+    return _mm256_castsi256_pd(_mm256_or_si256(wide, _mm256_set1_epi64x(kTwo52Bits)));
+}
+
+__attribute__((target("avx2"))) inline __m256d Lowered(__m256d raised) {
+    return _mm256_sub_pd(raised, _mm256_set1_pd(4503599627370496.0));
 }
 
 // Four samples of the blurred row and their blend with the sharp ones, as doubles: the blur
@@ -303,18 +307,18 @@ __attribute__((target("avx2"))) inline __m256d Samples4(const uint16_t* at) {
 template <bool Copy, bool Limit>
 __attribute__((target("avx2"))) inline __m128i Blend4(const uint16_t* sharp, const uint16_t* a,
                                                       const uint16_t* b, __m256d f) {
-    const __m256d ad = Samples4(a);
-    __m256d blur = ad;
+    const __m256d raisedA = Raised4(a);
+    __m256d blur = Lowered(raisedA);
     if constexpr (!Copy) {
-        const __m256d part = _mm256_round_pd(_mm256_mul_pd(_mm256_sub_pd(Samples4(b), ad), f),
+        const __m256d part = _mm256_round_pd(_mm256_mul_pd(_mm256_sub_pd(Raised4(b), raisedA), f),
                                              _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-        blur = _mm256_add_pd(ad, part);
+        blur = _mm256_add_pd(blur, part);
         if constexpr (Limit) {
             blur = _mm256_min_pd(_mm256_max_pd(blur, _mm256_setzero_pd()), _mm256_set1_pd(65280.0));
         }
     }
     return _mm256_cvttpd_epi32(
-        _mm256_add_pd(_mm256_mul_pd(Samples4(sharp), _mm256_set1_pd(CIBSoftFocus::kSharp)),
+        _mm256_add_pd(_mm256_mul_pd(Lowered(Raised4(sharp)), _mm256_set1_pd(CIBSoftFocus::kSharp)),
                       _mm256_mul_pd(blur, _mm256_set1_pd(CIBSoftFocus::kBlur))));
 }
 
