@@ -227,10 +227,10 @@ constexpr uint64_t kTwo52Bits = 0x4330000000000000;
 
 // The drain of eight pixels whose channels are apart (toned samples r, g, b) back into 24
 // interleaved samples at out (past the caches for Stream, out then 16-byte aligned): the
-// arithmetic of DrainRow4. Channel R of pixel j is sample 3j of
-// the eight pixels' three vectors of samples, so lane l of vector k holds R for l = 0, 3, 6 in
-// vector 0, l = 1, 4, 7 in vector 1 and l = 2, 5 in vector 2 (G and B shift the pattern by one
-// vector each): one permutation per channel and two blends per vector interleave them.
+// arithmetic of DrainRow4. Channel R of pixel j is sample 3j of the eight pixels' three vectors
+// of samples, so lane l of vector k holds R for l = 0, 3, 6 in vector 0, l = 1, 4, 7 in vector 1
+// and l = 2, 5 in vector 2 (G and B shift the pattern by one vector each): one permutation per
+// channel and two blends per vector interleave them.
 template <bool Stream>
 __attribute__((target("avx2"))) inline void Drain8(const int32_t* r, const int32_t* g,
                                                    const int32_t* b, const double* darkening,
