@@ -249,6 +249,52 @@ TEST(CIBPinhole, LargerPhotosEqualTheSoftFocusAndPixelStepsInBothForms) {
     }
 }
 
+// Samples across the whole range, with bands of black and of full white.
+Px Banded(int x, int y) {
+    if (x % 97 < 4) return {65280, 65280, 65280};
+    if (y % 89 < 3) return {0, 0, 0};
+    return {(x * 1237 + y * 3011) % 65281, (x * 577 + y * 9001) % 65281,
+            (x * x * 31 + y * 17) % 65281};
+}
+
+// Sizes whose rows take the other ways through the row-by-row finishing: a photo large enough to
+// be written past the caches, with an odd width (a centre column of its own, rows not all
+// 16-byte aligned); photos whose blur is as wide as the photo (its rows used as they are), in
+// both orientations. Each in both forms, against the soft focus and the pixel steps.
+TEST(CIBPinhole, LargeOddAndBlurWideSizesEqualTheSoftFocusAndPixelSteps) {
+    struct Case {
+        int w, h, level;
+    };
+    for (const Case& c : {Case{2401, 1201, 5}, Case{333, 300, 9}, Case{250, 401, 1}}) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+        Raw src, dst, work, softened, copy;
+        Fill(src, c.w, c.h, Banded);
+        Fill(copy, c.w, c.h, Banded);
+        softened.Create(c.w, c.h);
+        dst.Create(c.w, c.h);
+        CIBSoftFocus().softFocus(&copy, &softened, 3);
+        CIBPinhole().pinholeFAST(&src, &dst, c.level, work);
+
+        Raw image, view;
+        Fill(image, c.w, c.h, Banded);
+        view.SetBufferWithoutCopy(image.GetImagePtr(), c.w, c.h, image.GetStride());
+        view.SetColorSpace(image.GetColorSpace());
+        CIBPinhole().pinholeFAST(&view, &image, c.level, work);
+        EXPECT_EQ(Samples(image), Samples(dst));
+
+        const CIBPinhole::Shape shape = CIBPinhole::MakeShape(c.w, c.h, c.level);
+        const PinholeSteps steps(shape.contrast);
+        for (int y = 0; y < c.h; ++y) {
+            for (int x = 0; x < c.w; ++x) {
+                ASSERT_EQ(GetPixel(dst, x, y),
+                          steps.Apply(GetPixel(softened, x, y), CIBPinhole::Darkening(shape, x, y),
+                                      shape.colour))
+                    << x << "," << y;
+            }
+        }
+    }
+}
+
 // The pipeline's form: the source a view of the destination's own buffer, which the soft focus
 // replaces. The result equals a run with a separate copy as source.
 TEST(CIBPinhole, SourceAViewOfTheDestinationReadsOnlyBeforeTheSoftFocus) {

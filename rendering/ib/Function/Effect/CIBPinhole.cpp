@@ -5,14 +5,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
+#include "Function/CIBRGBFineTune.h"
 #include "Function/Effect/CIBEffectTool.h"
 #include "Function/Effect/CIBSoftFocus.h"
 #include "Function/Effect/IBEffectRows.h"
 #include "Function/Effect/IBEffectStream.h"
 #include "Function/Effect/IBEffectTables.h"
 #include "Function/Effect/IBEffectUtil.h"
+#include "Function/Effect/IBResizeRows.h"
 #include "Function/IBToneUtil.h"
 #include "IBVectorPaths.h"
 #include "Image/IBMath.h"
@@ -73,27 +76,55 @@ struct DarkeningRow {
         for (; x < to; ++x) out[x] = At(x);
     }
 
+    // out[x] = out[twice - x] for x from `from` up to `to`, four at a time; the values read lie
+    // below `from`.
+    __attribute__((target("avx2"))) static void Mirror4(double* out, int from, int to,
+                                                        int64_t twice) {
+        int x = from;
+        for (; x + 4 <= to; x += 4) {
+            const __m256d v = _mm256_loadu_pd(out + (twice - x - 3));
+            _mm256_storeu_pd(out + x, _mm256_permute4x64_pd(v, 0x1B));
+        }
+        for (; x < to; ++x) out[x] = out[twice - x];
+    }
+
     void Fill(double* out, int w) const {
         // The pixels inside the circle on this row, |cx - x| <= m with m^2 < edge - dy2 (whole
         // numbers, exact in doubles), take 0 without a root.
         int first = w, last = w;
         const double room = edge - dy2;
+        const int64_t c = static_cast<int64_t>(cx);
         if (room > 0) {
             int64_t m = static_cast<int64_t>(std::sqrt(room));
             while (m > 0 && static_cast<double>(m) * m >= room) --m;
             while (static_cast<double>(m + 1) * (m + 1) < room) ++m;
-            const int64_t c = static_cast<int64_t>(cx);
             first = static_cast<int>(std::clamp<int64_t>(c - m, 0, w));
             last = static_cast<int>(std::clamp<int64_t>(c + m + 1, first, w));
         }
-        std::fill(out + first, out + last, 0.0);
+        // Pixels cx - d and cx + d lie at the same distance (the same square of a whole number,
+        // exact in doubles), so the right of the centre repeats the left.
+        const int half = static_cast<int>(std::clamp<int64_t>(c + 1, 0, w));
+        const int mirrored = static_cast<int>(std::clamp<int64_t>(2 * c + 1, half, w));
+        Direct(out, 0, half, first, last);
         if (IB_UseVectorPaths()) {
-            Fill4(out, 0, first);
-            Fill4(out, last, w);
+            Mirror4(out, half, mirrored, 2 * c);
+        } else {
+            for (int x = half; x < mirrored; ++x) out[x] = out[2 * c - x];
+        }
+        Direct(out, mirrored, w, first, last);
+    }
+
+    // Pixels from up to to, the zeros of the circle from first up to last.
+    void Direct(double* out, int from, int to, int first, int last) const {
+        const int zeroFrom = std::clamp(first, from, to), zeroTo = std::clamp(last, zeroFrom, to);
+        std::fill(out + zeroFrom, out + zeroTo, 0.0);
+        if (IB_UseVectorPaths()) {
+            Fill4(out, from, zeroFrom);
+            Fill4(out, zeroTo, to);
             return;
         }
-        for (int x = 0; x < first; ++x) out[x] = At(x);
-        for (int x = last; x < w; ++x) out[x] = At(x);
+        for (int x = from; x < zeroFrom; ++x) out[x] = At(x);
+        for (int x = zeroTo; x < to; ++x) out[x] = At(x);
     }
 };
 
@@ -187,6 +218,222 @@ void PixelRow(uint16_t* row, int w, int y, const CIBPinhole::Shape& shape, const
     Together(row, w, r, g, b);
 }
 
+// The pixels of a row that the fused row below takes at a time: its samples, in each form, stay
+// in the first-level cache beside the table lines.
+constexpr int kChunk = 128;
+
+// The bits of the double 2^52, whose low bits then hold a whole number below 2^52 exactly.
+constexpr uint64_t kTwo52Bits = 0x4330000000000000;
+
+// The drain of eight pixels whose channels are apart (toned samples r, g, b) back into 24
+// interleaved samples at out (past the caches for Stream, out then 16-byte aligned): the
+// arithmetic of DrainRow4. Channel R of pixel j is sample 3j of the eight pixels' three vectors
+// of samples, so lane l of vector k holds R for l = 0, 3, 6 in vector 0, l = 1, 4, 7 in vector 1
+// and l = 2, 5 in vector 2 (G and B shift the pattern by one vector each): one permutation per
+// channel and two blends per vector interleave them.
+template <bool Stream>
+__attribute__((target("avx2"))) inline void Drain8(const int32_t* r, const int32_t* g,
+                                                   const int32_t* b, const double* darkening,
+                                                   __m256d colour, uint16_t* out) {
+    const __m256d zero = _mm256_setzero_pd();
+    const int32_t* rows[3] = {r, g, b};
+    __m128i drained[3][2];
+    for (int h = 0; h < 2; ++h) {
+        const __m256d dark = _mm256_loadu_pd(darkening + 4 * h);
+        // Inside the circle nothing is taken: a toned sample, a whole number of at least 0,
+        // is its own darkened sample.
+        const bool none = _mm256_testz_si256(_mm256_castpd_si256(dark), _mm256_castpd_si256(dark));
+        __m256d v[3];
+        for (int k = 0; k < 3; ++k) {
+            const __m256d t = _mm256_cvtepi32_pd(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k] + 4 * h)));
+            v[k] = none ? t
+                        : _mm256_round_pd(_mm256_max_pd(_mm256_sub_pd(t, dark), zero),
+                                          _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+        }
+        const __m256d mid = _mm256_max_pd(_mm256_min_pd(v[0], v[1]),
+                                          _mm256_min_pd(_mm256_max_pd(v[0], v[1]), v[2]));
+        for (int k = 0; k < 3; ++k) {
+            drained[k][h] = _mm256_cvttpd_epi32(
+                _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(v[k], mid), colour), mid));
+        }
+    }
+    // Pixel j's channel goes to the lane that the pattern gives it in its vector.
+    const __m256i toR = _mm256_setr_epi32(0, 3, 6, 1, 4, 7, 2, 5);
+    const __m256i toG = _mm256_setr_epi32(5, 0, 3, 6, 1, 4, 7, 2);
+    const __m256i toB = _mm256_setr_epi32(2, 5, 0, 3, 6, 1, 4, 7);
+    constexpr int k036 = 0x49, k147 = 0x92, k25 = 0x24;
+    const __m256i vr =
+        _mm256_permutevar8x32_epi32(_mm256_set_m128i(drained[0][1], drained[0][0]), toR);
+    const __m256i vg =
+        _mm256_permutevar8x32_epi32(_mm256_set_m128i(drained[1][1], drained[1][0]), toG);
+    const __m256i vb =
+        _mm256_permutevar8x32_epi32(_mm256_set_m128i(drained[2][1], drained[2][0]), toB);
+    const __m256i o0 = _mm256_blend_epi32(_mm256_blend_epi32(vr, vg, k147), vb, k25);
+    const __m256i o1 = _mm256_blend_epi32(_mm256_blend_epi32(vr, vg, k25), vb, k036);
+    const __m256i o2 = _mm256_blend_epi32(_mm256_blend_epi32(vr, vg, k036), vb, k147);
+    // Every drained sample lies in 0 .. 65280, so packing keeps it.
+    const __m256i first = _mm256_permute4x64_epi64(_mm256_packus_epi32(o0, o1), 0xD8);
+    const __m256i last = _mm256_permute4x64_epi64(_mm256_packus_epi32(o2, o2), 0xD8);
+    auto* to = reinterpret_cast<__m128i*>(out);
+    if constexpr (Stream) {
+        _mm_stream_si128(to, _mm256_castsi256_si128(first));
+        _mm_stream_si128(to + 1, _mm256_extracti128_si256(first, 1));
+        _mm_stream_si128(to + 2, _mm256_castsi256_si128(last));
+    } else {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), first);
+        _mm_storeu_si128(to + 2, _mm256_castsi256_si128(last));
+    }
+}
+
+// Four 16-bit samples as the doubles 2^52 + sample (the sample in the low bits, exact): less
+// 2^52 they are the samples, and the difference of two is the samples' difference. This spares
+// the vector units' slower conversion.
+__attribute__((target("avx2"))) inline __m256d Raised4(const uint16_t* at) {
+    const __m256i wide =
+        _mm256_cvtepu16_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)));
+    return _mm256_castsi256_pd(_mm256_or_si256(wide, _mm256_set1_epi64x(kTwo52Bits)));
+}
+
+__attribute__((target("avx2"))) inline __m256d Lowered(__m256d raised) {
+    return _mm256_sub_pd(raised, _mm256_set1_pd(4503599627370496.0));
+}
+
+// Four samples of the blurred row and their blend with the sharp ones, as doubles: the blur
+// a + trunc((b - a) x f) limited to 0 .. 65280 (a alone for Copy), the blend
+// trunc(sharp x kSharp + blur x kBlur), the samples of IB_LerpRow and IB_MixRow. Without Limit
+// the caller knows the limit to change nothing: a and b at most 65280 and f at least 0 (so the
+// blur lies between a and b).
+template <bool Copy, bool Limit>
+__attribute__((target("avx2"))) inline __m128i Blend4(const uint16_t* sharp, const uint16_t* a,
+                                                      const uint16_t* b, __m256d f) {
+    const __m256d raisedA = Raised4(a);
+    __m256d blur = Lowered(raisedA);
+    if constexpr (!Copy) {
+        const __m256d part = _mm256_round_pd(_mm256_mul_pd(_mm256_sub_pd(Raised4(b), raisedA), f),
+                                             _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+        blur = _mm256_add_pd(blur, part);
+        if constexpr (Limit) {
+            blur = _mm256_min_pd(_mm256_max_pd(blur, _mm256_setzero_pd()), _mm256_set1_pd(65280.0));
+        }
+    }
+    return _mm256_cvttpd_epi32(
+        _mm256_add_pd(_mm256_mul_pd(Lowered(Raised4(sharp)), _mm256_set1_pd(CIBSoftFocus::kSharp)),
+                      _mm256_mul_pd(blur, _mm256_set1_pd(CIBSoftFocus::kBlur))));
+}
+
+// The blends of 3n samples from s0 on into mixed, eight at a time.
+template <bool Copy, bool Limit>
+__attribute__((target("avx2"))) void BlendChunk(const uint16_t* sharp, const uint16_t* a,
+                                                const uint16_t* b, __m256d f, int64_t s0, int n,
+                                                uint16_t* mixed) {
+    for (int k = 0; k < 3 * n; k += 8) {
+        const int64_t at = s0 + k;
+        const __m128i lo = Blend4<Copy, Limit>(sharp + at, a + at, b + at, f);
+        const __m128i hi = Blend4<Copy, Limit>(sharp + at + 4, a + at + 4, b + at + 4, f);
+        _mm_store_si128(reinterpret_cast<__m128i*>(mixed + k), _mm_packus_epi32(lo, hi));
+    }
+}
+
+// The enlargement's last step, the soft focus's blend, the tone, the darkening and the drain of
+// one row in one pass, a chunk of pixels at a time: out = the pixel steps of the blend of sharp
+// with the blur between the rows a and b, the samples of IB_LerpRow, IB_MixRow and PixelRow one
+// after the other. `bounded`: a and b at most 65280 and f at least 0. Each chunk of sharp is
+// read before the chunk of out is written, so out may be sharp itself. Stream: out written past
+// the caches, 16-byte aligned. Returns the number of pixels done, a multiple of eight; the rest
+// of the row is left to the caller.
+template <bool Stream>
+__attribute__((target("avx2"))) int FusedRow8(const uint16_t* sharp, const uint16_t* a,
+                                              const uint16_t* b, double f, bool copy, bool bounded,
+                                              uint16_t* out, int w, const double* darkening,
+                                              const uint16_t* tone, double colour) {
+    alignas(32) uint16_t mixed[3 * kChunk];
+    alignas(32) int32_t r[kChunk], g[kChunk], bl[kChunk];
+    const __m256d vf = _mm256_set1_pd(f), vc = _mm256_set1_pd(colour);
+    const int whole = w / 8 * 8;
+    for (int x0 = 0; x0 < whole; x0 += kChunk) {
+        const int n = std::min(kChunk, whole - x0);
+        const int64_t s0 = 3 * static_cast<int64_t>(x0);
+        if (copy) {
+            BlendChunk<true, false>(sharp, a, b, vf, s0, n, mixed);
+        } else if (bounded) {
+            BlendChunk<false, false>(sharp, a, b, vf, s0, n, mixed);
+        } else {
+            BlendChunk<false, true>(sharp, a, b, vf, s0, n, mixed);
+        }
+        // Four pixels' samples in three words, taken apart in general registers: the vector
+        // units stay free for the blend and the drain.
+        for (int j = 0; j < n; j += 4) {
+            uint64_t word[3];
+            std::memcpy(word, mixed + 3 * j, sizeof(word));
+            const auto at = [&](int i) { return tone[(word[i / 4] >> (16 * (i % 4))) & 0xFFFF]; };
+            r[j] = at(0);
+            g[j] = at(1);
+            bl[j] = at(2);
+            r[j + 1] = at(3);
+            g[j + 1] = at(4);
+            bl[j + 1] = at(5);
+            r[j + 2] = at(6);
+            g[j + 2] = at(7);
+            bl[j + 2] = at(8);
+            r[j + 3] = at(9);
+            g[j + 3] = at(10);
+            bl[j + 3] = at(11);
+        }
+        for (int j = 0; j < n; j += 8) {
+            Drain8<Stream>(r + j, g + j, bl + j, darkening + x0 + j, vc, out + s0 + 3 * j);
+        }
+    }
+    return whole;
+}
+
+// One row from its sharp samples and the two rows of the blur's pass along x that it lies
+// between, into target (past the caches where `stream`): the blur's pass down, the blend, then
+// the pixel steps with one tone table for all three channels. row is scratch of one row's
+// samples; sharp may be target itself.
+void MixedRow(const uint16_t* sharp, const uint16_t* a, const uint16_t* b, double f, bool copy,
+              bool bounded, uint16_t* target, bool stream, uint16_t* row, int w, int y,
+              const CIBPinhole::Shape& shape, const uint16_t* tone, RowScratch& scratch) {
+    const int64_t n = 3 * static_cast<int64_t>(w);
+    const auto blend = [&](int64_t at, int64_t count, uint16_t* out) {
+        if (copy) {
+            std::copy(a + at, a + at + count, out);
+        } else {
+            IB_LerpRow(a + at, b + at, out, count, f);
+        }
+        IB_MixRow(sharp + at, CIBSoftFocus::kSharp, out, CIBSoftFocus::kBlur, out, count);
+    };
+    if (!IB_UseVectorPaths()) {
+        blend(0, n, row);
+        PixelRow(row, w, y, shape, tone, tone, tone, scratch);
+        if (stream) {
+            IB_StreamRow(row, target, n);
+        } else {
+            std::copy(row, row + n, target);
+        }
+        return;
+    }
+    // The blocks of eight pixels go straight into target, past the caches where its row allows.
+    DarkeningRow(shape, y).Fill(scratch.dark.data(), w);
+    const bool direct = stream && (reinterpret_cast<uintptr_t>(target) & 15) == 0;
+    const int done = direct ? FusedRow8<true>(sharp, a, b, f, copy, bounded, target, w,
+                                              scratch.dark.data(), tone, shape.colour)
+                            : FusedRow8<false>(sharp, a, b, f, copy, bounded, target, w,
+                                               scratch.dark.data(), tone, shape.colour);
+    if (done < w) {
+        const int64_t at = 3 * static_cast<int64_t>(done);
+        const int rest = w - done;
+        blend(at, n - at, row);
+        int32_t *r = scratch.r.data(), *g = scratch.g.data(), *bl = scratch.b.data();
+        ToneApart(row, rest, tone, tone, tone, r, g, bl);
+        DrainRow(rest, shape.colour, r, g, bl, scratch.dark.data() + done);
+        Together(row, rest, r, g, bl);
+        std::copy(row, row + (n - at), target + at);
+    }
+    // The row is complete for other threads when the call returns.
+    if (direct) _mm_sfence();
+}
+
 // One memory range holding all rows of an image.
 bool Overlap(const CIBImageRAW8_8& a, const CIBImageRAW8_8& b) {
     const auto range = [](const CIBImageRAW8_8& i) {
@@ -197,13 +444,18 @@ bool Overlap(const CIBImageRAW8_8& a, const CIBImageRAW8_8& b) {
     return ra.first < rb.second && rb.first < ra.second;
 }
 
-// The soft focus of the pinhole (level 3) row by row, each row changed in place by
-// `finish`(row, y) before it goes into dst: the samples of CIBSoftFocus::softFocus(src, dst, 3)
-// without a whole enlarged blur and without a copy of src. Row y of src is read before row y of
-// dst is written, so src may be dst itself (the same buffer and shape). False, with nothing
-// written, where the enlargement cannot be streamed or the images share memory otherwise.
-template <class Finish>
-bool SoftFocusRows(CIBImageRAW8_8& src, CIBImageRAW8_8& dst, Finish&& finish) {
+// The soft focus of the pinhole (level 3) row by row, each row finished before it goes into
+// dst: `mixed`(sharp, a, b, f, copy, bounded, target, stream, row, y) makes row y of dst
+// (target, written past the caches where `stream`; row is scratch) from the sharp samples and
+// the two rows a and b of the blur's pass along x that the pass down takes it from (with its
+// weight f, or a alone where `copy`; `bounded` where a and b hold no sample above 65280 and f is
+// at least 0): the samples of CIBSoftFocus::softFocus(src, dst, 3), then the
+// pixel steps, without a whole enlarged blur and without a copy of src. `finish`(row, y) makes
+// the pixel steps alone, in place. Row y of src is read before row y of dst is written, so src
+// may be dst itself (the same buffer and shape). False, with nothing written, where the
+// enlargement cannot be streamed or the images share memory otherwise.
+template <class Mixed, class Finish>
+bool SoftFocusRows(CIBImageRAW8_8& src, CIBImageRAW8_8& dst, Mixed&& mixed, Finish&& finish) {
     const int w = src.GetWidth(), h = src.GetHeight();
     int sw = 0, sh = 0;
     CIBSoftFocus::SmallSize(w, h, 3, sw, sh);
@@ -219,20 +471,37 @@ bool SoftFocusRows(CIBImageRAW8_8& src, CIBImageRAW8_8& dst, Finish&& finish) {
         tool.GaussianFiller(small, 2);
         if (!same) ib_effect::Ensure(dst, w, h);
         const int64_t n = static_cast<int64_t>(w) * CIBImageRAW8_8::kChannels;
-        // Each row is finished in a row of its own and then written once, past the caches when
-        // the image is large (nothing reads it again here).
+        // The enlargement of the blur (CIBEffectTool::ResizeFast(small, _, w, h), both passes
+        // linear) is made here row by row: each row of the pass along x once, as the pass down
+        // reaches it, and the pass down within the finishing of each output row.
+        const ib_effect::LinearTable across(sw, w), down(sh, h);
+        // Every row of the pass along x holds samples of small (copied) or samples limited to
+        // 65280: where small's are, so are the rows'.
+        bool limited = true;
+        for (int y = 0; y < sh && limited; ++y) {
+            const uint16_t* in = small.RowPtr(y);
+            limited = *std::max_element(in, in + static_cast<int64_t>(sw) * 3) <= 65280;
+        }
+        ib_effect::RowPair<uint16_t> made(static_cast<size_t>(n));
+        const auto blurRow = [&](int y) -> const uint16_t* {
+            if (sw == w) return small.RowPtr(y);
+            return made.Get(y, [&](int from, uint16_t* out) {
+                ib_effect::LinearRow<uint16_t, CIBImageRAW8_8::kChannels>(small.RowPtr(from), sw,
+                                                                          out, across, w, 65280);
+            });
+        };
+        // Each row is written once, past the caches when the image is large (nothing reads it
+        // again here).
         const bool stream = IBChannelTables::Streams(dst);
         std::vector<uint16_t> row(static_cast<size_t>(n));
-        IB_EnlargeRows(small, w, h, [&](int y, const uint16_t* blur) {
-            IB_MixRow(src.RowPtr(y), CIBSoftFocus::kSharp, blur, CIBSoftFocus::kBlur, row.data(),
-                      n);
-            finish(row.data(), y);
-            if (stream) {
-                IB_StreamRow(row.data(), dst.RowPtr(y), n);
-            } else {
-                std::copy(row.begin(), row.end(), dst.RowPtr(y));
-            }
-        });
+        for (int y = 0; y < h; ++y) {
+            const int c = down.c[y];
+            const bool copy = down.copy[y] != 0;
+            const uint16_t* a = blurRow(c);
+            const uint16_t* b = copy ? a : blurRow(c + 1);
+            mixed(src.RowPtr(y), a, b, down.f[y], copy, limited && down.f[y] >= 0.0, dst.RowPtr(y),
+                  stream, row.data(), y);
+        }
         blurred = true;
     });
     if (!blurred) {
@@ -240,6 +509,20 @@ bool SoftFocusRows(CIBImageRAW8_8& src, CIBImageRAW8_8& dst, Finish&& finish) {
         for (int y = 0; y < h; ++y) finish(dst.RowPtr(y), y);
     }
     return true;
+}
+
+// The tone curve of a plain contrast raise, which treats the three channels alike: the curve
+// CIBRGBFineTune::makeRGBToneTBL makes for black 0, middle 128 and white 255 everywhere and
+// `contrast` for all channels (its levels per channel and for all, then the contrast for all;
+// every other stage leaves the table as it is), made once instead of once per channel.
+std::vector<double> ContrastCurve(int contrast) {
+    std::vector<double> curve(CIBRGBFineTune::kTableSize);
+    for (size_t i = 0; i < curve.size(); ++i) curve[i] = static_cast<double>(i);
+    for (int pass = 0; pass < 2; ++pass) {
+        CIBRGBFineTune::MakeBlackMidWhiteCurve(curve.data(), 0, 128 * 256, 255 * 256);
+    }
+    CIBRGBFineTune::MakeContrastCurve(curve.data(), contrast + 128);
+    return curve;
 }
 
 uint16_t Limit88(double v) {
@@ -297,23 +580,26 @@ void CIBPinhole::pinholeFAST(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, int level
     } emptied{work};
     const int w = src->GetWidth(), h = src->GetHeight();
     const Shape shape = MakeShape(w, h, level);
-    std::vector<uint16_t> table[3];
+    std::vector<uint16_t> tone;
     bool ready = false;
     IB_RunCorrection(src, dst, [&] {
-        const IBEffectToneTables tone(shape.contrast);
-        table[0] = IB_SampleTable(tone.r);
-        table[1] = IB_SampleTable(tone.g);
-        table[2] = IB_SampleTable(tone.b);
+        tone = IB_SampleTable(ContrastCurve(shape.contrast));
         ready = true;
     });
     if (!ready) return;
     RowScratch scratch(w);
     const auto pixels = [&](uint16_t* row, int y) {
-        PixelRow(row, w, y, shape, table[0].data(), table[1].data(), table[2].data(), scratch);
+        PixelRow(row, w, y, shape, tone.data(), tone.data(), tone.data(), scratch);
+    };
+    const auto mixed = [&](const uint16_t* sharp, const uint16_t* a, const uint16_t* b, double f,
+                           bool copy, bool bounded, uint16_t* target, bool stream, uint16_t* row,
+                           int y) {
+        MixedRow(sharp, a, b, f, copy, bounded, target, stream, row, w, y, shape, tone.data(),
+                 scratch);
     };
     // Where the soft focus cannot stream its rows, src (which may be a view of dst's buffer,
     // replaced by the soft focus) is read once into the work image first.
-    if (!SoftFocusRows(*src, *dst, pixels)) {
+    if (!SoftFocusRows(*src, *dst, mixed, pixels)) {
         IB_CopyInto(*src, work);
         gradeControl(work, *dst, level);
         work.Delete();
