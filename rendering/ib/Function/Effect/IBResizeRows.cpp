@@ -92,18 +92,12 @@ __attribute__((target("avx2"))) void LinearRow3Avx2(const uint16_t* in, int s, u
     };
     int i = 0;
     // Both source pixels and the sample after them lie in the row, and a pixel follows.
-    while (i + 1 < d && c[i] + 2 < s) {
-        if (i + 4 < d && c[i + 3] + 2 < s && !(copy[i] | copy[i + 1] | copy[i + 2] | copy[i + 3])) {
-            Store12(out + kCh * i, value(i), value(i + 1), value(i + 2), value(i + 3));
-            i += 4;
-            continue;
-        }
+    for (; i + 1 < d && c[i] + 2 < s; ++i) {
         if (copy[i]) {
             LinearPixel(in, out, i, c, f, copy, high);
         } else {
             Store4(out + kCh * i, value(i));
         }
-        ++i;
     }
     for (; i < d; ++i) LinearPixel(in, out, i, c, f, copy, high);
 }
