@@ -96,13 +96,63 @@ inline __attribute__((always_inline)) void MoveColumnsLoop(int32_t* c, const uin
 IB_VECTOR_VARIANTS(MoveColumns, (int32_t * c, const uint16_t* in, const uint16_t* gone, int64_t n),
                    (c, in, gone, n))
 
+#ifdef __SSE2__
+// Window sums of pixels [x, end) along a row of column sums c, from the sums of pixel x - 1 in
+// `sum`, into out[3 x ...]; returns the sums of pixel end - 1. The three sums of a pixel sit in
+// one vector (its fourth lane carries the next pixel's first column sum along, unused): each
+// vector load reads one column sum past the pixel, inside the zero padding at the row's end.
+// Four pixels from `base` on are stored together as three whole aligned vectors (out + 3 base
+// is aligned to 16 bytes), since one overlapping store per pixel costs more than the shuffles;
+// the pixels around them are stored one by one, each store writing one sum past the pixel,
+// which the next store overwrites and the last leaves in a spare sum. Kept apart so that the
+// sums stay in registers.
+__attribute__((noinline)) __m128i RunWindowSums(__m128i sum, const int32_t* c, int32_t* out, int x,
+                                                int end, int r, int base) {
+    auto step = [&](int64_t at) {
+        __m128i v =
+            _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c + 3 * (at + r))),
+                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + 3 * (at - r - 1))));
+        // Opaque to the optimiser, so that it cannot regroup (sum + enter) - leave, which puts
+        // two additions instead of one on the chain from pixel to pixel.
+        asm("" : "+x"(v));
+        return v;
+    };
+    auto one = [&](int at) {
+        sum = _mm_add_epi32(sum, step(at));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * int64_t{at}), sum);
+    };
+    for (; x < end && (x - base) % 4 != 0; ++x) one(x);
+    for (; x + 4 <= end; x += 4) {
+        const __m128i a = _mm_add_epi32(sum, step(x));
+        const __m128i b = _mm_add_epi32(a, step(x + 1));
+        const __m128i e = _mm_add_epi32(b, step(x + 2));
+        sum = _mm_add_epi32(e, step(x + 3));
+        const __m128 pa = _mm_castsi128_ps(a), pb = _mm_castsi128_ps(b);
+        const __m128 pe = _mm_castsi128_ps(e), pd = _mm_castsi128_ps(sum);
+        // a0 a1 a2 b0 | b1 b2 e0 e1 | e2 d0 d1 d2
+        const __m128 ab = _mm_shuffle_ps(pa, pb, _MM_SHUFFLE(0, 0, 2, 2));
+        const __m128 ed = _mm_shuffle_ps(pe, pd, _MM_SHUFFLE(0, 0, 2, 2));
+        float* to = reinterpret_cast<float*>(out + 3 * int64_t{x});
+        _mm_store_ps(to, _mm_shuffle_ps(pa, ab, _MM_SHUFFLE(2, 0, 1, 0)));
+        _mm_store_ps(to + 4, _mm_shuffle_ps(pb, pe, _MM_SHUFFLE(1, 0, 2, 1)));
+        _mm_store_ps(to + 8, _mm_shuffle_ps(ed, pd, _MM_SHUFFLE(2, 1, 2, 0)));
+    }
+    for (; x < end; ++x) one(x);
+    return sum;
+}
+#endif
+
 // The local mean of every pixel over the square of side 2r + 1 centred on it, clipped to the
 // image, divided by the pixels inside. Column sums over the clipped rows are kept and moved by
 // one row in and one row out per row; each row then runs a sum along the column sums, so a
 // pixel costs the same whatever the radius. With r at most 90 a window sum stays below 2^31.
+// A row is done in pieces of kPiece pixels, each moving the column sums that its pixels reach,
+// running its window sums and writing its results, so that the column sums, window sums and
+// samples a piece touches stay in the first-level cache.
 template <MeanUse Use>
 void LocalMean(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, int r, RowProgress& progress) {
     constexpr bool kSharpen = Use == MeanUse::Sharpness;
+    constexpr int kPiece = 256;
     const int w = src->GetWidth();
     const int h = src->GetHeight();
     const int64_t n = static_cast<int64_t>(w) * 3;
@@ -110,70 +160,83 @@ void LocalMean(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, int r, RowProgress& pro
     // a row adds and drops columns without tests at the borders.
     const int64_t pad = 3 * (static_cast<int64_t>(r) + 1);
     IBBuffer<int32_t> columns(static_cast<size_t>(n + 2 * pad));
-    // One spare sum past the row for the vector stores of its last pixel.
-    IBBuffer<int32_t> sums(static_cast<size_t>(n) + 1);
+    // The window sums of one piece, with one spare sum for the vector store of its last pixel.
+    alignas(64) int32_t sums[3 * kPiece + 4];
     std::fill(columns.get(), columns.get() + n + 2 * pad, 0);
     int32_t* c = columns.get() + pad;
-    int32_t* out = sums.get();
     for (int y = 0; y <= std::min(r, h - 1); ++y) {
         const uint16_t* s = src->RowPtr(y);
         for (int64_t i = 0; i < n; ++i) c[i] += s[i];
     }
+    // The interior columns share one pixel count; the clipped ones have their own.
+    const int innerBegin = std::min(r + 1, w);
+    const int innerEnd = std::max(innerBegin, w - r);
     for (int y = 0; y < h; ++y) {
-        if (y > 0) {
-            MoveColumns(c, y + r < h ? src->RowPtr(y + r) : nullptr,
-                        y - r - 1 >= 0 ? src->RowPtr(y - r - 1) : nullptr, n);
-        }
+        const uint16_t* in = y > 0 && y + r < h ? src->RowPtr(y + r) : nullptr;
+        const uint16_t* gone = y > 0 && y - r - 1 >= 0 ? src->RowPtr(y - r - 1) : nullptr;
         const int32_t rows = std::min(y + r, h - 1) - std::max(y - r, 0) + 1;
-        // Window sums along the row.
-        int32_t s0 = 0, s1 = 0, s2 = 0;
-        for (int x = 0; x <= std::min(r, w - 1); ++x) {
-            s0 += c[3 * x];
-            s1 += c[3 * x + 1];
-            s2 += c[3 * x + 2];
-        }
-        out[0] = s0;
-        out[1] = s1;
-        out[2] = s2;
-        int x = 1;
-#ifdef __SSE2__
-        // The three sums in one vector (its fourth lane carries the next pixel's first column
-        // sum along, unused): each vector load reads one column sum past the pixel, inside the
-        // zero padding at the row's end, and each store writes one sum past it, which the next
-        // pixel overwrites and the row's last pixel leaves in the spare sum.
-        __m128i sum = _mm_setr_epi32(s0, s1, s2, 0);
-        for (; x < w; ++x) {
-            const int32_t* in = c + 3 * static_cast<int64_t>(x + r);
-            const int32_t* gone = c + 3 * static_cast<int64_t>(x - r - 1);
-            sum = _mm_add_epi32(
-                sum, _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)),
-                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(gone))));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * x), sum);
-        }
-#endif
-        for (; x < w; ++x) {
-            const int32_t* in = c + 3 * static_cast<int64_t>(x + r);
-            const int32_t* gone = c + 3 * static_cast<int64_t>(x - r - 1);
-            s0 += in[0] - gone[0];
-            s1 += in[1] - gone[1];
-            s2 += in[2] - gone[2];
-            out[3 * x] = s0;
-            out[3 * x + 1] = s1;
-            out[3 * x + 2] = s2;
-        }
-        // The interior columns share one pixel count; the clipped ones have their own.
         const uint16_t* sp = src->RowPtr(y);
         uint16_t* d = dst->RowPtr(y);
-        const int innerBegin = std::min(r + 1, w);
-        const int innerEnd = std::max(innerBegin, w - r);
-        auto clipped = [&](int x) {
-            const int32_t cols = std::min(x + r, w - 1) - std::max(x - r, 0) + 1;
-            Emit(out, sp, d, 3 * int64_t{x}, 3 * int64_t{x} + 3, rows * cols, kSharpen);
-        };
-        for (int x = 0; x < innerBegin; ++x) clipped(x);
-        Emit(out, sp, d, 3 * int64_t{innerBegin}, 3 * int64_t{innerEnd}, rows * (2 * r + 1),
-             kSharpen);
-        for (int x = innerEnd; x < w; ++x) clipped(x);
+        // The columns moved so far in this row.
+        int moved = 0;
+        int32_t s0 = 0, s1 = 0, s2 = 0;
+#ifdef __SSE2__
+        __m128i sum = _mm_setzero_si128();
+#endif
+        for (int x0 = 0; x0 < w; x0 += kPiece) {
+            const int x1 = std::min(w, x0 + kPiece);
+            // Pixel x reaches column x + r.
+            const int reach = std::min(w, x1 + r);
+            if (in != nullptr || gone != nullptr) {
+                const int64_t at = 3 * int64_t{moved};
+                MoveColumns(c + at, in != nullptr ? in + at : nullptr,
+                            gone != nullptr ? gone + at : nullptr, 3 * int64_t{reach - moved});
+            }
+            moved = reach;
+            // Window sums along the piece: out[3 (x - x0) + k] for pixel x, channel k.
+            int32_t* out = sums - 3 * int64_t{x0};
+            int x = x0;
+            if (x0 == 0) {
+                for (int i = 0; i <= std::min(r, w - 1); ++i) {
+                    s0 += c[3 * i];
+                    s1 += c[3 * i + 1];
+                    s2 += c[3 * i + 2];
+                }
+                out[0] = s0;
+                out[1] = s1;
+                out[2] = s2;
+                x = 1;
+#ifdef __SSE2__
+                sum = _mm_setr_epi32(s0, s1, s2, 0);
+#endif
+            }
+#ifdef __SSE2__
+            sum = RunWindowSums(sum, c, out, x, x1, r, x0);
+            x = x1;
+#endif
+            for (; x < x1; ++x) {
+                const int32_t* enter = c + 3 * static_cast<int64_t>(x + r);
+                const int32_t* leave = c + 3 * static_cast<int64_t>(x - r - 1);
+                s0 += enter[0] - leave[0];
+                s1 += enter[1] - leave[1];
+                s2 += enter[2] - leave[2];
+                out[3 * x] = s0;
+                out[3 * x + 1] = s1;
+                out[3 * x + 2] = s2;
+            }
+            auto clipped = [&](int from, int to) {
+                for (int p = from; p < to; ++p) {
+                    const int32_t cols = std::min(p + r, w - 1) - std::max(p - r, 0) + 1;
+                    Emit(out, sp, d, 3 * int64_t{p}, 3 * int64_t{p} + 3, rows * cols, kSharpen);
+                }
+            };
+            clipped(x0, std::min(x1, innerBegin));
+            const int b = std::max(x0, innerBegin), e = std::min(x1, innerEnd);
+            if (b < e) {
+                Emit(out, sp, d, 3 * int64_t{b}, 3 * int64_t{e}, rows * (2 * r + 1), kSharpen);
+            }
+            clipped(std::max(x0, innerEnd), x1);
+        }
         progress.Row(y);
     }
     progress.Done();

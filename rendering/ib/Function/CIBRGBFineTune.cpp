@@ -146,9 +146,10 @@ void CIBRGBFineTune::MakeBalanceCurve(double* table, int v) {
     }
 }
 
-void CIBRGBFineTune::makeRGBToneTBL(double* tableR, double* tableG, double* tableB,
-                                    RGBTuneParam* param) {
-    if (tableR == nullptr || tableG == nullptr || tableB == nullptr || param == nullptr) {
+namespace {
+
+void RequireToneParam(const RGBTuneParam* param) {
+    if (param == nullptr) {
         throw CIBException(CIBException::IBEX_INVALID_ARGUMENT);
     }
     for (int i = 0; i < 4; ++i) {
@@ -164,39 +165,56 @@ void CIBRGBFineTune::makeRGBToneTBL(double* tableR, double* tableG, double* tabl
     for (int i = 0; i < 3; ++i) {
         RequireRange(param->balance[i], -127, 127);
     }
+}
+
+// The curves of channel c (0 .. 2) one after the other on the identity: its own black, middle
+// and white, then the common ones, its brightness and contrast, the common ones, its balance.
+// Each table depends only on its own channel's values and the common ones.
+void ChannelTone(double* table, const RGBTuneParam& param, int c) {
+    for (int i = 0; i < kSize; ++i) table[i] = i;
+    CIBRGBFineTune::MakeBlackMidWhiteCurve(table, param.black[c] * 256, param.middle[c] * 256,
+                                           param.white[c] * 256);
+    CIBRGBFineTune::MakeBlackMidWhiteCurve(table, param.black[3] * 256, param.middle[3] * 256,
+                                           param.white[3] * 256);
+    BrightnessAndContrast(table, param.brightness[c], param.contrast[c]);
+    BrightnessAndContrast(table, param.brightness[3], param.contrast[3]);
+    CIBRGBFineTune::MakeBalanceCurve(table, param.balance[c] + 128);
+}
+
+}  // namespace
+
+void CIBRGBFineTune::makeRGBToneTBL(double* tableR, double* tableG, double* tableB,
+                                    RGBTuneParam* param) {
+    if (tableR == nullptr || tableG == nullptr || tableB == nullptr) {
+        throw CIBException(CIBException::IBEX_INVALID_ARGUMENT);
+    }
+    RequireToneParam(param);
     double* tables[3] = {tableR, tableG, tableB};
     try {
-        initRGBToneTBL(tableR, tableG, tableB);
-        try {
-            for (int c = 0; c < 3; ++c) {
-                MakeBlackMidWhiteCurve(tables[c], param->black[c] * 256, param->middle[c] * 256,
-                                       param->white[c] * 256);
-            }
-            for (double* t : tables) {
-                MakeBlackMidWhiteCurve(t, param->black[3] * 256, param->middle[3] * 256,
-                                       param->white[3] * 256);
-            }
-        } catch (const CIBException& e) {
-            if (!e.canRecoveryException()) {
-                throw;
-            }
-            initRGBToneTBL(tableR, tableG, tableB);
-            return;
-        }
-        for (int c = 0; c < 3; ++c) {
-            BrightnessAndContrast(tables[c], param->brightness[c], param->contrast[c]);
-        }
-        for (double* t : tables) {
-            BrightnessAndContrast(t, param->brightness[3], param->contrast[3]);
-        }
-        for (int c = 0; c < 3; ++c) {
-            MakeBalanceCurve(tables[c], param->balance[c] + 128);
-        }
+        for (int c = 0; c < 3; ++c) ChannelTone(tables[c], *param, c);
     } catch (const CIBException& e) {
+        // A curve that cannot be made leaves all three tables plain.
         if (!e.canRecoveryException()) {
             throw;
         }
         initRGBToneTBL(tableR, tableG, tableB);
+    } catch (...) {
+        throw CIBException(CIBException::IBEX_INTERNAL_ERROR);
+    }
+}
+
+void CIBRGBFineTune::makeChannelToneTBL(double* table, RGBTuneParam* param, int channel) {
+    if (table == nullptr || channel < 0 || channel > 2) {
+        throw CIBException(CIBException::IBEX_INVALID_ARGUMENT);
+    }
+    RequireToneParam(param);
+    try {
+        ChannelTone(table, *param, channel);
+    } catch (const CIBException& e) {
+        if (!e.canRecoveryException()) {
+            throw;
+        }
+        for (int i = 0; i < kSize; ++i) table[i] = i;
     } catch (...) {
         throw CIBException(CIBException::IBEX_INTERNAL_ERROR);
     }

@@ -17,6 +17,9 @@ public:
     // tables: levels and gamma per channel, then for all channels, then brightness and contrast
     // per channel and for all, then the balance.
     static void makeRGBToneTBL(double* tableR, double* tableG, double* tableB, RGBTuneParam* param);
+    // The table of one channel (0 .. 2) alone, as makeRGBToneTBL makes it; the parameters are
+    // checked as there. For callers whose channels share their values and so their tables.
+    static void makeChannelToneTBL(double* table, RGBTuneParam* param, int channel);
     // Looks every sample up in its channel's table (samples above 65280 at 65280). A null table
     // is code 16 and the image passes through. src and dst may be one buffer.
     static void adjustRGBFineTune(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, double* tableR,

@@ -148,6 +148,25 @@ TEST(CIBAdjustImage, LocalMeanEqualsTheClippedWindowAtEveryLevel) {
     }
 }
 
+// Rows long enough to be worked in several pieces, with pixel counts that leave pieces and
+// groups of pixels incomplete at the row's end.
+TEST(CIBAdjustImage, LocalMeanEqualsTheClippedWindowOnLongRows) {
+    const std::pair<int, int> sizes[] = {{530, 4}, {771, 3}, {257, 2}};
+    uint32_t seed = 100;
+    for (auto [w, h] : sizes) {
+        for (int level : {1, 6, 10}) {
+            SCOPED_TRACE(testing::Message() << w << "x" << h << " level " << level);
+            CIBImageRAW8_8 src, dst;
+            IBFillRandom(src, w, h, seed++);
+            const int r = CIBAdjustImage::WindowRadius(w, h, level);
+            CIBAdjustImage::ShadeOff(&src, &dst, level, nullptr, nullptr);
+            EXPECT_EQ(IBSamples(dst), BruteForce(src, r, false));
+            CIBAdjustImage::Sharpness(&src, &dst, level, nullptr, nullptr);
+            EXPECT_EQ(IBSamples(dst), BruteForce(src, r, true));
+        }
+    }
+}
+
 TEST(CIBAdjustImage, LocalMeanInPlaceReadsTheSource) {
     CIBImageRAW8_8 src, view;
     IBFillRandom(src, 30, 20, 7);

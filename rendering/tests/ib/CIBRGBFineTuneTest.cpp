@@ -55,6 +55,27 @@ TEST(CIBRGBFineTune, NeutralValuesDarkenTheMiddleSlightly) {
     EXPECT_NEAR(t.r[65280], 65280.0, 1e-9);
 }
 
+// One channel's table alone: its own balance on the two level stages, the other channels'
+// values left out, the same checks.
+TEST(CIBRGBFineTune, OneChannelTableAlone) {
+    RGBTuneParam p = Neutral();
+    p.balance[1] = -64;  // x (64 + 128) / 256
+    p.balance[2] = 50;
+    const double gamma = std::log(0.5) / std::log(32768.0 / 65280.0);
+    auto level = [&](double x) { return std::pow(x / 65280.0, gamma) * 65280.0; };
+    std::vector<double> t(kN);
+    CIBRGBFineTune::makeChannelToneTBL(t.data(), &p, 1);
+    for (int i : {0, 1000, 32768, 65280}) EXPECT_NEAR(t[i], 0.75 * level(level(i)), 1e-6) << i;
+    CIBRGBFineTune::makeChannelToneTBL(t.data(), &p, 0);
+    for (int i : {0, 1000, 32768, 65280}) EXPECT_NEAR(t[i], level(level(i)), 1e-6) << i;
+
+    ExpectIBThrow([&] { CIBRGBFineTune::makeChannelToneTBL(t.data(), &p, 3); }, 3);
+    ExpectIBThrow([&] { CIBRGBFineTune::makeChannelToneTBL(nullptr, &p, 0); }, 3);
+    ExpectIBThrow([&] { CIBRGBFineTune::makeChannelToneTBL(t.data(), nullptr, 0); }, 3);
+    p.white[2] = 256;
+    ExpectIBThrow([&] { CIBRGBFineTune::makeChannelToneTBL(t.data(), &p, 0); }, 3);
+}
+
 TEST(CIBRGBFineTune, RangeAndOrderChecks) {
     struct Row {
         const char* what;

@@ -56,9 +56,10 @@ void FinishByRows(Raw& build, Raw& src, Raw& dst, const CIBMiniature::Stage& ful
                   bool keep) {
     const int w = src.GetWidth(), h = src.GetHeight();
     const IBEffectToneTables tone(8 * level);
-    const std::vector<uint16_t> r = IB_SampleTable(tone.r), g = IB_SampleTable(tone.g),
-                                b = IB_SampleTable(tone.b);
-    const IBChannelTables tables(r.data(), g.data(), b.data());
+    // The contrast raise treats the three channels alike, so their tables are one: a single
+    // sample table keeps a third of the look-ups' cache footprint.
+    const std::vector<uint16_t> samples = IB_SampleTable(tone.r);
+    const IBChannelTables tables(samples.data(), samples.data(), samples.data());
     if (!keep) dst.Create(w, h);
     if (dst.GetColorSpace() == CIBImageBase::CS_UNSET) dst.SetColorSpace(src.GetColorSpace());
     const BandRows band(h, full.row, full.fraction, full.ramp);

@@ -173,10 +173,15 @@ void IB_BinomialDown(const uint16_t* const* rows, uint16_t* out, int64_t n, int 
 
 void IB_BinomialRow(const uint16_t* in, uint16_t* out, int w, int radius,
                     std::vector<uint16_t>& padded) {
+    if (w < 1) return;
     padded.resize(static_cast<size_t>(w + 2 * radius) * 3);
-    for (int x = 0; x < w + 2 * radius; ++x) {
-        const int from = std::clamp(x - radius, 0, w - 1);
-        for (int c = 0; c < 3; ++c) padded[3 * x + c] = in[3 * from + c];
+    // The row itself in one copy, its end pixels repeated radius times on either side.
+    uint16_t* p = padded.data();
+    std::copy(in, in + 3 * static_cast<int64_t>(w), p + 3 * radius);
+    const uint16_t* last = in + 3 * static_cast<int64_t>(w - 1);
+    for (int x = 0; x < radius; ++x) {
+        std::copy(in, in + 3, p + 3 * x);
+        std::copy(last, last + 3, p + 3 * (static_cast<int64_t>(w) + radius + x));
     }
     ClonedBinomialAcross(padded.data(), 3, out, static_cast<int64_t>(w) * 3, radius);
 }

@@ -48,7 +48,10 @@ struct IBEffectToneTables {
             param.white[i] = 255;
         }
         param.contrast[3] = contrast;
-        CIBRGBFineTune::makeRGBToneTBL(r.data(), g.data(), b.data(), &param);
+        // The channels share every value, so one table serves all three.
+        CIBRGBFineTune::makeChannelToneTBL(r.data(), &param, 0);
+        g = r;
+        b = r;
     }
 };
 

@@ -68,24 +68,36 @@ __attribute__((target("avx2"))) inline void Store4(uint16_t* out, __m128i v) {
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi32(v, v));
 }
 
+// Writes the three channels of four pixels a, b, e, g at out: twelve samples in two stores that
+// do not overlap, cheaper than four overlapping ones.
+__attribute__((target("avx2"))) inline void Store12(uint16_t* out, __m128i a, __m128i b, __m128i e,
+                                                    __m128i g) {
+    const __m128i squeeze = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, -1, -1, -1, -1);
+    const __m128i ab = _mm_shuffle_epi8(_mm_packus_epi32(a, b), squeeze);
+    const __m128i eg = _mm_shuffle_epi8(_mm_packus_epi32(e, g), squeeze);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(ab, _mm_slli_si128(eg, 12)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 8), _mm_srli_si128(eg, 4));
+}
+
 __attribute__((target("avx2"))) void LinearRow3Avx2(const uint16_t* in, int s, uint16_t* out, int d,
                                                     const int* c, const double* f, const char* copy,
                                                     int high) {
     const __m128i zero = _mm_setzero_si128(), top = _mm_set1_epi32(high);
+    auto value = [&](int j) {
+        const uint16_t* p = in + kCh * c[j];
+        const __m128i a = Load4(p);
+        const __m128i diff = _mm_sub_epi32(Load4(p + kCh), a);
+        const __m256d part = _mm256_mul_pd(_mm256_cvtepi32_pd(diff), _mm256_set1_pd(f[j]));
+        return _mm_min_epi32(_mm_max_epi32(_mm_add_epi32(a, _mm256_cvttpd_epi32(part)), zero), top);
+    };
     int i = 0;
     // Both source pixels and the sample after them lie in the row, and a pixel follows.
     for (; i + 1 < d && c[i] + 2 < s; ++i) {
         if (copy[i]) {
             LinearPixel(in, out, i, c, f, copy, high);
-            continue;
+        } else {
+            Store4(out + kCh * i, value(i));
         }
-        const uint16_t* p = in + kCh * c[i];
-        const __m128i a = Load4(p);
-        const __m128i diff = _mm_sub_epi32(Load4(p + kCh), a);
-        const __m256d part = _mm256_mul_pd(_mm256_cvtepi32_pd(diff), _mm256_set1_pd(f[i]));
-        __m128i v = _mm_add_epi32(a, _mm256_cvttpd_epi32(part));
-        v = _mm_min_epi32(_mm_max_epi32(v, zero), top);
-        Store4(out + kCh * i, v);
     }
     for (; i < d; ++i) LinearPixel(in, out, i, c, f, copy, high);
 }
@@ -100,18 +112,23 @@ __attribute__((target("avx2"))) void AreaRow3Avx2(const uint16_t* in, int s, uin
                                                   double whole) {
     const __m256d middle = _mm256_set1_pd(whole);
     const __m128i top = _mm_set1_epi32(65280);
-    int i = 0;
-    // Every contributor and the sample after it lie in the row, and a pixel follows.
-    for (; i + 1 < d && last[i] + 1 < s; ++i) {
-        const int a = first[i], b = last[i];
+    auto value = [&](int j) {
+        const int a = first[j], b = last[j];
         __m128i sum = _mm_setzero_si128();
-        if (wFirst[i] != 0.0) sum = Part4(in + kCh * a, _mm256_set1_pd(wFirst[i]));
+        if (wFirst[j] != 0.0) sum = Part4(in + kCh * a, _mm256_set1_pd(wFirst[j]));
         for (int x = a + 1; x < b; ++x) sum = _mm_add_epi32(sum, Part4(in + kCh * x, middle));
-        if (wLast[i] != 0.0) {
-            sum = _mm_add_epi32(sum, Part4(in + kCh * b, _mm256_set1_pd(wLast[i])));
+        if (wLast[j] != 0.0) {
+            sum = _mm_add_epi32(sum, Part4(in + kCh * b, _mm256_set1_pd(wLast[j])));
         }
-        Store4(out + kCh * i, _mm_min_epi32(sum, top));
+        return _mm_min_epi32(sum, top);
+    };
+    int i = 0;
+    // Every contributor and the sample after it lie in the row; four pixels at a time, then one
+    // at a time while a pixel follows.
+    for (; i + 4 < d && last[i + 3] + 1 < s; i += 4) {
+        Store12(out + kCh * i, value(i), value(i + 1), value(i + 2), value(i + 3));
     }
+    for (; i + 1 < d && last[i] + 1 < s; ++i) Store4(out + kCh * i, value(i));
     for (; i < d; ++i) AreaPixel(in, out, i, first, last, wFirst, wLast, whole);
 }
 
