@@ -83,21 +83,20 @@ __attribute__((target("avx2"))) void LinearRow3Avx2(const uint16_t* in, int s, u
                                                     const int* c, const double* f, const char* copy,
                                                     int high) {
     const __m128i zero = _mm_setzero_si128(), top = _mm_set1_epi32(high);
-    auto value = [&](int j) {
-        const uint16_t* p = in + kCh * c[j];
-        const __m128i a = Load4(p);
-        const __m128i diff = _mm_sub_epi32(Load4(p + kCh), a);
-        const __m256d part = _mm256_mul_pd(_mm256_cvtepi32_pd(diff), _mm256_set1_pd(f[j]));
-        return _mm_min_epi32(_mm_max_epi32(_mm_add_epi32(a, _mm256_cvttpd_epi32(part)), zero), top);
-    };
     int i = 0;
     // Both source pixels and the sample after them lie in the row, and a pixel follows.
     for (; i + 1 < d && c[i] + 2 < s; ++i) {
         if (copy[i]) {
             LinearPixel(in, out, i, c, f, copy, high);
-        } else {
-            Store4(out + kCh * i, value(i));
+            continue;
         }
+        const uint16_t* p = in + kCh * c[i];
+        const __m128i a = Load4(p);
+        const __m128i diff = _mm_sub_epi32(Load4(p + kCh), a);
+        const __m256d part = _mm256_mul_pd(_mm256_cvtepi32_pd(diff), _mm256_set1_pd(f[i]));
+        __m128i v = _mm_add_epi32(a, _mm256_cvttpd_epi32(part));
+        v = _mm_min_epi32(_mm_max_epi32(v, zero), top);
+        Store4(out + kCh * i, v);
     }
     for (; i < d; ++i) LinearPixel(in, out, i, c, f, copy, high);
 }
@@ -106,29 +105,39 @@ __attribute__((target("avx2"))) inline __m128i Part4(const uint16_t* p, __m256d 
     return _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_cvtepi32_pd(Load4(p)), weight));
 }
 
+// Output pixel j of the area pass: its contributors weighted, cut at the largest sample. A
+// function with its own target rather than a lambda: clang does not give a lambda the target of
+// the function it is written in.
+__attribute__((target("avx2"))) inline __m128i AreaValue4(const uint16_t* in, const int* first,
+                                                          const int* last, const double* wFirst,
+                                                          const double* wLast, __m256d middle,
+                                                          __m128i top, int j) {
+    const int a = first[j], b = last[j];
+    __m128i sum = _mm_setzero_si128();
+    if (wFirst[j] != 0.0) sum = Part4(in + kCh * a, _mm256_set1_pd(wFirst[j]));
+    for (int x = a + 1; x < b; ++x) sum = _mm_add_epi32(sum, Part4(in + kCh * x, middle));
+    if (wLast[j] != 0.0) sum = _mm_add_epi32(sum, Part4(in + kCh * b, _mm256_set1_pd(wLast[j])));
+    return _mm_min_epi32(sum, top);
+}
+
 __attribute__((target("avx2"))) void AreaRow3Avx2(const uint16_t* in, int s, uint16_t* out, int d,
                                                   const int* first, const int* last,
                                                   const double* wFirst, const double* wLast,
                                                   double whole) {
     const __m256d middle = _mm256_set1_pd(whole);
     const __m128i top = _mm_set1_epi32(65280);
-    auto value = [&](int j) {
-        const int a = first[j], b = last[j];
-        __m128i sum = _mm_setzero_si128();
-        if (wFirst[j] != 0.0) sum = Part4(in + kCh * a, _mm256_set1_pd(wFirst[j]));
-        for (int x = a + 1; x < b; ++x) sum = _mm_add_epi32(sum, Part4(in + kCh * x, middle));
-        if (wLast[j] != 0.0) {
-            sum = _mm_add_epi32(sum, Part4(in + kCh * b, _mm256_set1_pd(wLast[j])));
-        }
-        return _mm_min_epi32(sum, top);
-    };
     int i = 0;
     // Every contributor and the sample after it lie in the row; four pixels at a time, then one
     // at a time while a pixel follows.
     for (; i + 4 < d && last[i + 3] + 1 < s; i += 4) {
-        Store12(out + kCh * i, value(i), value(i + 1), value(i + 2), value(i + 3));
+        Store12(out + kCh * i, AreaValue4(in, first, last, wFirst, wLast, middle, top, i),
+                AreaValue4(in, first, last, wFirst, wLast, middle, top, i + 1),
+                AreaValue4(in, first, last, wFirst, wLast, middle, top, i + 2),
+                AreaValue4(in, first, last, wFirst, wLast, middle, top, i + 3));
     }
-    for (; i + 1 < d && last[i] + 1 < s; ++i) Store4(out + kCh * i, value(i));
+    for (; i + 1 < d && last[i] + 1 < s; ++i) {
+        Store4(out + kCh * i, AreaValue4(in, first, last, wFirst, wLast, middle, top, i));
+    }
     for (; i < d; ++i) AreaPixel(in, out, i, first, last, wFirst, wLast, whole);
 }
 
