@@ -3,8 +3,10 @@
 //   transfer_get_64x2k: 64 concurrent GETs of a 2 KB JSON object through TransferClient get
 //     (decoding included) beside a libcurl multi loop that parses the bodies with nlohmann::json;
 //   transfer_download_64m: a 64 MiB download to a file through download beside
-//     curl_easy_perform writing with fwrite.
+//     curl_easy_perform writing with fwrite, made durable as a download is (flushed under a
+//     partial name, renamed, its folder flushed).
 #include <curl/curl.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <condition_variable>
@@ -148,16 +150,25 @@ void BM_ref_download_64m(benchmark::State& state) {
     Server& server = TheServer();
     platform::EnsureCurlGlobalInit();
     const std::string path = DownloadPath("ref");
+    const std::string partial = path + ".partial";
     const std::string url = server.Url("/large");
     CURL* easy = curl_easy_init();
     for (auto _ : state) {
-        FILE* file = std::fopen(path.c_str(), "wb");
+        FILE* file = std::fopen(partial.c_str(), "wb");
         curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &std::fwrite);
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, file);
         if (curl_easy_perform(easy) != CURLE_OK) state.SkipWithError("download failed");
+        // Durable as a finished download is: flushed under its partial name, renamed into
+        // place, the folder flushed.
+        std::fflush(file);
+        ::fsync(::fileno(file));
         std::fclose(file);
+        std::rename(partial.c_str(), path.c_str());
+        const int folder = ::open("/tmp", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::fsync(folder);
+        ::close(folder);
     }
     curl_easy_cleanup(easy);
     ::unlink(path.c_str());
