@@ -212,40 +212,51 @@ TEST(CIBPinhole, CentreOnlyTonedAndDrainedCornersDarkenedWorkLeftEmpty) {
     }
 }
 
-// Photos larger than the soft focus's small image (whose blur is then enlarged row by row), in
-// both forms, against the soft focus and the pixel steps worked one after the other.
-TEST(CIBPinhole, LargerPhotosEqualTheSoftFocusAndPixelStepsInBothForms) {
-    struct Case {
-        int w, h, level;
-    };
-    for (const Case& c : {Case{400, 300, 7}, Case{300, 420, 2}, Case{334, 251, 10}}) {
-        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
-        Raw src, dst, work, softened, copy;
-        Fill(src, c.w, c.h, Texture);
-        Fill(copy, c.w, c.h, Texture);
-        softened.Create(c.w, c.h);
-        dst.Create(c.w, c.h);
-        CIBSoftFocus().softFocus(&copy, &softened, 3);
-        CIBPinhole().pinholeFAST(&src, &dst, c.level, work);
+struct PinholeCase {
+    int w, h, level;
+};
+
+// One photo of the pinhole cases below, filled by `at`, in both forms (a separate source, and a
+// view of the destination's own buffer), against the soft focus and the pixel steps worked one
+// after the other.
+template <typename F>
+void ExpectSoftFocusAndPixelStepsInBothForms(const PinholeCase& c, F at, bool workReleased) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+    Raw src, dst, work, softened, copy;
+    Fill(src, c.w, c.h, at);
+    Fill(copy, c.w, c.h, at);
+    softened.Create(c.w, c.h);
+    dst.Create(c.w, c.h);
+    CIBSoftFocus().softFocus(&copy, &softened, 3);
+    CIBPinhole().pinholeFAST(&src, &dst, c.level, work);
+    if (workReleased) {
         EXPECT_EQ(work.GetImagePtr(), nullptr);
+    }
 
-        Raw image, view;
-        Fill(image, c.w, c.h, Texture);
-        view.SetBufferWithoutCopy(image.GetImagePtr(), c.w, c.h, image.GetStride());
-        view.SetColorSpace(image.GetColorSpace());
-        CIBPinhole().pinholeFAST(&view, &image, c.level, work);
-        EXPECT_EQ(Samples(image), Samples(dst));
+    Raw image, view;
+    Fill(image, c.w, c.h, at);
+    view.SetBufferWithoutCopy(image.GetImagePtr(), c.w, c.h, image.GetStride());
+    view.SetColorSpace(image.GetColorSpace());
+    CIBPinhole().pinholeFAST(&view, &image, c.level, work);
+    EXPECT_EQ(Samples(image), Samples(dst));
 
-        const CIBPinhole::Shape shape = CIBPinhole::MakeShape(c.w, c.h, c.level);
-        const PinholeSteps steps(shape.contrast);
-        for (int y = 0; y < c.h; ++y) {
-            for (int x = 0; x < c.w; ++x) {
-                ASSERT_EQ(GetPixel(dst, x, y),
-                          steps.Apply(GetPixel(softened, x, y), CIBPinhole::Darkening(shape, x, y),
-                                      shape.colour))
-                    << x << "," << y;
-            }
+    const CIBPinhole::Shape shape = CIBPinhole::MakeShape(c.w, c.h, c.level);
+    const PinholeSteps steps(shape.contrast);
+    for (int y = 0; y < c.h; ++y) {
+        for (int x = 0; x < c.w; ++x) {
+            ASSERT_EQ(GetPixel(dst, x, y),
+                      steps.Apply(GetPixel(softened, x, y), CIBPinhole::Darkening(shape, x, y),
+                                  shape.colour))
+                << x << "," << y;
         }
+    }
+}
+
+// Photos larger than the soft focus's small image (whose blur is then enlarged row by row).
+TEST(CIBPinhole, LargerPhotosEqualTheSoftFocusAndPixelStepsInBothForms) {
+    for (const PinholeCase& c :
+         {PinholeCase{400, 300, 7}, PinholeCase{300, 420, 2}, PinholeCase{334, 251, 10}}) {
+        ExpectSoftFocusAndPixelStepsInBothForms(c, Texture, true);
     }
 }
 
@@ -260,38 +271,11 @@ Px Banded(int x, int y) {
 // Sizes whose rows take the other ways through the row-by-row finishing: a photo large enough to
 // be written past the caches, with an odd width (a centre column of its own, rows not all
 // 16-byte aligned); photos whose blur is as wide as the photo (its rows used as they are), in
-// both orientations. Each in both forms, against the soft focus and the pixel steps.
+// both orientations.
 TEST(CIBPinhole, LargeOddAndBlurWideSizesEqualTheSoftFocusAndPixelSteps) {
-    struct Case {
-        int w, h, level;
-    };
-    for (const Case& c : {Case{2401, 1201, 5}, Case{333, 300, 9}, Case{250, 401, 1}}) {
-        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
-        Raw src, dst, work, softened, copy;
-        Fill(src, c.w, c.h, Banded);
-        Fill(copy, c.w, c.h, Banded);
-        softened.Create(c.w, c.h);
-        dst.Create(c.w, c.h);
-        CIBSoftFocus().softFocus(&copy, &softened, 3);
-        CIBPinhole().pinholeFAST(&src, &dst, c.level, work);
-
-        Raw image, view;
-        Fill(image, c.w, c.h, Banded);
-        view.SetBufferWithoutCopy(image.GetImagePtr(), c.w, c.h, image.GetStride());
-        view.SetColorSpace(image.GetColorSpace());
-        CIBPinhole().pinholeFAST(&view, &image, c.level, work);
-        EXPECT_EQ(Samples(image), Samples(dst));
-
-        const CIBPinhole::Shape shape = CIBPinhole::MakeShape(c.w, c.h, c.level);
-        const PinholeSteps steps(shape.contrast);
-        for (int y = 0; y < c.h; ++y) {
-            for (int x = 0; x < c.w; ++x) {
-                ASSERT_EQ(GetPixel(dst, x, y),
-                          steps.Apply(GetPixel(softened, x, y), CIBPinhole::Darkening(shape, x, y),
-                                      shape.colour))
-                    << x << "," << y;
-            }
-        }
+    for (const PinholeCase& c :
+         {PinholeCase{2401, 1201, 5}, PinholeCase{333, 300, 9}, PinholeCase{250, 401, 1}}) {
+        ExpectSoftFocusAndPixelStepsInBothForms(c, Banded, false);
     }
 }
 
