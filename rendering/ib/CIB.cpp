@@ -271,12 +271,19 @@ bool CIB::ExecFinal(CIBParam& param, CIBImageBase& source, CIBImageBase& output)
         CIBImageRAW8_8 result(source.GetColorSpace());
         CIBImageRAW8_8 converted;
         CIBImageBase* src = EngineSource(source, converted);
-        CIB_ExecFinal(&param, src, &result, *m_images, m_progress, m_context);
+        // An 8-bit source's pixels can go straight into the caller's 8-bit output when there is
+        // nothing to correct; 16-bit samples change scale on the way and take the long route.
+        CIBImageBase* direct =
+            source.GetColorFormat() != CIBImageBase::CF_RAW8_8 ? &output : nullptr;
+        const bool written =
+            CIB_ExecFinal(&param, src, &result, *m_images, m_progress, m_context, direct);
         // The 8.8 copy of a 16-bit source is not needed past the render.
         converted.Delete();
-        result.CopyTo(&output);
-        if (output.GetColorFormat() == CIBImageBase::CF_RAW8_8) {
-            ToCallerScale(output);
+        if (!written) {
+            result.CopyTo(&output);
+            if (output.GetColorFormat() == CIBImageBase::CF_RAW8_8) {
+                ToCallerScale(output);
+            }
         }
     } catch (...) {
         return Fail(IB_CurrentExceptionCode());

@@ -1,10 +1,14 @@
 // The correction pipeline: sensing, parameters, correction, late and fast adjustment.
 #include "CIBExec.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "CIBParam.h"
 #include "CIBParamPrv.h"
 #include "CIBStageMain.h"
 #include "IBSetImageMain.h"
+#include "Image/IBBuffer.h"
 
 namespace {
 
@@ -35,6 +39,40 @@ void DropAfterFailure(CIBParamPrv* prv) {
 void MarkSlotsStale(CIBParamPrvImage* images) {
     for (int s = 0; s < 3; ++s) {
         images->tempImage.setTempImageFlag(CIBTempImage::TempImg_t(s), kIBStaleSlotWord);
+    }
+}
+
+// Rows y0 .. y0 + rows - 1 of a caller image, as an image of their own (a DIB keeps its rows
+// bottom-up, so the band starts at the last of them in memory).
+CIBImageBase BandOf(const CIBImageBase& image, int y0, int rows) {
+    const int64_t first =
+        image.GetColorFormat() == CIBImageBase::CF_DIB8_0 ? image.GetHeight() - y0 - rows : y0;
+    CIBImageBase band;
+    band.SetImageData(image.GetWidth(), rows, image.GetStride(),
+                      static_cast<uint8_t*>(image.GetImagePtr()) + first * image.GetStride(),
+                      image.GetColorFormat(), image.GetColorSpace());
+    return band;
+}
+
+// What the working image's two conversions make of the source in the output's layout, a band
+// of rows at a time: each band becomes 8.8 samples in a buffer that stays in the cache and
+// goes on into the output. A render with nothing to correct needs no full-size working image
+// (six bytes a pixel, freshly cleared by the kernel on a first render).
+void CopyThroughWorkingRows(CIBImageBase& source, CIBImageBase& output) {
+    constexpr int64_t kBandBytes = int64_t{256} << 10;
+    const int w = source.GetWidth();
+    const int h = source.GetHeight();
+    const int64_t rowBytes = int64_t{w} * 6;
+    const int band = static_cast<int>(std::clamp<int64_t>(kBandBytes / rowBytes, 1, h));
+    IBBuffer<uint16_t> samples(static_cast<size_t>(band) * static_cast<size_t>(rowBytes / 2));
+    CIBImageRAW8_8 work(source.GetColorSpace());
+    for (int y0 = 0; y0 < h; y0 += band) {
+        const int rows = std::min(band, h - y0);
+        CIBImageBase in = BandOf(source, y0, rows);
+        CIBImageBase out = BandOf(output, y0, rows);
+        work.SetBufferWithoutCopy(samples.get(), w, rows, static_cast<int>(rowBytes));
+        work.CopyFrom(&in);
+        work.CopyTo(&out);
     }
 }
 
@@ -202,13 +240,15 @@ void CIB_Exec(CIBParam* param, CIBImageRAW8_8* work, CIBParamPrvImage* images,
     }
 }
 
-void CIB_ExecFinal(CIBParam* param, CIBImageBase* source, CIBImageRAW8_8* result,
-                   CIBParamPrvImage& images, CIBProgressFunc progress, void* context) {
+bool CIB_ExecFinal(CIBParam* param, CIBImageBase* source, CIBImageRAW8_8* result,
+                   CIBParamPrvImage& images, CIBProgressFunc progress, void* context,
+                   CIBImageBase* direct) {
     if (param == nullptr || source == nullptr || result == nullptr) {
         throw CIBException(CIBException::IBEX_INVALID_ARGUMENT);
     }
     CIBParamPrv* prv = param->GetHandle();
     CIBJobManager& jobs = prv->jobManager;
+    bool written = false;
     try {
         BindColorSpace(prv, source->GetColorSpace());
 
@@ -225,15 +265,23 @@ void CIB_ExecFinal(CIBParam* param, CIBImageBase* source, CIBImageRAW8_8* result
         const bool analysis =
             run.getFlg(F::JobFlgSensing) != 0 || run.getFlg(F::JobFlgMakeParam) != 0;
         CIB_MakeSencingImage(*source, images, *param, analysis);
-        result->CopyFrom(source);
-
-        CIBImageRAW8_8 scratch;
-        CIB_SensingMain(&images, param, run.getFlg(F::JobFlgSensing));
-        CIB_MakeParamMain(result, &images, param, run.getFlg(F::JobFlgMakeParam));
-        CIB_CorrectionMainCorrect(result, param, run.getFlg(F::JobFlgCorrect), &scratch);
-        CIB_CorrectionMainAdjustLate(result, param, run.getFlg(F::JobFlgAdjustLate), progress,
-                                     context, &scratch);
-        CIB_CorrectionMainAdjustFast(result, param, run.getFlg(F::JobFlgAdjustFast));
+        bool nothingRuns = true;
+        for (int k = F::JobFlgSensing; k <= F::JobFlgAdjustFast; ++k) {
+            nothingRuns = nothingRuns && run.getFlg(static_cast<F::JobFlag_t>(k)) == 0;
+        }
+        if (direct != nullptr && nothingRuns) {
+            CopyThroughWorkingRows(*source, *direct);
+            written = true;
+        } else {
+            result->CopyFrom(source);
+            CIBImageRAW8_8 scratch;
+            CIB_SensingMain(&images, param, run.getFlg(F::JobFlgSensing));
+            CIB_MakeParamMain(result, &images, param, run.getFlg(F::JobFlgMakeParam));
+            CIB_CorrectionMainCorrect(result, param, run.getFlg(F::JobFlgCorrect), &scratch);
+            CIB_CorrectionMainAdjustLate(result, param, run.getFlg(F::JobFlgAdjustLate), progress,
+                                         context, &scratch);
+            CIB_CorrectionMainAdjustFast(result, param, run.getFlg(F::JobFlgAdjustFast));
+        }
         ReportDone(progress, context);
         // Committing here changes what is in effect for jobs whose bits the previews' slots
         // may already hold; their new bits stay raised so that the next preview rebuilds them.
@@ -250,4 +298,5 @@ void CIB_ExecFinal(CIBParam* param, CIBImageBase* source, CIBImageRAW8_8* result
     }
     // The face-sharpness mask was made at full size; a preview must not apply it to its slots.
     prv->ChangeSizeClear();
+    return written;
 }

@@ -35,8 +35,12 @@ void CIB_ExecMain(CIBParam* param, CIBImageRAW8_8* work, CIBParamPrvImage* image
 void CIB_ExecMain(CIBParam* param, CIBImageRAW8_8* work, CIBParamPrvImage* images);
 // Final render at the source's size into the result image (empty, in the source's colour
 // space) with everything committed and pending; commits. The stage-image slots are not used.
-void CIB_ExecFinal(CIBParam* param, CIBImageBase* source, CIBImageRAW8_8* result,
-                   CIBParamPrvImage& images, CIBProgressFunc progress, void* context);
+// With `direct` given (a caller image of the source's size, colour space and an 8-bit layout)
+// and nothing to run, the source's pixels go straight into it instead, as the result's
+// conversion into that layout would write them, and no result is made: answers whether it did.
+bool CIB_ExecFinal(CIBParam* param, CIBImageBase* source, CIBImageRAW8_8* result,
+                   CIBParamPrvImage& images, CIBProgressFunc progress, void* context,
+                   CIBImageBase* direct = nullptr);
 
 // The slot word a slot gets when its content no longer follows from its input: it never equals
 // a committed word, so the next preview rebuilds the slot.

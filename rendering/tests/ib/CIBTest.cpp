@@ -9,6 +9,7 @@
 #include "CIBParam.h"
 #include "CIBParamPrv.h"
 #include "IBPipelineTestUtil.h"
+#include "Image/IBMemory.h"
 
 namespace {
 
@@ -212,6 +213,76 @@ TEST(CIB, AFinalRenderWritesAnotherEightBitLayoutDirectly) {
     c.Init();
     EXPECT_FALSE(c.ExecFinal(handle.param, wide.image, dib.image));
     EXPECT_EQ(c.GetErrorCode(), 3);
+}
+
+// Where each 8-bit layout keeps a pixel's samples, written out by hand.
+struct Layout {
+    CIBImageBase::colorFormat_t format;
+    int bytes;      // per pixel
+    int r, g, b;    // offsets of the samples in a pixel
+    bool bottomUp;  // the last picture row first in memory
+    bool padded;    // rows padded to 4 bytes
+};
+constexpr Layout kLayouts[] = {
+    {CIBImageBase::CF_DIB8_0, 3, 2, 1, 0, true, true},
+    {CIBImageBase::CF_RGBA8_0, 4, 0, 1, 2, false, false},
+    {CIBImageBase::CF_RAW8_0, 3, 0, 1, 2, false, false},
+    {CIBImageBase::CF_BGRA8_0, 4, 2, 1, 0, false, false},
+    {CIBImageBase::CF_BGR8_0, 3, 2, 1, 0, false, false},
+    {CIBImageBase::CF_XRGB8_0, 4, 1, 2, 3, false, false},
+};
+
+int LayoutStride(const Layout& l, int w) {
+    return l.padded ? (l.bytes * w + 3) / 4 * 4 : l.bytes * w;
+}
+
+uint8_t* PixelAt(const Layout& l, std::vector<uint8_t>& bytes, int w, int h, int x, int y) {
+    const int row = l.bottomUp ? h - 1 - y : y;
+    return bytes.data() + static_cast<size_t>(row) * LayoutStride(l, w) +
+           static_cast<size_t>(x) * l.bytes;
+}
+
+// With nothing to correct the final render of an 8-bit source gives its samples back in the
+// output's layout, unrounded, over several bands of rows (2000 pixels a row is 21 rows of
+// working samples to a band, so 50 rows end in a short band), and leaves the output's fourth
+// bytes and row padding as the caller set them. It needs no full-size working image: with
+// every single allocation above 400 KB refused (the working image would take 600 KB) it still
+// succeeds.
+TEST(CIB, AFinalRenderWithNothingToCorrectGivesTheSourceInEveryLayout) {
+    const int w = 2001;  // odd, so a DIB row carries padding
+    const int h = 50;
+    for (const Layout& in : kLayouts) {
+        std::vector<uint8_t> sourceBytes(static_cast<size_t>(LayoutStride(in, w)) * h);
+        uint32_t seed = 12345;
+        for (auto& v : sourceBytes)
+            v = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
+        CIBImageBase source;
+        source.SetImageData(w, h, LayoutStride(in, w), sourceBytes.data(), in.format,
+                            CIBImageBase::CS_SRGB);
+        for (const Layout& out : kLayouts) {
+            SCOPED_TRACE(testing::Message() << in.format << " into " << out.format);
+            CallerImage o(w, h, out.format, LayoutStride(out, w));
+            std::fill(o.bytes.begin(), o.bytes.end(), 0xAB);
+            Handle handle;
+            CIB cib;
+            cib.Init();
+            IBAllocTestHook::SetByteBudget(400u << 10);
+            const bool ok = cib.ExecFinal(handle.param, source, o.image);
+            IBAllocTestHook::Reset();
+            ASSERT_TRUE(ok) << cib.GetErrorCode();
+            std::vector<uint8_t> expected(o.bytes.size(), 0xAB);
+            for (int y = 0; y < h; ++y) {
+                for (int x = 0; x < w; ++x) {
+                    const uint8_t* s = PixelAt(in, sourceBytes, w, h, x, y);
+                    uint8_t* d = PixelAt(out, expected, w, h, x, y);
+                    d[out.r] = s[in.r];
+                    d[out.g] = s[in.g];
+                    d[out.b] = s[in.b];
+                }
+            }
+            ASSERT_TRUE(o.bytes == expected);
+        }
+    }
 }
 
 TEST(CIB, TheBoundColourSpaceRefusesAnotherOne) {
