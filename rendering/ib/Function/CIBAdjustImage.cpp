@@ -58,32 +58,23 @@ private:
 
 enum class MeanUse { ShadeOff, Sharpness };
 
-// Writes the results of samples [begin, end) of a row from their window sums, all divided by
-// the same pixel count d. floor(sum / d) = trunc((sum + 0.5) x (1 / d)) in double: the true
-// quotient of sum + 0.5 lies at least 0.5 / d (more than 2^-17) from an integer, the rounding of
-// 1 / d and of the product moves it by less than 2^-35 (quotients stay below 2^17).
-inline __attribute__((always_inline)) void EmitLoop(const int32_t* sums, const uint16_t* src,
-                                                    uint16_t* dst, int64_t begin, int64_t end,
-                                                    int32_t d, bool sharpen) {
-    const double inv = 1.0 / d;
-    auto limit = [](int32_t v) {
-        return static_cast<uint16_t>(v < 0 ? 0 : (v > 65280 ? 65280 : v));
-    };
-    if (sharpen) {
-        for (int64_t i = begin; i < end; ++i) {
+// Writes the results of pixels [from, upTo) of a row whose windows the image's left or right
+// edge clips, each from its window sums and its own pixel count d = rows x its columns.
+// floor(sum / d) = trunc((sum + 0.5) x (1 / d)) in double: the true quotient of sum + 0.5 lies
+// at least 0.5 / d (more than 2^-17) from an integer, the rounding of 1 / d and of the product
+// moves it by less than 2^-35 (quotients stay below 2^17). Few pixels a row: one loop serves
+// both paths.
+void EmitClipped(const int32_t* sums, const uint16_t* src, uint16_t* dst, int from, int upTo,
+                 int32_t rows, int r, int w, bool sharpen) {
+    for (int p = from; p < upTo; ++p) {
+        const int32_t cols = std::min(p + r, w - 1) - std::max(p - r, 0) + 1;
+        const double inv = 1.0 / (rows * cols);
+        for (int64_t i = 3 * int64_t{p}; i < 3 * int64_t{p} + 3; ++i) {
             const int32_t mean = static_cast<int32_t>((sums[i] + 0.5) * inv);
-            dst[i] = limit(2 * static_cast<int32_t>(src[i]) - mean);
-        }
-    } else {
-        for (int64_t i = begin; i < end; ++i) {
-            dst[i] = limit(static_cast<int32_t>((sums[i] + 0.5) * inv));
+            dst[i] = IB_Clamp88(sharpen ? 2 * static_cast<int32_t>(src[i]) - mean : mean);
         }
     }
 }
-IB_VECTOR_VARIANTS(Emit,
-                   (const int32_t* sums, const uint16_t* src, uint16_t* dst, int64_t begin,
-                    int64_t end, int32_t d, bool sharpen),
-                   (sums, src, dst, begin, end, d, sharpen))
 
 // Division of window sums by one pixel count d (2 <= d <= 2^15) as a multiplication:
 // floor(s / d) = floor(s m / 2^k) with m = ceil(2^k / d), k = 31 + L and 2^(L-1) < d <= 2^L.
@@ -106,7 +97,7 @@ struct Divisor {
 };
 
 // The results of the interior samples [begin, end) of a row, whose windows all hold the pixel
-// count of `by` (EmitLoop's results, by integer arithmetic alone).
+// count of `by` (EmitClipped's results, by integer arithmetic alone).
 template <bool Sharpen>
 void EmitInnerPlain(const int32_t* sums, const uint16_t* src, uint16_t* dst, int64_t begin,
                     int64_t end, const Divisor& by) {
@@ -311,18 +302,12 @@ void LocalMean(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, int r, RowProgress& pro
                 out[3 * x + 1] = s1;
                 out[3 * x + 2] = s2;
             }
-            auto clipped = [&](int from, int to) {
-                for (int p = from; p < to; ++p) {
-                    const int32_t cols = std::min(p + r, w - 1) - std::max(p - r, 0) + 1;
-                    Emit(out, sp, d, 3 * int64_t{p}, 3 * int64_t{p} + 3, rows * cols, kSharpen);
-                }
-            };
-            clipped(x0, std::min(x1, innerBegin));
+            EmitClipped(out, sp, d, x0, std::min(x1, innerBegin), rows, r, w, kSharpen);
             const int b = std::max(x0, innerBegin), e = std::min(x1, innerEnd);
             if (b < e) {
                 EmitInner<kSharpen>(out, sp, d, 3 * int64_t{b}, 3 * int64_t{e}, inner);
             }
-            clipped(std::max(x0, innerEnd), x1);
+            EmitClipped(out, sp, d, std::max(x0, innerEnd), x1, rows, r, w, kSharpen);
         }
         progress.Row(y);
     }
