@@ -170,7 +170,7 @@ TEST(CIBAdjustImage, LocalMeanEqualsTheClippedWindowOnLongRows) {
 // Samples up to 65535, and window sums one short of the next multiple of the pixel count: a
 // background of 65535 - 440 with one pixel of 65535 gives the interior windows of radius 10
 // (441 pixels) that reach it the sum 441 x 65095 + 440, whose mean must round down.
-TEST(CIBAdjustImage, LocalMeanRoundsDownAtTheTopOfTheSampleRange) {
+TEST(CIBAdjustImage, LocalMeanEqualsTheClippedWindowAtTheTopOfTheSampleRange) {
     CIBImageRAW8_8 spot, noise;
     IBFillUniform(spot, 40, 33, 65095, 65095, 65095);
     spot.RowPtr(16)[3 * 20] = 65535;
