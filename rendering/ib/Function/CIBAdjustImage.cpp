@@ -6,6 +6,10 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define IB_ADJUST_X86 1
+#endif
 
 #include "Function/IBToneUtil.h"
 #include "IBVectorPaths.h"
@@ -54,32 +58,105 @@ private:
 
 enum class MeanUse { ShadeOff, Sharpness };
 
-// Writes the results of samples [begin, end) of a row from their window sums, all divided by
-// the same pixel count d. floor(sum / d) = trunc((sum + 0.5) x (1 / d)) in double: the true
-// quotient of sum + 0.5 lies at least 0.5 / d (more than 2^-17) from an integer, the rounding of
-// 1 / d and of the product moves it by less than 2^-35 (quotients stay below 2^17).
-inline __attribute__((always_inline)) void EmitLoop(const int32_t* sums, const uint16_t* src,
-                                                    uint16_t* dst, int64_t begin, int64_t end,
-                                                    int32_t d, bool sharpen) {
-    const double inv = 1.0 / d;
-    auto limit = [](int32_t v) {
-        return static_cast<uint16_t>(v < 0 ? 0 : (v > 65280 ? 65280 : v));
-    };
-    if (sharpen) {
-        for (int64_t i = begin; i < end; ++i) {
+// Writes the results of pixels [from, upTo) of a row whose windows the image's left or right
+// edge clips, each from its window sums and its own pixel count d = rows x its columns.
+// floor(sum / d) = trunc((sum + 0.5) x (1 / d)) in double: the true quotient of sum + 0.5 lies
+// at least 0.5 / d (more than 2^-17) from an integer, the rounding of 1 / d and of the product
+// moves it by less than 2^-35 (quotients stay below 2^17). Few pixels a row: one loop serves
+// both paths.
+void EmitClipped(const int32_t* sums, const uint16_t* src, uint16_t* dst, int from, int upTo,
+                 int32_t rows, int r, int w, bool sharpen) {
+    for (int p = from; p < upTo; ++p) {
+        const int32_t cols = std::min(p + r, w - 1) - std::max(p - r, 0) + 1;
+        const double inv = 1.0 / (rows * cols);
+        for (int64_t i = 3 * int64_t{p}; i < 3 * int64_t{p} + 3; ++i) {
             const int32_t mean = static_cast<int32_t>((sums[i] + 0.5) * inv);
-            dst[i] = limit(2 * static_cast<int32_t>(src[i]) - mean);
-        }
-    } else {
-        for (int64_t i = begin; i < end; ++i) {
-            dst[i] = limit(static_cast<int32_t>((sums[i] + 0.5) * inv));
+            dst[i] = IB_Clamp88(sharpen ? 2 * static_cast<int32_t>(src[i]) - mean : mean);
         }
     }
 }
-IB_VECTOR_VARIANTS(Emit,
-                   (const int32_t* sums, const uint16_t* src, uint16_t* dst, int64_t begin,
-                    int64_t end, int32_t d, bool sharpen),
-                   (sums, src, dst, begin, end, d, sharpen))
+
+// Division of window sums by one pixel count d (2 <= d <= 2^15) as a multiplication:
+// floor(s / d) = floor(s m / 2^k) with m = ceil(2^k / d), k = 31 + L and 2^(L-1) < d <= 2^L.
+// With e = m d - 2^k < d, s m / 2^k = s / d + s e / (d 2^k), and the sum s of d samples stays
+// below 2^16 d, so the excess stays below 2^16 d / 2^k <= 1 / d (2^k >= 2^16 d^2 for L <= 15):
+// never enough to reach the next integer. m < 2^32, and s m < 2^63.
+struct Divisor {
+    explicit Divisor(int32_t d) {
+        int l = 0;
+        while ((int32_t{1} << l) < d) ++l;
+        shift = 31 + l;
+        multiplier = static_cast<uint32_t>(((uint64_t{1} << shift) + d - 1) / d);
+    }
+    uint32_t Divide(int32_t s) const {
+        return static_cast<uint32_t>(static_cast<uint64_t>(static_cast<uint32_t>(s)) * multiplier >>
+                                     shift);
+    }
+    uint32_t multiplier;
+    int shift;
+};
+
+// The results of the interior samples [begin, end) of a row, whose windows all hold the pixel
+// count of `by` (EmitClipped's results, by integer arithmetic alone).
+template <bool Sharpen>
+void EmitInnerPlain(const int32_t* sums, const uint16_t* src, uint16_t* dst, int64_t begin,
+                    int64_t end, const Divisor& by) {
+    for (int64_t i = begin; i < end; ++i) {
+        const int32_t mean = static_cast<int32_t>(by.Divide(sums[i]));
+        dst[i] = IB_Clamp88(Sharpen ? 2 * static_cast<int32_t>(src[i]) - mean : mean);
+    }
+}
+
+#ifdef IB_ADJUST_X86
+// The quotients of eight window sums: the even lanes' products shifted down by k, the odd
+// lanes' by k - 32, which leaves each quotient in the upper half of its 64-bit lane.
+__attribute__((target("avx2"))) inline __m256i Quotients8(const int32_t* s, __m256i m, __m128i even,
+                                                          __m128i odd) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+    const __m256i lo = _mm256_srl_epi64(_mm256_mul_epu32(v, m), even);
+    const __m256i hi = _mm256_srl_epi64(_mm256_mul_epu32(_mm256_srli_epi64(v, 32), m), odd);
+    return _mm256_blend_epi32(lo, hi, 0xAA);
+}
+
+// Sixteen samples' results: 2 x source - mean for sharpness; the signed pack limits them to
+// 0 .. 65535, the minimum to 65280.
+template <bool Sharpen>
+__attribute__((target("avx2"))) void EmitInnerAvx2(const int32_t* sums, const uint16_t* src,
+                                                   uint16_t* dst, int64_t begin, int64_t end,
+                                                   const Divisor& by) {
+    const __m256i m = _mm256_set1_epi32(static_cast<int32_t>(by.multiplier));
+    const __m128i even = _mm_cvtsi32_si128(by.shift), odd = _mm_cvtsi32_si128(by.shift - 32);
+    const __m256i top = _mm256_set1_epi16(static_cast<int16_t>(65280));
+    int64_t i = begin;
+    for (; i + 16 <= end; i += 16) {
+        __m256i a = Quotients8(sums + i, m, even, odd);
+        __m256i b = Quotients8(sums + i + 8, m, even, odd);
+        if constexpr (Sharpen) {
+            const __m256i sa =
+                _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
+            const __m256i sb = _mm256_cvtepu16_epi32(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 8)));
+            a = _mm256_sub_epi32(_mm256_add_epi32(sa, sa), a);
+            b = _mm256_sub_epi32(_mm256_add_epi32(sb, sb), b);
+        }
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(a, b), 0xD8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_min_epu16(packed, top));
+    }
+    EmitInnerPlain<Sharpen>(sums, src, dst, i, end, by);
+}
+#endif
+
+template <bool Sharpen>
+void EmitInner(const int32_t* sums, const uint16_t* src, uint16_t* dst, int64_t begin, int64_t end,
+               const Divisor& by) {
+#ifdef IB_ADJUST_X86
+    if (IB_UseVectorPaths()) {
+        EmitInnerAvx2<Sharpen>(sums, src, dst, begin, end, by);
+        return;
+    }
+#endif
+    EmitInnerPlain<Sharpen>(sums, src, dst, begin, end, by);
+}
 
 // Moves the column sums down one row: adds the row entering the window, drops the row leaving
 // it (either may be absent at the top and bottom).
@@ -177,6 +254,7 @@ void LocalMean(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, int r, RowProgress& pro
         const int32_t rows = std::min(y + r, h - 1) - std::max(y - r, 0) + 1;
         const uint16_t* sp = src->RowPtr(y);
         uint16_t* d = dst->RowPtr(y);
+        const Divisor inner(rows * (2 * r + 1));
         // The columns moved so far in this row.
         int moved = 0;
         int32_t s0 = 0, s1 = 0, s2 = 0;
@@ -224,18 +302,12 @@ void LocalMean(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, int r, RowProgress& pro
                 out[3 * x + 1] = s1;
                 out[3 * x + 2] = s2;
             }
-            auto clipped = [&](int from, int to) {
-                for (int p = from; p < to; ++p) {
-                    const int32_t cols = std::min(p + r, w - 1) - std::max(p - r, 0) + 1;
-                    Emit(out, sp, d, 3 * int64_t{p}, 3 * int64_t{p} + 3, rows * cols, kSharpen);
-                }
-            };
-            clipped(x0, std::min(x1, innerBegin));
+            EmitClipped(out, sp, d, x0, std::min(x1, innerBegin), rows, r, w, kSharpen);
             const int b = std::max(x0, innerBegin), e = std::min(x1, innerEnd);
             if (b < e) {
-                Emit(out, sp, d, 3 * int64_t{b}, 3 * int64_t{e}, rows * (2 * r + 1), kSharpen);
+                EmitInner<kSharpen>(out, sp, d, 3 * int64_t{b}, 3 * int64_t{e}, inner);
             }
-            clipped(std::max(x0, innerEnd), x1);
+            EmitClipped(out, sp, d, std::max(x0, innerEnd), x1, rows, r, w, kSharpen);
         }
         progress.Row(y);
     }

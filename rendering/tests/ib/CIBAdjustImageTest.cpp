@@ -167,6 +167,28 @@ TEST(CIBAdjustImage, LocalMeanEqualsTheClippedWindowOnLongRows) {
     }
 }
 
+// Samples up to 65535, and window sums one short of the next multiple of the pixel count: a
+// background of 65535 - 440 with one pixel of 65535 gives the interior windows of radius 10
+// (441 pixels) that reach it the sum 441 x 65095 + 440, whose mean must round down.
+TEST(CIBAdjustImage, LocalMeanEqualsTheClippedWindowAtTheTopOfTheSampleRange) {
+    CIBImageRAW8_8 spot, noise;
+    IBFillUniform(spot, 40, 33, 65095, 65095, 65095);
+    spot.RowPtr(16)[3 * 20] = 65535;
+    spot.RowPtr(16)[3 * 20 + 2] = 65535;
+    IBFillRandom(noise, 531, 24, 77, 65535);
+    for (CIBImageRAW8_8* src : {&spot, &noise}) {
+        SCOPED_TRACE(testing::Message() << src->GetWidth() << "x" << src->GetHeight());
+        CIBImageRAW8_8 dst;
+        CIBAdjustImage::ShadeOff(src, &dst, 10, nullptr, nullptr);
+        EXPECT_EQ(IBSamples(dst), BruteForce(*src, 10, false));
+        CIBAdjustImage::Sharpness(src, &dst, 10, nullptr, nullptr);
+        EXPECT_EQ(IBSamples(dst), BruteForce(*src, 10, true));
+    }
+    CIBImageRAW8_8 dst;
+    CIBAdjustImage::ShadeOff(&spot, &dst, 10, nullptr, nullptr);
+    EXPECT_EQ(dst.RowPtr(16)[3 * 20], 65095);
+}
+
 TEST(CIBAdjustImage, LocalMeanInPlaceReadsTheSource) {
     CIBImageRAW8_8 src, view;
     IBFillRandom(src, 30, 20, 7);
