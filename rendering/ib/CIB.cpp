@@ -2,6 +2,7 @@
 #include "CIB.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
 
 #include "CIBExec.h"
@@ -244,6 +245,22 @@ bool FinalStrideFits(const CIBImageBase& source, const CIBImageBase& output) {
     return output.GetStride() == OutputStride(output.GetColorFormat(), output.GetWidth());
 }
 
+// Whether the render can write the output a band of rows at a time while it reads the source:
+// the two must not share memory, unless they are one image in one layout (each band is read
+// whole before it is written back in place). Another layout over the same memory would have
+// rows written before they are read.
+bool CanWriteInBands(const CIBImageBase& source, const CIBImageBase& output) {
+    const auto* s = static_cast<const uint8_t*>(source.GetImagePtr());
+    const auto* o = static_cast<const uint8_t*>(output.GetImagePtr());
+    const int64_t sourceBytes = int64_t{source.GetStride()} * source.GetHeight();
+    const int64_t outputBytes = int64_t{output.GetStride()} * output.GetHeight();
+    const auto at = reinterpret_cast<uintptr_t>(s);
+    const auto to = reinterpret_cast<uintptr_t>(o);
+    const bool apart = at + static_cast<uint64_t>(sourceBytes) <= to ||
+                       to + static_cast<uint64_t>(outputBytes) <= at;
+    return apart || (s == o && source.GetColorFormat() == output.GetColorFormat());
+}
+
 }  // namespace
 
 bool CIB::ExecFinal(CIBParam& param, CIBImageBase& source, CIBImageBase& output) {
@@ -274,7 +291,9 @@ bool CIB::ExecFinal(CIBParam& param, CIBImageBase& source, CIBImageBase& output)
         // An 8-bit source's pixels can go straight into the caller's 8-bit output when there is
         // nothing to correct; 16-bit samples change scale on the way and take the long route.
         CIBImageBase* direct =
-            source.GetColorFormat() != CIBImageBase::CF_RAW8_8 ? &output : nullptr;
+            source.GetColorFormat() != CIBImageBase::CF_RAW8_8 && CanWriteInBands(source, output)
+                ? &output
+                : nullptr;
         const bool written =
             CIB_ExecFinal(&param, src, &result, *m_images, m_progress, m_context, direct);
         // The 8.8 copy of a 16-bit source is not needed past the render.

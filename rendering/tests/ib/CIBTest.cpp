@@ -285,6 +285,38 @@ TEST(CIB, AFinalRenderWithNothingToCorrectGivesTheSourceInEveryLayout) {
     }
 }
 
+// A render with nothing to correct whose output lies over its own source: in the source's own
+// layout each band is written back where it was read; in another one (R,G,B read from the
+// buffer's first byte, R,G,B,A written from it) the whole source is read before anything is
+// written, so every pixel still comes from the source as it was.
+TEST(CIB, AFinalRenderOverItsOwnSourceReadsTheSourceAsItWas) {
+    const int w = 2001;
+    const int h = 50;
+    for (const CIBImageBase::colorFormat_t format :
+         {CIBImageBase::CF_RAW8_0, CIBImageBase::CF_RGBA8_0}) {
+        SCOPED_TRACE(testing::Message() << "output " << format);
+        const int bytes = format == CIBImageBase::CF_RAW8_0 ? 3 : 4;
+        std::vector<uint8_t> buffer(static_cast<size_t>(4) * w * h);
+        uint32_t seed = 777;
+        for (auto& v : buffer) v = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
+        const std::vector<uint8_t> before = buffer;
+        CIBImageBase source;
+        source.SetImageData(w, h, 3 * w, buffer.data(), CIBImageBase::CF_RAW8_0,
+                            CIBImageBase::CS_SRGB);
+        CIBImageBase output;
+        output.SetImageData(w, h, bytes * w, buffer.data(), format, CIBImageBase::CS_SRGB);
+        Handle handle;
+        CIB cib;
+        cib.Init();
+        ASSERT_TRUE(cib.ExecFinal(handle.param, source, output)) << cib.GetErrorCode();
+        std::vector<uint8_t> expected = before;
+        for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i) {
+            for (size_t k = 0; k < 3; ++k) expected[bytes * i + k] = before[3 * i + k];
+        }
+        ASSERT_TRUE(buffer == expected);
+    }
+}
+
 TEST(CIB, TheBoundColourSpaceRefusesAnotherOne) {
     IBPhoto photo(64, 48, 0);
     ASSERT_TRUE(photo.Exec());
