@@ -8,7 +8,6 @@
 #include <cstring>
 #include <vector>
 
-#include "Function/CIBRGBFineTune.h"
 #include "Function/Effect/CIBEffectTool.h"
 #include "Function/Effect/CIBSoftFocus.h"
 #include "Function/Effect/IBEffectRows.h"
@@ -511,20 +510,6 @@ bool SoftFocusRows(CIBImageRAW8_8& src, CIBImageRAW8_8& dst, Mixed&& mixed, Fini
     return true;
 }
 
-// The tone curve of a plain contrast raise, which treats the three channels alike: the curve
-// CIBRGBFineTune::makeRGBToneTBL makes for black 0, middle 128 and white 255 everywhere and
-// `contrast` for all channels (its levels per channel and for all, then the contrast for all;
-// every other stage leaves the table as it is), made once instead of once per channel.
-std::vector<double> ContrastCurve(int contrast) {
-    std::vector<double> curve(CIBRGBFineTune::kTableSize);
-    for (size_t i = 0; i < curve.size(); ++i) curve[i] = static_cast<double>(i);
-    for (int pass = 0; pass < 2; ++pass) {
-        CIBRGBFineTune::MakeBlackMidWhiteCurve(curve.data(), 0, 128 * 256, 255 * 256);
-    }
-    CIBRGBFineTune::MakeContrastCurve(curve.data(), contrast + 128);
-    return curve;
-}
-
 uint16_t Limit88(double v) {
     return IB_Sample88(v);
 }
@@ -583,7 +568,7 @@ void CIBPinhole::pinholeFAST(CIBImageRAW8_8* src, CIBImageRAW8_8* dst, int level
     std::vector<uint16_t> tone;
     bool ready = false;
     IB_RunCorrection(src, dst, [&] {
-        tone = IB_SampleTable(ContrastCurve(shape.contrast));
+        tone = IB_SampleTable(IB_EffectToneCurve(shape.contrast));
         ready = true;
     });
     if (!ready) return;

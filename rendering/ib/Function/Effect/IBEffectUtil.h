@@ -32,27 +32,27 @@ inline bool IB_HasPixels(const CIBImageRAW8_8* image) {
            image->GetHeight() >= 1;
 }
 
-// The three RGB fine-tune tables of a plain contrast raise: `contrast` for all channels, black
-// 0, middle 128 and white 255 everywhere, no brightness, channel contrast or balance.
+// The RGB fine-tune table of a plain contrast raise: `contrast` for all channels, black 0,
+// middle 128 and white 255 everywhere, no brightness, channel contrast or balance. The channels
+// share every value, so one table serves all three.
+inline std::vector<double> IB_EffectToneCurve(int contrast) {
+    std::vector<double> curve(CIBRGBFineTune::kTableSize);
+    RGBTuneParam param{};
+    for (int i = 0; i < 4; ++i) {
+        param.black[i] = 0;
+        param.middle[i] = 128;
+        param.white[i] = 255;
+    }
+    param.contrast[3] = contrast;
+    CIBRGBFineTune::makeChannelToneTBL(curve.data(), &param, 0);
+    return curve;
+}
+
+// The three tables of that contrast raise, one per channel.
 struct IBEffectToneTables {
     std::vector<double> r, g, b;
 
-    explicit IBEffectToneTables(int contrast)
-        : r(CIBRGBFineTune::kTableSize),
-          g(CIBRGBFineTune::kTableSize),
-          b(CIBRGBFineTune::kTableSize) {
-        RGBTuneParam param{};
-        for (int i = 0; i < 4; ++i) {
-            param.black[i] = 0;
-            param.middle[i] = 128;
-            param.white[i] = 255;
-        }
-        param.contrast[3] = contrast;
-        // The channels share every value, so one table serves all three.
-        CIBRGBFineTune::makeChannelToneTBL(r.data(), &param, 0);
-        g = r;
-        b = r;
-    }
+    explicit IBEffectToneTables(int contrast) : r(IB_EffectToneCurve(contrast)), g(r), b(r) {}
 };
 
 // A tone table of 65536 samples from a table of 65281 doubles: truncated, limited to
