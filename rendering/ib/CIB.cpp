@@ -2,12 +2,12 @@
 #include "CIB.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <new>
 
 #include "CIBExec.h"
 #include "CIBParam.h"
 #include "IBSetImageMain.h"
+#include "Image/IBImageOverlap.h"
 
 namespace {
 
@@ -250,15 +250,9 @@ bool FinalStrideFits(const CIBImageBase& source, const CIBImageBase& output) {
 // whole before it is written back in place). Another layout over the same memory would have
 // rows written before they are read.
 bool CanWriteInBands(const CIBImageBase& source, const CIBImageBase& output) {
-    const auto* s = static_cast<const uint8_t*>(source.GetImagePtr());
-    const auto* o = static_cast<const uint8_t*>(output.GetImagePtr());
-    const int64_t sourceBytes = int64_t{source.GetStride()} * source.GetHeight();
-    const int64_t outputBytes = int64_t{output.GetStride()} * output.GetHeight();
-    const auto at = reinterpret_cast<uintptr_t>(s);
-    const auto to = reinterpret_cast<uintptr_t>(o);
-    const bool apart = at + static_cast<uint64_t>(sourceBytes) <= to ||
-                       to + static_cast<uint64_t>(outputBytes) <= at;
-    return apart || (s == o && source.GetColorFormat() == output.GetColorFormat());
+    return !IB_ImagesOverlap(source, output) ||
+           (source.GetImagePtr() == output.GetImagePtr() &&
+            source.GetColorFormat() == output.GetColorFormat());
 }
 
 }  // namespace

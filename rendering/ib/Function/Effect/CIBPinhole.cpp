@@ -17,6 +17,7 @@
 #include "Function/Effect/IBResizeRows.h"
 #include "Function/IBToneUtil.h"
 #include "IBVectorPaths.h"
+#include "Image/IBImageOverlap.h"
 #include "Image/IBMath.h"
 
 // The samples must be the ones of separate multiplications and additions: no fused
@@ -433,16 +434,6 @@ void MixedRow(const uint16_t* sharp, const uint16_t* a, const uint16_t* b, doubl
     if (direct) _mm_sfence();
 }
 
-// One memory range holding all rows of an image.
-bool Overlap(const CIBImageRAW8_8& a, const CIBImageRAW8_8& b) {
-    const auto range = [](const CIBImageRAW8_8& i) {
-        const auto* first = reinterpret_cast<const char*>(i.GetImagePtr());
-        return std::make_pair(first, first + static_cast<int64_t>(i.GetStride()) * i.GetHeight());
-    };
-    const auto ra = range(a), rb = range(b);
-    return ra.first < rb.second && rb.first < ra.second;
-}
-
 // The soft focus of the pinhole (level 3) row by row, each row finished before it goes into
 // dst: `mixed`(sharp, a, b, f, copy, bounded, target, stream, row, y) makes row y of dst
 // (target, written past the caches where `stream`; row is scratch) from the sharp samples and
@@ -460,7 +451,7 @@ bool SoftFocusRows(CIBImageRAW8_8& src, CIBImageRAW8_8& dst, Mixed&& mixed, Fini
     CIBSoftFocus::SmallSize(w, h, 3, sw, sh);
     const bool same = src.GetImagePtr() == dst.GetImagePtr() && src.GetWidth() == dst.GetWidth() &&
                       src.GetHeight() == dst.GetHeight() && src.GetStride() == dst.GetStride();
-    const bool apart = dst.GetImagePtr() == nullptr || !Overlap(src, dst);
+    const bool apart = dst.GetImagePtr() == nullptr || !IB_ImagesOverlap(src, dst);
     if (!(same || apart) || !IB_StreamsEnlargement(sw, sh, w, h)) return false;
     bool blurred = false;
     IB_RunCorrection(&src, &dst, [&] {
