@@ -137,9 +137,7 @@ std::string WorkTextWithPages(CJsonObject& work, CalendarPages& calendar) {
 void createWorkCalender(std::vector<CJsonObject>& pages, std::vector<CJsonObject>& templates,
                         std::shared_ptr<CalendarSettings> settings) {
     for (CJsonObject& templateObject : templates) {
-        std::vector<CJsonObject> made =
-            PageObjects(CalendarPagesOf(pages, templateObject, settings));
-        pages = std::move(made);
+        pages = PageObjects(CalendarPagesOf(pages, templateObject, settings));
     }
 }
 
@@ -203,12 +201,12 @@ std::string CUBODataManager::createWork(
             pages = PageObjects(CalendarPagesOf(pages, templates[i], settings));
         }
         if (!templates.empty()) {
-            CalendarPages calendar = CalendarPagesOf(pages, templates.back(), settings);
-            std::string text = WorkTextWithPages(work, calendar);
+            CalendarPages last = CalendarPagesOf(pages, templates.back(), settings);
+            std::string text = WorkTextWithPages(work, last);
             if (!text.empty()) {
                 return text;
             }
-            pages = PageObjects(std::move(calendar));
+            pages = PageObjects(std::move(last));
         }
     } else {
         if (pages.empty()) {
